@@ -1,0 +1,160 @@
+#include "app/MainWindow.h"
+
+#include "app/PlatformWindow.h"
+#include "app/Styles.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    mainLayout = new QVBoxLayout;
+    centralWidget = new QWidget(this);
+    productLabel = new QLabel(this);
+    logoLabel = new QLabel(this);
+    taskbarButton = new TaskbarButton(this);
+    taskbarProgress = taskbarButton->progress();
+    workspace = new QWidget(this);
+    exitButton = new QPushButton(this);
+    exitButton->setObjectName("exitButton");
+    languageButton = new QPushButton("EN", this);
+    languageButton->setObjectName("languageButton");
+    pollTimer = new QTimer(this);
+
+    if (FrameExtension::isCompositionEnabled()) {
+        winId();
+        FrameExtension::extendFrameIntoClientArea(this, 0, 0, 0, 0);
+    } else if (windowHandle()) {
+        FrameExtension::resetExtendedFrame(this);
+    }
+    taskbarButton->setWindow(windowHandle());
+    taskbarProgress->setRange(0, 100);
+    taskbarProgress->setValue(0);
+
+    placeOnScreen();
+    Translator().load("TevrokVialto_en", ":/translations");
+
+    setWindowTitle(tr("Tevrok Vialto -"));
+    setStyleSheet("background-color: rgb(235,236,236);");
+
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
+    connect(pollTimer, &QTimer::timeout, this, [this] { OnVialtoStatePoll(false); });
+
+    buildLayout();
+
+    SetConnected(false, false);
+    pollTimer->start(500);
+
+    if (!IsRussianLocale(QLocale::system().name())) {
+        languageButton->setText("RU");
+        QApplication::installTranslator(&Translator());
+    }
+    Retranslate();
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::IsRussianLocale(const QString &localeName)
+{
+    return localeName.contains("ru", Qt::CaseInsensitive);
+}
+
+QTranslator &MainWindow::Translator()
+{
+    static QTranslator translator;
+    return translator;
+}
+
+void MainWindow::placeOnScreen()
+{
+    // A new top-level widget still has Qt's default size here, so the width
+    // grows by a fifth of it; the height follows the screen the window is on.
+    const int newWidth = int(width() * 1.2);
+    const int newHeight = int(screen()->availableGeometry().height() * 0.95);
+    resize(newWidth, newHeight);
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    move(primary.center().x() - newWidth / 2, 0);
+}
+
+void MainWindow::buildLayout()
+{
+    centralWidget->setLayout(mainLayout);
+    setCentralWidget(centralWidget);
+
+    QPixmap logo(":/images/vorlan.png");
+    logo.setDevicePixelRatio(1.8);
+    logoLabel->setPixmap(logo);
+    logoLabel->setAlignment(Qt::AlignLeft);
+    logoLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    QPixmap product(":/images/vialto.png");
+    product.setDevicePixelRatio(1);
+    productLabel->setPixmap(product);
+    productLabel->setAlignment(Qt::AlignCenter);
+    productLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto *topRow = new QHBoxLayout;
+    topRow->addWidget(logoLabel, 0, Qt::AlignLeft);
+    topRow->addWidget(productLabel, 0, Qt::AlignCenter);
+    topRow->addWidget(languageButton, 0, Qt::AlignRight);
+    mainLayout->addLayout(topRow);
+    mainLayout->addWidget(workspace, 0);
+    mainLayout->addWidget(exitButton, 0, Qt::AlignCenter);
+
+    exitButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    languageButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    exitButton->setStyleSheet(ButtonStyle12);
+    languageButton->setStyleSheet(ButtonStyle12);
+}
+
+void MainWindow::SetConnected(bool connected, bool force)
+{
+    if (force)
+        workspace->setEnabled(!connected);
+    if (workspace->isEnabled() == connected)
+        return;
+    workspace->setEnabled(connected);
+    exitButton->setVisible(!connected);
+    exitButton->setEnabled(!connected);
+    if (!connected && !SavedGeometry.isEmpty())
+        restoreGeometry(SavedGeometry);
+}
+
+QString MainWindow::titlePrefix() const
+{
+    return windowTitle().split("-").first();
+}
+
+void MainWindow::OnVialtoStatePoll(bool force)
+{
+    if (SavedGeometry.isEmpty())
+        SavedGeometry = saveGeometry();
+    setWindowTitle(titlePrefix() + tr("- Нет подключения"));
+    SetConnected(false, force);
+}
+
+void MainWindow::Retranslate()
+{
+    exitButton->setText(tr("ВЫХОД"));
+    OnVialtoStatePoll(true);
+}
+
+void MainWindow::LanguageSelect_OnClick()
+{
+    if (languageButton->text().startsWith("EN")) {
+        languageButton->setText("RU");
+        QApplication::installTranslator(&Translator());
+    } else {
+        languageButton->setText("EN");
+        QApplication::removeTranslator(&Translator());
+    }
+    Retranslate();
+}

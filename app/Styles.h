@@ -1,0 +1,24 @@
+#pragma once
+
+// Style sheets shared by the widgets of every panel. Placeholders (%1...) are
+// filled with QString::arg before use; see each widget for its arguments.
+
+#include <QString>
+
+extern const QString FieldAlertStyle;
+extern const QString FieldStyle;
+extern const QString FieldStyleDark;
+extern const QString SpinButtonsStyle;
+extern const QString DropDownStyle;
+extern const QString ButtonStyle12;
+extern const QString ButtonStyle10;
+extern const QString TitleTextStyle;
+extern const QString TableStyle;
+extern const QString SwitchIndicatorStyle;
+extern const QString GenderIndicatorStyle;
+extern const QString ScrollBarStyle;
+extern const QString TreeStyle;
+extern const QString ListStyle;
+extern const QString LabelStyle;
+extern const QString TabBarStyle;
+extern const QString RadioStyle;

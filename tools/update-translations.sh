@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Collects every tr() text of the sources into the English catalogue; new
+# entries arrive unfinished and get their English text by hand.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+/usr/lib/qt5/bin/lupdate -silent -locations none -no-obsolete app nfc modbus model panels data reports \
+  -ts resources/translations/TevrokVialto_en.ts
