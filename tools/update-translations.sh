@@ -4,5 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-/usr/lib/qt5/bin/lupdate -silent -locations none -no-obsolete app nfc modbus model panels data reports \
+/usr/lib/qt5/bin/lupdate -silent -locations none -no-obsolete -I . app nfc modbus model panels data reports \
   -ts resources/translations/TevrokVialto_en.ts

@@ -17,7 +17,7 @@ folders = [f for f in ("app", "nfc", "modbus", "model", "panels", "data", "repor
 with tempfile.TemporaryDirectory() as tmp:
     merged = os.path.join(tmp, "merged.ts")
     shutil.copy(catalogue, merged)
-    subprocess.run(["/usr/lib/qt5/bin/lupdate", "-silent", "-locations", "none", "-no-obsolete",
+    subprocess.run(["/usr/lib/qt5/bin/lupdate", "-silent", "-locations", "none", "-no-obsolete", "-I", ".",
                     *folders, "-ts", merged], cwd=root, check=True)
     missing = []
     for context in ET.parse(merged).getroot().iter("context"):
