@@ -6,6 +6,9 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The locale codec stays the system's: Qt converts file names with it, and
+    // on Linux they are UTF-8. Logger text fields, text reports and PDF text are
+    // converted to Windows-1251 explicitly where they are written.
     Resources::init();
     MainWindow window;
     window.show();
