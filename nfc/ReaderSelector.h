@@ -1,0 +1,42 @@
+#pragma once
+
+// The choice of the PC/SC reader. The detector builds one ReaderSelector when
+// it starts; filling its list at construction is what picks the reader the
+// program talks to for the whole run (the first one the service lists). The
+// dialog itself is never shown.
+
+#include <QComboBox>
+#include <QDialog>
+
+class NTAG_I2C_API;
+class QPushButton;
+class QVBoxLayout;
+
+class ReaderSelect : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit ReaderSelect(QWidget *parent = nullptr);
+
+    // Lists the readers the PC/SC service knows, in its order.
+    void FillReaders();
+
+private:
+    void showNoReaders();
+};
+
+class ReaderSelector : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReaderSelector(NTAG_I2C_API *tag, QWidget *parent = nullptr);
+
+public slots:
+    void ReaderSelect_OnCurrentTextChanged(const QString &text);
+
+private:
+    QPushButton *selectButton;
+    ReaderSelect *readerList;
+    QVBoxLayout *layout;
+    NTAG_I2C_API *tagApi;
+};
