@@ -76,15 +76,12 @@ public:
     };
 
     // Result codes produced by the core itself (see ErrorText for the whole table).
-    enum : uint32_t
-    {
-        Success = 0,
-        PortWriteError = 25,
-        ReceiveFrameError = 26,
-        WrongAddress = 27,
-        WrongFunction = 28,
-        InvalidResponseContent = 32,
-    };
+    static constexpr uint32_t Success = 0;
+    static constexpr uint32_t PortWriteError = 25;
+    static constexpr uint32_t ReceiveFrameError = 26;
+    static constexpr uint32_t WrongAddress = 27;
+    static constexpr uint32_t WrongFunction = 28;
+    static constexpr uint32_t InvalidResponseContent = 32;
 
     explicit ModbusClient(QObject *parent = nullptr);
 
