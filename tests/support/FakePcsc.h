@@ -1,0 +1,93 @@
+#pragma once
+
+// A stand-in for the smart-card service, installed for its lifetime in place of
+// pcsc-lite (PcscApi::Install). It records every call and every frame the
+// program sends, and answers with scripted statuses and byte strings, or with
+// a card model (FakeNtagTag) once the script has run out. One reader list is
+// shared by every context; the card, when present, is in every listed reader.
+
+#include "nfc/PcscApi.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+struct PcscReply
+{
+    LONG status = SCARD_S_SUCCESS;
+    QByteArray answer;
+};
+
+class FakePcsc final : public PcscApi
+{
+public:
+    // The name PcscReader starts with, so that a fresh tag object finds it.
+    static const char *const DefaultReader;
+
+    FakePcsc();
+    ~FakePcsc() override;
+    FakePcsc(const FakePcsc &) = delete;
+    FakePcsc &operator=(const FakePcsc &) = delete;
+
+    // ---- Script ----
+    LONG establishStatus = SCARD_S_SUCCESS;
+    LONG listStatus = SCARD_S_SUCCESS;
+    QStringList readers{QString::fromLatin1(DefaultReader)};
+    // When set, ListReaders returns these bytes as they are (a malformed list).
+    std::optional<QByteArray> rawReaderList;
+    bool cardPresent = true;
+    // Consumed one per Connect; once empty, Connect succeeds when the reader is
+    // listed and the card present (else SCARD_E_UNKNOWN_READER / SCARD_E_NO_SMARTCARD).
+    QList<LONG> connectStatuses;
+    DWORD activeProtocol = SCARD_PROTOCOL_T1;
+    // A failing status is returned as it is; on success every queried reader gets
+    // its event state (PRESENT or EMPTY, UNKNOWN for a reader not listed).
+    LONG statusChangeStatus = SCARD_S_SUCCESS;
+    // Consumed one per Transmit; once empty, `card` answers.
+    QList<PcscReply> replies;
+    std::function<PcscReply(const QByteArray &frame)> card;
+    // What Transmit returns on a handle whose card has left the field.
+    LONG removedCardStatus = SCARD_E_NOT_TRANSACTED;
+
+    void SetSharingViolations(int count);
+    // The card leaves the field: connected handles stay valid but cannot transmit.
+    void RemoveCard();
+    void InsertCard();
+
+    // ---- Record ----
+    // One line per call: "EstablishContext", "ReleaseContext", "ListReaders",
+    // "Connect <reader> share=<mode> protocols=<mask>", "Disconnect disposition=<d>",
+    // "GetStatusChange <reader> timeout=<t>", "Transmit <hex>" (FakeSleep may add "Sleep <ms>").
+    QStringList journal;
+    QList<QByteArray> frames;       // every transmitted frame, in order
+    QList<DWORD> receiveCapacities; // the receive buffer size of each transmit
+    QList<DWORD> sendProtocols;     // the protocol of each transmit's send record
+    int OpenContexts() const { return contexts.size(); }
+    int OpenCards() const { return cards.size(); }
+    int Count(const QString &call) const; // journal lines starting with `call`
+
+    // PcscApi
+    LONG EstablishContext(DWORD scope, SCARDCONTEXT *context) override;
+    LONG ReleaseContext(SCARDCONTEXT context) override;
+    LONG ListReaders(SCARDCONTEXT context, QByteArray &multiString) override;
+    LONG Connect(SCARDCONTEXT context, const char *reader, DWORD shareMode, DWORD preferredProtocols,
+                 SCARDHANDLE *card, DWORD *activeProtocol) override;
+    LONG Disconnect(SCARDHANDLE card, DWORD disposition) override;
+    LONG Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST *sendProtocol, const BYTE *send, DWORD sendLength,
+                  BYTE *receive, DWORD *receiveLength) override;
+    LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states,
+                         DWORD count) override;
+
+private:
+    PcscReply NextReply(const QByteArray &frame);
+
+    PcscApi *previous = nullptr;
+    SCARDCONTEXT nextContext = 0x1000;
+    SCARDHANDLE nextCard = 0x2000;
+    QSet<SCARDCONTEXT> contexts;
+    QSet<SCARDHANDLE> cards;
+    QSet<SCARDHANDLE> removedCards; // connected while the card was there, card gone since
+};
