@@ -1,0 +1,82 @@
+#include "model/ArcStruct.h"
+
+#include "modbus/Crc16.h"
+#include "model/ModelCodes.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+quint16 ArcBlock::ComputedCrc() const
+{
+    return Crc16::Modbus(reinterpret_cast<const quint8 *>(this), offsetof(ArcBlock, crc));
+}
+
+DeviceTime ArcBlock::StartTime() const
+{
+    return qFromLittleEndian<quint32>(payload);
+}
+
+int UsedSlots(const VialtoDataStruct::ArcStruct &archive)
+{
+    return qBound(0, int(archive.count), ArcBlocksMax);
+}
+
+bool CheckBlock(const VialtoDataStruct::ArcStruct &archive, quint32 model, int index, quint32 &session,
+                quint32 *recordTotal)
+{
+    if (!IsModelIn(model, ArchiveModelsMask) || index < 0 || index >= ArcBlocksMax)
+        return false;
+    const ArcBlock &block = archive.blocks[index];
+    if (!block.CrcMatches())
+        return false;
+    session = block.Session();
+    if (recordTotal && block.Kind() == ArcKindData)
+        *recordTotal += block.recordCount;
+    return true;
+}
+
+const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, quint32 session)
+{
+    const int used = UsedSlots(archive);
+    for (int slot = 0; slot < used; ++slot) {
+        if (archive.blocks[slot].Session() == session)
+            return &archive.blocks[slot];
+    }
+    return nullptr;
+}
+
+ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session)
+{
+    return const_cast<ArcBlock *>(
+        FindSessionBlock(static_cast<const VialtoDataStruct::ArcStruct &>(archive), session));
+}
+
+QPushButton **FindSessionButton(VialtoDataStruct::ArcStruct &archive, quint32 session)
+{
+    const ArcBlock *block = FindSessionBlock(archive, session);
+    return block ? &archive.buttons[block - archive.blocks] : nullptr;
+}
+
+void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
+                        VialtoDataStruct::StateStruct &state)
+{
+    state.records = 0;
+    for (int slot = 0; slot < ArcBlocksMax; ++slot) {
+        if (!CheckBlock(archive, model, slot, state.sessions, &state.records))
+            archive.blocks[slot].tag |= ArcKindMask;
+    }
+    archive.count = ArcBlocksMax;
+}
+
+bool StoreQuarter(VialtoDataStruct::ArcStruct &archive, quint32 quarter, const QByteArray &answer)
+{
+    if (archive.count < 0 || archive.count >= ArcBlocksMax)
+        return false;
+    quint8 *target = reinterpret_cast<quint8 *>(&archive.blocks[archive.count]) +
+                     ArcQuarterSize * (quarter % ArcQuartersPerBlock);
+    const int taken = qMin(int(answer.size()), ArcQuarterSize);
+    std::memcpy(target, answer.constData(), size_t(taken));
+    std::memset(target + taken, 0, size_t(ArcQuarterSize - taken));
+    return true;
+}

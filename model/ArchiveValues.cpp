@@ -1,0 +1,86 @@
+#include "model/ArchiveValues.h"
+
+#include "model/ModelCodes.h"
+
+#include <QtEndian>
+
+namespace {
+constexpr quint16 RawMask = 0x07FF;
+
+// Two-byte record: bits 10..0 raw, 11 sensor error, 12 low battery, 15..13 violation.
+void DecodeTwoByteRecord(const quint8 *record, ArchiveValue &value)
+{
+    const quint16 word = qFromLittleEndian<quint16>(record);
+    value.raw = word & RawMask;
+    value.sensorError = word & 0x0800;
+    value.lowBattery = word & 0x1000;
+    value.violation = word & 0xE000;
+    value.violationMask = 0;
+}
+
+// Three-byte record: raw bits 7..0, then raw bits 10..8 and the sensor error
+// in bit 3, then the violation mask of the profile ranges.
+void DecodeThreeByteRecord(const quint8 *record, ArchiveValue &value)
+{
+    value.raw = quint16(record[0] | ((record[1] & 0x07) << 8));
+    value.sensorError = record[1] & 0x08;
+    value.lowBattery = false;
+    value.violationMask = record[2];
+    value.violation = record[2] != 0;
+}
+} // namespace
+
+double RawToCelsius(quint16 raw)
+{
+    return (int(raw & RawMask) - 500) / 10.0;
+}
+
+bool IsUsableDataBlock(const ArcBlock &block, quint32 model)
+{
+    const int limit = ArchiveRecordsPerBlock(model);
+    return limit > 0 && block.Kind() == ArcKindData && block.recordCount <= limit;
+}
+
+QVector<ArchiveValue> DataBlockValues(const ArcBlock &block, int slot, quint32 model)
+{
+    QVector<ArchiveValue> values;
+    if (!IsUsableDataBlock(block, model))
+        return values;
+    const int recordSize = ArchiveRecordSize(model);
+    const DeviceTime start = block.StartTime();
+    const quint32 step = block.RecordInterval() * 60u;
+    values.reserve(block.recordCount);
+    for (int j = 0; j < block.recordCount; ++j) {
+        const quint8 *record = block.payload + ArcDataRecordsOffset + j * recordSize;
+        ArchiveValue value{};
+        value.slot = slot;
+        value.session = block.Session();
+        value.time = start + step * quint32(j); // wraps as the logger's 32-bit clock does
+        if (recordSize == 2)
+            DecodeTwoByteRecord(record, value);
+        else
+            DecodeThreeByteRecord(record, value);
+        value.celsius = RawToCelsius(value.raw);
+        values.append(value);
+    }
+    return values;
+}
+
+QVector<ArchiveValue> ArchiveValues(const VialtoDataStruct::ArcStruct &archive, quint32 model)
+{
+    QVector<ArchiveValue> values;
+    const int used = UsedSlots(archive);
+    for (int slot = 0; slot < used; ++slot)
+        values += DataBlockValues(archive.blocks[slot], slot, model);
+    return values;
+}
+
+QVector<quint32> ArchiveSessions(const QVector<ArchiveValue> &values)
+{
+    QVector<quint32> sessions;
+    for (const ArchiveValue &value : values) {
+        if (sessions.isEmpty() || sessions.last() != value.session)
+            sessions.append(value.session);
+    }
+    return sessions;
+}

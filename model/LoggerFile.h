@@ -1,0 +1,105 @@
+#pragma once
+
+// The files of a USB logger's volume. SETTINGS.BIN is a header: model prefix,
+// factory image, settings image, status bytes, battery end, firmware version
+// and a CRC-16/MODBUS. ARCHIVE.BIN is the same header padded to 512 bytes,
+// followed by the 514 archive blocks.
+//
+// A file shorter than its header is refused. A short block area of
+// ARCHIVE.BIN is accepted: the whole blocks it holds are kept and every slot
+// it does not fill completely is zeroed, so the check after the load marks
+// those slots invalid and the views show what the logger did write. A copy
+// cut short still shows its settings and its first sessions, and no slot
+// keeps blocks of a logger read earlier.
+
+#include "model/ArcStruct.h"
+#include "model/DeviceTime.h"
+#include "model/LoggerStorageInfo.h"
+#include "model/VialtoDataStruct.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace LoggerFile {
+constexpr int PrefixSize = 8;        // model prefix text, NUL-padded
+constexpr int TrailerSize = 8;       // version major, minor, CRC, crc32
+constexpr int BlockAreaOffset = 512; // ARCHIVE.BIN: the header is padded to here
+constexpr int ArchiveSize = BlockAreaOffset + ArcBlockAreaSize;
+constexpr const char *SettingsFileName = "SETTINGS.BIN";
+constexpr const char *ArchiveFileName = "ARCHIVE.BIN";
+
+// The model of a prefix field: its first two characters, case-sensitive,
+// "f0" or "1f" = 1, "fa" = 2, "fi" = 3; 0 for anything else.
+quint32 ModelFromPrefix(const QByteArray &prefixField);
+// The prefix a logger of the model writes ("f0", "fa", "fi"); empty for
+// models without files.
+QByteArray PrefixOf(quint32 model);
+// 44 + the settings image size: 284, 300 or 380 bytes; 0 for other models.
+int HeaderSize(quint32 model);
+// The CRC covers the header up to the firmware version: 36 + the settings
+// image size bytes.
+int CrcCoveredSize(quint32 model);
+} // namespace LoggerFile
+
+enum class LoggerFileError
+{
+    None,
+    CannotOpen,
+    TooShort,     // shorter than the header its prefix announces
+    UnknownModel, // the prefix names no USB logger
+    BadCrc,
+};
+
+struct LoggerFileHeader
+{
+    quint32 model = 0;
+    QByteArray prefix; // the prefix text up to its first NUL
+    TManufactureSettings factory{};
+    // The first SettingsImageSize(model) bytes come from the file; the rest is 0.
+    VialtoDataStruct::SettingsStruct::TSettings settings{};
+    quint8 status = 0; // state image bytes 32..35
+    quint8 extStatus = 0;
+    quint8 options = 0;
+    quint8 reserved = 0;
+    DeviceTime batteryEnd = 0;
+    quint8 versionMajor = 0;
+    quint8 versionMinor = 0;
+    quint16 storedCrc = 0;
+    quint16 computedCrc = 0;
+    quint32 crc32 = 0; // stored most significant byte first
+};
+
+// Decodes the header at the start of bytes; reads nothing beyond them. On
+// None and on BadCrc the whole header is filled (a bad one only to say what
+// is wrong with it); on the other errors only what was decoded so far.
+LoggerFileError DecodeLoggerFileHeader(const QByteArray &bytes, LoggerFileHeader &header);
+
+// Stores a good header into the images as a USB load does: the factory image
+// (when given), the model's part of the settings image (the rest of the
+// record is kept), and the whole state image, whose temperature and time come
+// from the volume and whose archive counters are 0.
+void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageInfo &storage,
+                           TManufactureSettings *factory,
+                           VialtoDataStruct::SettingsStruct::TSettings *settings,
+                           VialtoDataStruct::StateStruct &state);
+
+// Copies the block area of ARCHIVE.BIN into the slots unchanged, at most 514
+// blocks; a slot the area does not fill completely is zeroed. count and the
+// buttons are not touched. Returns the number of whole blocks copied.
+int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive);
+
+// The file of the volume: SETTINGS.BIN for a settings-only volume, else ARCHIVE.BIN.
+QString LoggerFilePath(const LoggerStorageInfo &storage);
+
+// Reads the file at path as the storage record says (the block area only
+// when it is not settings-only). On any error nothing is stored.
+LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &storage,
+                                 TManufactureSettings *factory,
+                                 VialtoDataStruct::SettingsStruct::TSettings *settings,
+                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state);
+
+// Reads SETTINGS.BIN or ARCHIVE.BIN of the attached volume; false leaves every
+// image as it was, and the caller tries again at its next poll.
+bool ReadLoggerFile(const LoggerStorageInfo &storage, TManufactureSettings *factory,
+                    VialtoDataStruct::SettingsStruct::TSettings *settings,
+                    VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state);
