@@ -2,6 +2,8 @@
 
 #include "app/PlatformWindow.h"
 #include "app/Styles.h"
+#include "app/VialtoWidgets.h"
+#include "modbus/ModbusClientNfc.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,15 +15,27 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+namespace {
+constexpr quint8 loggerAddress = 247;
+constexpr int defaultResponseDelayMs = 15;
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
+    detector = std::make_unique<tagHandler>(&tag);
+    client = std::make_unique<ModbusClientNfc>(&tag);
+    link = std::make_unique<ModbusClient::TDevice>();
+    link->Address = loggerAddress;
+    link->ResponseDelay = defaultResponseDelayMs;
+
     mainLayout = new QVBoxLayout;
     centralWidget = new QWidget(this);
     productLabel = new QLabel(this);
     logoLabel = new QLabel(this);
     taskbarButton = new TaskbarButton(this);
     taskbarProgress = taskbarButton->progress();
-    workspace = new QWidget(this);
+    workspace = new VialtoWidgets(client.get(), link.get(), &tag, &Storage, taskbarProgress, this);
+    workspace->setObjectName("workspace");
     exitButton = new QPushButton(this);
     exitButton->setObjectName("exitButton");
     languageButton = new QPushButton("EN", this);
@@ -44,6 +58,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(tr("Tevrok Vialto -"));
     setStyleSheet("background-color: rgb(235,236,236);");
 
+    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent), this,
+            qOverload<NTAG_I2C_API &>(&MainWindow::tag_OnTagEvent));
+    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent), this,
+            qOverload<NTAG_I2C_API &>(&MainWindow::tag_OnTagRemovedEvent));
+    connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent), this,
+            qOverload<tagHandler::StorageInfoStruct &>(&MainWindow::tag_OnTagEvent));
+    connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent), this,
+            qOverload<tagHandler::StorageInfoStruct &>(&MainWindow::tag_OnTagRemovedEvent));
+    connect(detector.get(), &tagHandler::ReaderConnection, this, &MainWindow::OnReaderConnection);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
     connect(pollTimer, &QTimer::timeout, this, [this] { OnVialtoStatePoll(false); });
@@ -60,7 +83,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     Retranslate();
 }
 
-MainWindow::~MainWindow() = default;
+// The workspace's panels hold pointers to the client, the link record and the
+// tag; they go first.
+MainWindow::~MainWindow()
+{
+    delete centralWidget;
+}
 
 bool MainWindow::IsRussianLocale(const QString &localeName)
 {
@@ -133,17 +161,64 @@ QString MainWindow::titlePrefix() const
     return windowTitle().split("-").first();
 }
 
+void MainWindow::tag_OnTagEvent(NTAG_I2C_API &)
+{
+    SetConnected(true, false);
+}
+
+void MainWindow::tag_OnTagRemovedEvent(NTAG_I2C_API &)
+{
+    SetConnected(false, false);
+}
+
+void MainWindow::tag_OnTagEvent(tagHandler::StorageInfoStruct &storageInfo)
+{
+    Storage = storageInfo;
+    SetConnected(true, false);
+}
+
+void MainWindow::tag_OnTagRemovedEvent(tagHandler::StorageInfoStruct &storageInfo)
+{
+    Storage = storageInfo;
+    SetConnected(false, false);
+}
+
+void MainWindow::OnReaderConnection(QString) {}
+
+QString MainWindow::storageTitle() const
+{
+    // A drive letter keeps its colon; a volume without one (a Linux mount
+    // point) shows its path as it is.
+    const QString root = detector->Storage.Volume.rootPath();
+    const QString drive = root.contains(':') ? root.split(":").first() + ":" : root;
+    return tr("- Накопитель \"") + drive + "\"";
+}
+
 void MainWindow::OnVialtoStatePoll(bool force)
 {
     if (SavedGeometry.isEmpty())
         SavedGeometry = saveGeometry();
-    setWindowTitle(titlePrefix() + tr("- Нет подключения"));
-    SetConnected(false, force);
+    const QString prefix = titlePrefix();
+    if (detector->TagPresent) {
+        setWindowTitle(prefix + tr("- NFC считыватель ") + detector->ReaderName);
+        if (!workspace->PollNfc(force)) {
+            // The detector identifies the tag again at its next tick.
+            detector->TagPresent = false;
+            SetConnected(false, force);
+        }
+    } else if (detector->Storage.SerialNumber != 0) {
+        setWindowTitle(prefix + storageTitle());
+        workspace->PollStorage(force);
+    } else {
+        setWindowTitle(prefix + tr("- Нет подключения"));
+        SetConnected(false, force);
+    }
 }
 
 void MainWindow::Retranslate()
 {
     exitButton->setText(tr("ВЫХОД"));
+    workspace->Retranslate();
     OnVialtoStatePoll(true);
 }
 

@@ -4,9 +4,16 @@
 // drives every refresh with its 500 ms poll, enables the device workspace only
 // while a logger is connected and switches the interface language.
 
+#include "modbus/ModbusClient.h"
+#include "nfc/NTAG_I2C_API.h"
+#include "nfc/tagHandler.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 
+#include <memory>
+
+class ModbusClientNfc;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -15,6 +22,7 @@ class QTranslator;
 class QVBoxLayout;
 class TaskbarButton;
 class TaskbarProgress;
+class VialtoWidgets;
 
 class MainWindow : public QMainWindow
 {
@@ -31,7 +39,16 @@ public:
     // The one catalogue of the program, shared by every window.
     static QTranslator &Translator();
 
+    // The detector, for tests that hand it volumes or watch its state.
+    tagHandler *Detector() const { return detector.get(); }
+    VialtoWidgets *Workspace() const { return workspace; }
+
 public slots:
+    void tag_OnTagEvent(NTAG_I2C_API &api);
+    void tag_OnTagRemovedEvent(NTAG_I2C_API &api);
+    void tag_OnTagEvent(tagHandler::StorageInfoStruct &storageInfo);
+    void tag_OnTagRemovedEvent(tagHandler::StorageInfoStruct &storageInfo);
+    void OnReaderConnection(QString readerName);
     void OnVialtoStatePoll(bool force = false);
     void LanguageSelect_OnClick();
 
@@ -39,15 +56,21 @@ private:
     void placeOnScreen();
     void buildLayout();
     QString titlePrefix() const;
+    QString storageTitle() const;
 
+    tagHandler::StorageInfoStruct Storage;
     QByteArray SavedGeometry;
+    NTAG_I2C_API tag;
+    std::unique_ptr<tagHandler> detector;
+    std::unique_ptr<ModbusClientNfc> client;
+    std::unique_ptr<ModbusClient::TDevice> link;
     QVBoxLayout *mainLayout;
     QWidget *centralWidget;
     QLabel *productLabel;
     QLabel *logoLabel;
     TaskbarButton *taskbarButton;
     TaskbarProgress *taskbarProgress;
-    QWidget *workspace;
+    VialtoWidgets *workspace;
     QPushButton *exitButton;
     QPushButton *languageButton;
     QTimer *pollTimer;

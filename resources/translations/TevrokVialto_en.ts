@@ -1,19 +1,338 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>Tevrok Vialto -</source>
-        <translation>Tevrok Vialto -</translation>
-    </message>
-    <message>
-        <source>- Нет подключения</source>
-        <translation>- No connection</translation>
-    </message>
-    <message>
-        <source>ВЫХОД</source>
-        <translation>EXIT</translation>
-    </message>
-</context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>Tevrok Vialto -</source>
+            <translation>Tevrok Vialto -</translation>
+        </message>
+        <message>
+            <source>- Нет подключения</source>
+            <translation>- No connection</translation>
+        </message>
+        <message>
+            <source>ВЫХОД</source>
+            <translation>EXIT</translation>
+        </message>
+        <message>
+            <source>- Накопитель "</source>
+            <translation>- Mass storage "</translation>
+        </message>
+        <message>
+            <source>- NFC считыватель </source>
+            <translation>- NFC reader </translation>
+        </message>
+    </context>
+    <context>
+        <name>ModbusClient</name>
+        <message>
+            <source>Успешно</source>
+            <translation>Successfully</translation>
+        </message>
+        <message>
+            <source>Функция не поддерживается</source>
+            <translation>Function not supported</translation>
+        </message>
+        <message>
+            <source>Неверный адрес данных</source>
+            <translation>Invalid data address</translation>
+        </message>
+        <message>
+            <source>Неверное значение данных</source>
+            <translation>Invalid data value</translation>
+        </message>
+        <message>
+            <source>Неисправимая ошибка прибора</source>
+            <translation>Fatal device error</translation>
+        </message>
+        <message>
+            <source>Не закончена обработка запроса</source>
+            <translation>Request processing not finished</translation>
+        </message>
+        <message>
+            <source>Сервер (slave) занят</source>
+            <translation>Slave is busy</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Ошибка: неверный тип блока или ошибка в данных</source>
+            <translation>wrong block type or data error</translation>
+        </message>
+        <message>
+            <source>Ошибка доступа, неверный пароль</source>
+            <translation>Access error, wrong password</translation>
+        </message>
+        <message>
+            <source>Шлюз: путь не доступен</source>
+            <translation>Gateway: path not available</translation>
+        </message>
+        <message>
+            <source>Шлюз: устройство не отвечает</source>
+            <translation>Gateway: device not responding</translation>
+        </message>
+        <message>
+            <source>Ошибка TCP/IP-сокета</source>
+            <translation>TCP/IP socket error</translation>
+        </message>
+        <message>
+            <source>Ошибка (TCP/IP-сокет): нет ответа</source>
+            <translation>TCP/IP socket error: no response</translation>
+        </message>
+        <message>
+            <source>Ошибка (TCP/IP-сокет): ошибка записи</source>
+            <translation>TCP/IP socket error:write error</translation>
+        </message>
+        <message>
+            <source>Таймаут подключения</source>
+            <translation>Connection timeout</translation>
+        </message>
+        <message>
+            <source>Ошибка при открытии COM-порта</source>
+            <translation>Error opening COM port</translation>
+        </message>
+        <message>
+            <source>Ошибка записи данных в порт</source>
+            <translation>Error writing data to port</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Ошибка приема кадра</source>
+            <translation>Modbus error: Receive frame error</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверный сетевой адрес в ответе</source>
+            <translation>Modbus error: Invalid network address in response</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверный номер функции в ответе</source>
+            <translation>Modbus error: Invalid function number in response</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверный номер транзакции</source>
+            <translation>Modbus TCP / IP error: Invalid transaction number</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверный ID протокола</source>
+            <translation>Modbus TCP / IP Error: Invalid Protocol ID</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверная длина ответа</source>
+            <translation>Modbus TCP / IP error: Invalid response length</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверное содержимое ответа</source>
+            <translation>Modbus error: Invalid response content</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Считыватель не найден</source>
+            <translation>NTAG read error: Reader not found</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Не удаётся получить статус карты</source>
+            <translation>NTAG read error: Unable to get card status</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Не удаётся установить соединение с картой</source>
+            <translation>NTAG read error: Unable to connect to card</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Карта не представлена</source>
+            <translation>NTAG read error: Card not presented</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Карта не поддерживается</source>
+            <translation>NTAG read error: Card not supported</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка записи данных в считыватель</source>
+            <translation>NTAG read error: Error writing data to reader</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка чтения данных из считывателя</source>
+            <translation>NTAG read error: Error reading data from reader</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка чтения UID</source>
+            <translation>NTAG read error: UID read error</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderSelect</name>
+        <message>
+            <source>Считыватели не найдены</source>
+            <translation>No readers found</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderSelector</name>
+        <message>
+            <source>Выбрать</source>
+            <translation>Select</translation>
+        </message>
+        <message>
+            <source>Выбор NFC-считывателя</source>
+            <translation>Selecting an NFC reader</translation>
+        </message>
+    </context>
+    <context>
+        <name>TGetDataWidgets</name>
+        <message>
+            <source>СТАТИСТИКА</source>
+            <translation>STATISTICS</translation>
+        </message>
+        <message>
+            <source>АРХИВ</source>
+            <translation>ARCHIVE</translation>
+        </message>
+    </context>
+    <context>
+        <name>TSettings</name>
+        <message>
+            <source>ЧТЕНИЕ ДАННЫХ ...</source>
+            <translation>READING DATA ...</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения настроек:
+</source>
+            <translation>Settings read error:
+</translation>
+        </message>
+    </context>
+    <context>
+        <name>VialtoDataStruct</name>
+        <message>
+            <source> (с функцией сигнализатора)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source> (с функцией термоиндикатора)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>KT35 NFC-ТЕРМОМЕТР$</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>VialtoState</name>
+        <message>
+            <source>ВРЕМЯ НЕ УСТАНОВЛЕНО</source>
+            <translation>TIME NOT SET</translation>
+        </message>
+        <message>
+            <source> СЕРИЙНЫЙ НОМЕР </source>
+            <translation> SERIAL NUMBER </translation>
+        </message>
+        <message>
+            <source>ВЕРСИЯ ПО %1.%2</source>
+            <translation>FIRMWARE VERSION %1.%2</translation>
+        </message>
+        <message>
+            <source>Нарушения: ДА</source>
+            <translation>Violations: YES</translation>
+        </message>
+        <message>
+            <source>Нарушений НЕТ</source>
+            <translation>No violations</translation>
+        </message>
+        <message>
+            <source>Cессий: %1</source>
+            <translation>Sessions: %1</translation>
+        </message>
+        <message>
+            <source>Ресурс архива: %1дней</source>
+            <translation>Arc. life: %1days</translation>
+        </message>
+        <message>
+            <source>Ресурс батареи: %1 дней</source>
+            <translation>Battery life: %1 days</translation>
+        </message>
+        <message>
+            <source>ЗАМЕНИТЕ БАТАРЕЮ</source>
+            <translation>CHANGE BATTERY</translation>
+        </message>
+        <message>
+            <source>ОШИБКА ДАТЧИКА</source>
+            <translation>SENSOR ERROR</translation>
+        </message>
+        <message>
+            <source>ОШИБКА ПАМЯТИ</source>
+            <translation>MEMORY ERROR</translation>
+        </message>
+        <message>
+            <source>СЕРВИСНЫЙ РЕЖИМ</source>
+            <translation>SERVICE MODE</translation>
+        </message>
+        <message>
+            <source>ВЕРНО</source>
+            <translation>CORRECTLY</translation>
+        </message>
+        <message>
+            <source>ОШИБКА</source>
+            <translation>ERROR</translation>
+        </message>
+        <message>
+            <source>НЕ НАСТРОЕН</source>
+            <translation>NOT SETTED</translation>
+        </message>
+        <message>
+            <source>ВЫКЛЮЧЕН</source>
+            <translation>SWITCHED OFF</translation>
+        </message>
+        <message>
+            <source>ОЖИДАНИЕ</source>
+            <translation>DELAYED</translation>
+        </message>
+        <message>
+            <source>ЗАПИСЬ</source>
+            <translation>RECORDING</translation>
+        </message>
+        <message>
+            <source>ПО ДЛЯ АВТОНОМНЫХ ТЕРМОРЕГИСТРАТОРОВ Tevrok-Vialto
+КОНФИГУРИРОВАНИЕ И РАБОТА С ДАННЫМИ</source>
+            <translation>DATALOGGER SOFTWARE Tevrok-Vialto</translation>
+        </message>
+    </context>
+    <context>
+        <name>VialtoWidgets</name>
+        <message>
+            <source>ПОДКЛЮЧИТЕ ТЕРМОРЕГИСТРАТОР</source>
+            <translation>CONNECT THE DATALOGGER</translation>
+        </message>
+        <message>
+            <source>ЗАГРУЗКА...</source>
+            <translation>LOADING...</translation>
+        </message>
+        <message>
+            <source>все значения</source>
+            <translation>all values</translation>
+        </message>
+        <message>
+            <source>значения с нарушениями</source>
+            <translation>values with violation</translation>
+        </message>
+        <message>
+            <source>без значений</source>
+            <translation>without values</translation>
+        </message>
+        <message>
+            <source>ТЕРМОМЕТР</source>
+            <translation>THERMOMETER</translation>
+        </message>
+        <message>
+            <source>ДАННЫЕ</source>
+            <translation>DATA</translation>
+        </message>
+        <message>
+            <source>НАСТРОЙКИ</source>
+            <translation>SETTINGS</translation>
+        </message>
+        <message>
+            <source>ТЕРМОРЕГИСТРАТОР</source>
+            <translation>DATALOGGER</translation>
+        </message>
+    </context>
 </TS>
