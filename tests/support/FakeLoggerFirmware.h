@@ -1,0 +1,43 @@
+#pragma once
+
+// The logger's microcontroller behind a FakeNtagTag's SRAM: it takes the
+// Modbus RTU frame of each written packet and answers functions 3, 4 and 16
+// from its images as the register map lays them out (input registers from 0:
+// the state image; holding registers from 100: the settings record, from
+// 1004: the factory image), each 32-bit word as two big-endian registers,
+// high half first. Anything else gets exception 1.
+//
+//   FakePcsc pcsc; FakeNtagTag tag(pcsc); FakeLoggerFirmware logger(tag);
+//   logger.state = LoggerFixtures::State(ModelNfcAlarm);
+
+#include "FakeNtagTag.h"
+
+#include "model/VialtoDataStruct.h"
+
+#include <QByteArray>
+#include <QList>
+
+class FakeLoggerFirmware
+{
+public:
+    explicit FakeLoggerFirmware(FakeNtagTag &tag);
+    ~FakeLoggerFirmware();
+    FakeLoggerFirmware(const FakeLoggerFirmware &) = delete;
+    FakeLoggerFirmware &operator=(const FakeLoggerFirmware &) = delete;
+
+    // The SRAM packet the logger leaves after `written` (length byte, frame).
+    QByteArray Answer(const QByteArray &written);
+    // Requests received with this function code.
+    int Count(quint8 function) const;
+
+    VialtoDataStruct::StateStruct state{};
+    VialtoDataStruct::SettingsStruct::TSettings settings{};
+    TManufactureSettings factory{};
+    bool silent = false;        // leaves no answer (the client sees an empty packet)
+    QList<QByteArray> requests; // every frame received, in order
+
+private:
+    QByteArray Reply(const QByteArray &frame);
+
+    FakeNtagTag &tag;
+};
