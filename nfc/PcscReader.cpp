@@ -3,8 +3,6 @@
 #include "modbus/LogCategories.h"
 #include "nfc/Sleeper.h"
 
-const char *const PcscReader::DefaultReaderName = "Identiv CLOUD 3700 F Contactless Reader 0";
-
 namespace {
 constexpr int ConnectAttempts = 10;
 // Paused after every connect attempt: a program that holds the card gets time

@@ -14,7 +14,7 @@
 class PcscReader
 {
 public:
-    static const char *const DefaultReaderName;
+    static constexpr const char *DefaultReaderName = "Identiv CLOUD 3700 F Contactless Reader 0";
 
     PcscReader() = default;
     ~PcscReader();

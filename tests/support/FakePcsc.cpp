@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-const char *const FakePcsc::DefaultReader = "Identiv CLOUD 3700 F Contactless Reader 0";
-
 FakePcsc::FakePcsc() : previous(PcscApi::Install(this)) {}
 
 FakePcsc::~FakePcsc()

@@ -7,6 +7,7 @@
 // shared by every context; the card, when present, is in every listed reader.
 
 #include "nfc/PcscApi.h"
+#include "nfc/PcscReader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,7 +26,7 @@ class FakePcsc final : public PcscApi
 {
 public:
     // The name PcscReader starts with, so that a fresh tag object finds it.
-    static const char *const DefaultReader;
+    static constexpr const char *DefaultReader = PcscReader::DefaultReaderName;
 
     FakePcsc();
     ~FakePcsc() override;
