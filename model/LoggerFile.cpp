@@ -142,6 +142,9 @@ int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &ar
 
 QString LoggerFilePath(const LoggerStorageInfo &storage)
 {
+    // A record without a volume must not read a file of the current directory.
+    if (storage.Volume.rootPath().isEmpty())
+        return QString();
     return QDir(storage.Volume.rootPath())
         .filePath(
             QLatin1String(storage.SettingsOnly ? LoggerFile::SettingsFileName : LoggerFile::ArchiveFileName));
@@ -153,7 +156,7 @@ LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &s
                                  VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
 
     // The prefix says how long the header is; nothing past it is read.

@@ -88,7 +88,8 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
 // buttons are not touched. Returns the number of whole blocks copied.
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive);
 
-// The file of the volume: SETTINGS.BIN for a settings-only volume, else ARCHIVE.BIN.
+// The file of the volume: SETTINGS.BIN for a settings-only volume, else
+// ARCHIVE.BIN; empty when the record names no volume.
 QString LoggerFilePath(const LoggerStorageInfo &storage);
 
 // Reads the file at path as the storage record says (the block area only

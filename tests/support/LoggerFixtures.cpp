@@ -254,6 +254,13 @@ ArcBlock StatisticsBlock(const Statistics &s, Crc crc)
     return block;
 }
 
+ArcBlock StatisticsBlock(quint32 session, Crc crc)
+{
+    Statistics statistics;
+    statistics.session = session;
+    return StatisticsBlock(statistics, crc);
+}
+
 ViolationRecord Violation(DeviceTime time, int durationMinutes, int rangeIndex)
 {
     ViolationRecord record{};

@@ -138,6 +138,8 @@ struct Statistics
     int violationCount = -1;             // -1: the number of violations; else stored as given
 };
 ArcBlock StatisticsBlock(const Statistics &statistics, Crc crc = Crc::Good);
+// The statistics block of a closed session with nothing else filled in.
+ArcBlock StatisticsBlock(quint32 session, Crc crc = Crc::Good);
 // A violation record: duration in minutes (12 bits), 0-based range index.
 ViolationRecord Violation(DeviceTime time, int durationMinutes, int rangeIndex);
 

@@ -1,0 +1,355 @@
+#include "LoggerFixtures.h"
+#include "model/LoggerFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace LoggerFixtures;
+using VialtoDataStruct::ArcStruct;
+using VialtoDataStruct::StateStruct;
+using VialtoDataStruct::SettingsStruct::TSettings;
+
+Q_DECLARE_METATYPE(LoggerFileError)
+
+namespace {
+constexpr DeviceTime FileTime = 1717243200; // 2024-06-01 12:00:00
+
+LoggerStorageInfo Storage(bool settingsOnly)
+{
+    LoggerStorageInfo storage;
+    storage.SerialNumber = qint64(2) << 24 | 123;
+    storage.SettingsOnly = settingsOnly;
+    storage.Temperature = 4.5f;
+    storage.TemperatureValid = true;
+    storage.FileTime = FileTime;
+    return storage;
+}
+
+// Images holding recognisable junk, to see what a read changes.
+struct Images
+{
+    TManufactureSettings factory;
+    TSettings settings;
+    StateStruct state;
+    std::unique_ptr<ArcStruct> archive = std::make_unique<ArcStruct>();
+    Images()
+    {
+        std::memset(&factory, 0xA5, sizeof factory);
+        std::memset(&settings, 0xA5, sizeof settings);
+        std::memset(&state, 0xA5, sizeof state);
+        std::memset(archive->blocks, 0xA5, sizeof archive->blocks);
+        archive->buttons[0] = reinterpret_cast<QPushButton *>(quintptr(0x1234));
+        archive->count = 7;
+    }
+    QByteArray All() const { return Bytes(factory) + Bytes(settings) + Bytes(state) + Bytes(*archive); }
+};
+} // namespace
+
+class TestLoggerFile : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString Write(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath("logger.bin");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    LoggerFileError Read(const QByteArray &bytes, bool settingsOnly, Images &images, bool withFactory = true)
+    {
+        return ReadLoggerFileAt(Write(bytes), Storage(settingsOnly), withFactory ? &images.factory : nullptr,
+                                &images.settings, images.archive.get(), images.state);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void headerSizes_data()
+    {
+        QTest::addColumn<quint32>("model");
+        QTest::addColumn<int>("size");
+        QTest::newRow("1") << 1u << 284;
+        QTest::newRow("2") << 2u << 300;
+        QTest::newRow("3") << 3u << 380;
+    }
+    void headerSizes()
+    {
+        QFETCH(quint32, model);
+        QFETCH(int, size);
+        const QByteArray file = SettingsBin(model);
+        QCOMPARE(file.size(), size);
+        QCOMPARE(LoggerFile::HeaderSize(model), size);
+        LoggerFileHeader header;
+        QCOMPARE(DecodeLoggerFileHeader(file, header), LoggerFileError::None);
+        QCOMPARE(header.model, model);
+        QCOMPARE(header.storedCrc, header.computedCrc);
+    }
+
+    void crcCoversEverythingUpToTheVersion()
+    {
+        // Model 3: 380 bytes, CRC over bytes 0..371, stored at 374..375.
+        const QByteArray file = SettingsBin(ModelUsbProfile);
+        LoggerFileHeader header;
+        for (int i = 0; i < file.size(); ++i) {
+            QByteArray changed = file;
+            changed[i] = char(changed[i] ^ 0x01);
+            LoggerFileError expected = LoggerFileError::None;
+            if (i < 2)
+                expected = LoggerFileError::UnknownModel; // the prefix itself
+            else if (i < 372 || i == 374 || i == 375)
+                expected = LoggerFileError::BadCrc;
+            QVERIFY2(DecodeLoggerFileHeader(changed, header) == expected, qPrintable(QString::number(i)));
+        }
+    }
+
+    void prefixes_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<quint32>("fileModel"); // layout the file is written with
+        QTest::addColumn<LoggerFileError>("error");
+        QTest::addColumn<quint32>("model");
+        QTest::newRow("f0") << QByteArray("f0") << 1u << LoggerFileError::None << 1u;
+        QTest::newRow("1f") << QByteArray("1f") << 1u << LoggerFileError::None << 1u;
+        QTest::newRow("fa") << QByteArray("fa") << 2u << LoggerFileError::None << 2u;
+        QTest::newRow("fi") << QByteArray("fi") << 3u << LoggerFileError::None << 3u;
+        QTest::newRow("longer text") << QByteArray("fa012345") << 2u << LoggerFileError::None << 2u;
+        QTest::newRow("upper case") << QByteArray("F0") << 1u << LoggerFileError::UnknownModel << 0u;
+        QTest::newRow("one character") << QByteArray("f") << 1u << LoggerFileError::UnknownModel << 0u;
+        QTest::newRow("text ends before")
+            << QByteArray("f\0a", 3) << 2u << LoggerFileError::UnknownModel << 0u;
+        QTest::newRow("empty") << QByteArray() << 1u << LoggerFileError::UnknownModel << 0u;
+        QTest::newRow("nfc prefix") << QByteArray("fb") << 1u << LoggerFileError::UnknownModel << 0u;
+    }
+    void prefixes()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(quint32, fileModel);
+        QFETCH(LoggerFileError, error);
+        FileHeader spec = HeaderFor(fileModel);
+        spec.prefix = prefix;
+        LoggerFileHeader header;
+        QCOMPARE(DecodeLoggerFileHeader(SettingsBin(spec), header), error);
+        QTEST(header.model, "model");
+    }
+
+    void everyShortFileIsRefused_data()
+    {
+        QTest::addColumn<quint32>("model");
+        QTest::newRow("1") << 1u;
+        QTest::newRow("3") << 3u;
+    }
+    void everyShortFileIsRefused()
+    {
+        QFETCH(quint32, model);
+        const QByteArray file = SettingsBin(model);
+        for (int length = 0; length < file.size(); ++length) {
+            Images images;
+            const QByteArray before = images.All();
+            // A copy, so that reading past the given bytes is a fault a
+            // sanitizer sees instead of a read of the rest of the file.
+            const QByteArray cut(file.constData(), length);
+            LoggerFileHeader header;
+            QVERIFY(DecodeLoggerFileHeader(cut, header) == LoggerFileError::TooShort);
+            QVERIFY(Read(cut, true, images) == LoggerFileError::TooShort);
+            QVERIFY(images.All() == before);
+        }
+    }
+
+    void settingsFileFillsTheImages()
+    {
+        FileHeader spec = HeaderFor(ModelUsbAlarm);
+        spec.extStatus = VialtoDataStruct::ExtStatusService | VialtoDataStruct::ExtStatusCrc32Ok;
+        spec.options = VialtoDataStruct::OptionExtendedRange;
+        spec.versionMajor = 2;
+        spec.versionMinor = 7;
+        spec.crc32 = 0xCAFEF00D;
+        spec.factory = Factory(654321);
+        Images images;
+        const TSettings before = images.settings;
+
+        QCOMPARE(Read(SettingsBin(spec), true, images), LoggerFileError::None);
+
+        const StateStruct &state = images.state;
+        QCOMPARE(state.model, 2u);
+        QCOMPARE(state.version, 2u << 16 | 7u);
+        QCOMPARE(state.serial, 654321u);
+        QCOMPARE(state.temperature, 4.5f);
+        QCOMPARE(state.time, FileTime);
+        QCOMPARE(state.archiveBlocks, 0u);
+        QCOMPARE(state.sessions, 0u);
+        QCOMPARE(state.records, 0u);
+        QCOMPARE(state.status, spec.status);
+        QCOMPARE(state.extStatus, spec.extStatus);
+        QCOMPARE(state.options, spec.options);
+        QCOMPARE(state.batteryEnd, spec.batteryEnd);
+        QCOMPARE(state.crc32, 0xCAFEF00Du);
+        QCOMPARE(Bytes(images.factory), Bytes(spec.factory));
+        // The alarm image is 256 bytes; the rest of the record stays as it was.
+        QCOMPARE(Bytes(images.settings).left(256), Bytes(spec.settings).left(256));
+        QCOMPARE(Bytes(images.settings).mid(256), Bytes(before).mid(256));
+        QCOMPARE(images.archive->blocks[0].payload[0], quint8(0xA5)); // settings-only: no block area
+    }
+
+    void prefix1fReadsAsModel1()
+    {
+        FileHeader spec = HeaderFor(ModelUsb);
+        spec.prefix = "1f";
+        Images images;
+        QCOMPARE(Read(SettingsBin(spec), true, images), LoggerFileError::None);
+        QCOMPARE(images.state.model, 1u);
+        QCOMPARE(Bytes(images.settings).left(240), Bytes(spec.settings).left(240));
+        QCOMPARE(Bytes(images.settings).mid(240, 16), QByteArray(16, '\xA5')); // beyond the image: as it was
+    }
+
+    void factoryMayBeAbsent()
+    {
+        Images images;
+        QCOMPARE(Read(SettingsBin(ModelUsbProfile), true, images, false), LoggerFileError::None);
+        QCOMPARE(images.state.serial, 123u); // still taken from the file's factory image
+        QCOMPARE(images.factory.serial, qint32(0xA5A5A5A5));
+    }
+
+    void refusedFilesStoreNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("settingsOnly");
+        QTest::addColumn<LoggerFileError>("error");
+        FileHeader unknown = HeaderFor(ModelUsb);
+        unknown.prefix = "zz";
+        QTest::newRow("broken CRC") << SettingsBin(ModelUsbAlarm, Crc::Broken) << true
+                                    << LoggerFileError::BadCrc;
+        QTest::newRow("archive with broken CRC")
+            << ArchiveBin(HeaderFor(ModelUsbProfile), {DataBlock(ModelUsbProfile, 1, 0, 10, 5)}, Crc::Broken)
+            << false << LoggerFileError::BadCrc;
+        QTest::newRow("unknown prefix") << SettingsBin(unknown) << true << LoggerFileError::UnknownModel;
+        QTest::newRow("empty") << QByteArray() << false << LoggerFileError::TooShort;
+    }
+    void refusedFilesStoreNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, settingsOnly);
+        Images images;
+        const QByteArray before = images.All();
+        QTEST(Read(file, settingsOnly, images), "error");
+        QVERIFY(images.All() == before);
+    }
+
+    void missingFileCannotBeOpened()
+    {
+        Images images;
+        QCOMPARE(ReadLoggerFileAt(dir.filePath("absent.bin"), Storage(true), &images.factory,
+                                  &images.settings, nullptr, images.state),
+                 LoggerFileError::CannotOpen);
+    }
+
+    void archiveFileFillsTheBlocks()
+    {
+        const QVector<ArcBlock> blocks = {DataBlock(ModelUsbAlarm, 1, 1000, 10, 123), StatisticsBlock(1),
+                                          FilledBlock(0x00)};
+        const QByteArray file = ArchiveBin(HeaderFor(ModelUsbAlarm), blocks);
+        QCOMPARE(file.size(), 512 + 131584);
+        Images images;
+        QCOMPARE(Read(file, false, images), LoggerFileError::None);
+        QCOMPARE(Bytes(images.archive->blocks), file.mid(512));
+        // The load copies blocks only; the check afterwards sets count.
+        QCOMPARE(images.archive->count, 7);
+        QCOMPARE(images.archive->buttons[0], reinterpret_cast<QPushButton *>(quintptr(0x1234)));
+    }
+
+    void archiveFileWithoutArchiveImage()
+    {
+        Images images;
+        QCOMPARE(ReadLoggerFileAt(Write(ArchiveBin(HeaderFor(ModelUsb), {})), Storage(false), nullptr,
+                                  &images.settings, nullptr, images.state),
+                 LoggerFileError::None);
+        QCOMPARE(images.state.model, 1u);
+    }
+
+    void shortBlockAreaKeepsTheWholeBlocks_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("wholeBlocks");
+        QTest::newRow("three blocks and a part") << 512 + 3 * 256 + 100 << 3;
+        QTest::newRow("one byte short") << 512 + 131584 - 1 << 513;
+        QTest::newRow("padding only") << 400 << 0;
+        QTest::newRow("header only") << 300 << 0;
+        QTest::newRow("exactly one block") << 512 + 256 << 1;
+    }
+    void shortBlockAreaKeepsTheWholeBlocks()
+    {
+        QFETCH(int, length);
+        QFETCH(int, wholeBlocks);
+        QVector<ArcBlock> blocks;
+        for (int i = 0; i < ArcBlocksMax; ++i)
+            blocks.append(DataBlock(ModelUsbAlarm, quint32(i / 10 + 1), DeviceTime(1000 + i), 10, 3));
+        const QByteArray full = ArchiveBin(HeaderFor(ModelUsbAlarm), blocks);
+        Images images;
+        QCOMPARE(Read(full.left(length), false, images), LoggerFileError::None);
+
+        const QByteArray area = Bytes(images.archive->blocks);
+        QCOMPARE(area.left(wholeBlocks * 256), full.mid(512, wholeBlocks * 256));
+        QCOMPARE(area.mid(wholeBlocks * 256), QByteArray((ArcBlocksMax - wholeBlocks) * 256, '\0'));
+
+        // The check after the load marks the missing slots invalid and counts
+        // the records of the blocks that arrived.
+        CheckLoadedArchive(*images.archive, ModelUsbAlarm, images.state);
+        QCOMPARE(images.archive->count, ArcBlocksMax);
+        QCOMPARE(images.state.records, quint32(3 * wholeBlocks));
+        for (int slot = 0; slot < ArcBlocksMax; ++slot)
+            QCOMPARE(images.archive->blocks[slot].Kind(), slot < wholeBlocks ? ArcKindData : ArcKindInvalid);
+    }
+
+    void longFileWritesNoFurtherThanTheLastSlot()
+    {
+        QByteArray file = ArchiveBin(HeaderFor(ModelUsb), {});
+        file += QByteArray(4096, '\x5A');
+        Images images;
+        QCOMPARE(Read(file, false, images), LoggerFileError::None);
+        QCOMPARE(images.archive->buttons[0], reinterpret_cast<QPushButton *>(quintptr(0x1234)));
+        QCOMPARE(images.archive->buttons[1], nullptr);
+        QCOMPARE(images.archive->count, 7);
+    }
+
+    void settingsOnlyVolumeLeavesTheArchive()
+    {
+        Images images;
+        const QByteArray before = Bytes(*images.archive);
+        QCOMPARE(Read(ArchiveBin(HeaderFor(ModelUsb), {}), true, images), LoggerFileError::None);
+        QCOMPARE(Bytes(*images.archive), before);
+    }
+
+    void filePathFollowsTheVolume()
+    {
+        LoggerStorageInfo storage = Storage(true);
+        storage.Volume = QStorageInfo(dir.path());
+        const QString root = QDir(storage.Volume.rootPath()).filePath("");
+        QCOMPARE(LoggerFilePath(storage), root + "SETTINGS.BIN");
+        storage.SettingsOnly = false;
+        QCOMPARE(LoggerFilePath(storage), root + "ARCHIVE.BIN");
+    }
+
+    void recordWithoutVolumeReadsNothing()
+    {
+        // Not a relative path: a SETTINGS.BIN in the working directory is not read.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QFile::remove("SETTINGS.BIN");
+        QFile::copy(Write(SettingsBin(ModelUsb)), "SETTINGS.BIN");
+        QVERIFY(QFile::exists("SETTINGS.BIN"));
+        Images images;
+        const bool read =
+            ReadLoggerFile(Storage(true), &images.factory, &images.settings, nullptr, images.state);
+        QDir::setCurrent(previous);
+        QVERIFY(!read);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoggerFile)
+#include "tst_loggerfile.moc"
