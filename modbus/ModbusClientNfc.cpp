@@ -6,9 +6,9 @@
 #include <cstring>
 
 namespace {
-// The logger's firmware needs a moment between two touches of the SRAM.
+// Fixed pauses the logger's firmware needs: before each SRAM write, and after
+// each request before the answer is taken apart and the next one may follow.
 constexpr int BeforeSramWriteMs = 5;
-// Time for the logger to take the answer packet off the tag once it was read.
 constexpr int AfterSendMs = 50;
 
 bool Ok(LONG status)
@@ -39,7 +39,8 @@ bool ModbusClientNfc::NtagPassthroughModePort::open(OpenMode mode)
     DWORD activeProtocol = SCARD_PROTOCOL_UNDEFINED;
     if (!Ok(tag->Device().ConnectTag(activeProtocol)))
         return Fail(CannotConnect);
-    // The first GET_VERSION after a connect may go astray; the plus 1k answers with type 3.
+    // Asked a second time unless the first answer is the plus 1k, so that one stray answer does
+    // not reject a good tag.
     NtagTagType type = tag->GetTagType();
     if (type != NtagTagType::I2cPlus1k)
         type = tag->GetTagType();

@@ -23,7 +23,9 @@ public:
     // The tag as a device: every write is one SRAM write followed by an SRAM
     // read, whose 64 bytes are then there to read. Open means the tag is
     // connected exclusively; users close the port after a series of
-    // transactions, an exchange leaves it open.
+    // transactions, an exchange leaves it open. The card handle itself is the
+    // tag's reader's, which releases it when it goes, so the port may outlive
+    // the tag object at shutdown without touching it.
     class NtagPassthroughModePort : public QIODevice
     {
     public:
