@@ -1,0 +1,13 @@
+#pragma once
+
+// Whether a running pcscd serves the vpcd reader that a card on the given TCP
+// port appears in ("Virtual PCD 00 00" for 35963, "Virtual PCD 00 01" for 35964).
+
+#include <QString>
+
+namespace LoggerSim {
+
+QString VirtualReaderName(quint16 port);
+bool VirtualReaderServed(quint16 port);
+
+} // namespace LoggerSim
