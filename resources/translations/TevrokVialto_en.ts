@@ -205,15 +205,15 @@
         <name>VialtoDataStruct</name>
         <message>
             <source> (с функцией сигнализатора)</source>
-            <translation type="unfinished" />
+            <translation> (with alarm function)</translation>
         </message>
         <message>
             <source> (с функцией термоиндикатора)</source>
-            <translation type="unfinished" />
+            <translation> (with temperature indicator function)</translation>
         </message>
         <message>
             <source>KT35 NFC-ТЕРМОМЕТР$</source>
-            <translation type="unfinished" />
+            <translation>KT35 NFC-THERMOMETER$</translation>
         </message>
     </context>
     <context>

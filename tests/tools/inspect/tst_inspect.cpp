@@ -1,0 +1,223 @@
+#include "LoggerFixtures.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace LoggerFixtures;
+
+namespace {
+constexpr DeviceTime T = 1709294400; // 2024-03-01 12:00:00
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject Json() const { return QJsonDocument::fromJson(out).object(); }
+};
+} // namespace
+
+class TestInspect : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    Run Inspect(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(INSPECT_PROGRAM, arguments);
+        Run run;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = process.exitCode();
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+    // Model 3 archive: a data block, the statistics of its session, a block
+    // with a broken CRC, and erased memory in every other slot.
+    QByteArray ProfileArchive()
+    {
+        QVector<Record> records(5);
+        records[1].violation = 0x81; // ranges 1 and 8
+        records[2].sensorError = true;
+        records[3].raw = RawOf(-20.5);
+        Statistics s;
+        s.session = 2;
+        s.valuesCount = 5;
+        s.tAvg = 2.3f;
+        s.closed = 0;
+        s.firstBlock = 0;
+        s.lastBlock = 1;
+        s.violations = {Violation(T + 600, 30, 1)};
+        return ArchiveBin(HeaderFor(ModelUsbProfile),
+                          {DataBlock(ModelUsbProfile, 2, T, 10, records), StatisticsBlock(s),
+                           DataBlock(ModelUsbProfile, 2, T, 10, 7, Record(), Crc::Broken)});
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        FileHeader unknown = HeaderFor(ModelUsb);
+        unknown.prefix = "zz";
+        const QString good = Write("good.bin", SettingsBin(ModelUsb));
+        const QString area = Write("area.bin", QByteArray(131584, '\xFF'));
+        QTest::newRow("good") << QStringList{good} << 0 << QString();
+        QTest::newRow("broken CRC") << QStringList{Write("crc.bin", SettingsBin(ModelUsbAlarm, Crc::Broken))}
+                                    << 1 << "bad header CRC";
+        QTest::newRow("unknown prefix")
+            << QStringList{Write("prefix.bin", SettingsBin(unknown))} << 1 << "unknown model prefix \"zz\"";
+        QTest::newRow("too short") << QStringList{Write("short.bin", SettingsBin(ModelUsbProfile).left(379))}
+                                   << 1 << "too short: 379 bytes, the header of model 3 needs 380";
+        QTest::newRow("empty") << QStringList{Write("empty.bin", QByteArray())} << 1 << "too short: 0 bytes";
+        QTest::newRow("missing") << QStringList{dir.filePath("absent.bin")} << 1 << "absent.bin";
+        QTest::newRow("no file") << QStringList() << 2 << "exactly one file";
+        QTest::newRow("two files") << QStringList{good, good} << 2 << "exactly one file";
+        QTest::newRow("unknown option") << QStringList{"--colour", good} << 2 << "colour";
+        QTest::newRow("model without archive") << QStringList{"--model", "4", area} << 2 << "\"4\"";
+        QTest::newRow("model not a number") << QStringList{"--model", "x", area} << 2 << "\"x\"";
+        QTest::newRow("model for a header file")
+            << QStringList{"--model", "1", good} << 2 << "only for a bare";
+        QTest::newRow("block area without model") << QStringList{area} << 2 << "--model";
+        QTest::newRow("block area with model") << QStringList{"--model", "12", area} << 0 << QString();
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+    }
+    void exitCodes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const Run run = Inspect(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY(run.err.isEmpty());
+            QVERIFY(!run.out.isEmpty());
+            return;
+        }
+        QVERIFY(run.out.isEmpty());
+        const QString firstLine = QString::fromUtf8(run.err).section('\n', 0, 0);
+        QVERIFY2(firstLine.startsWith("tevrok-vialto-inspect: ") && firstLine.contains(message),
+                 qPrintable(firstLine));
+        if (exitCode == 1) // a refusal is one line
+            QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    void settingsFile()
+    {
+        FileHeader header = HeaderFor(ModelUsbAlarm);
+        header.options = VialtoDataStruct::OptionExtendedRange;
+        header.versionMajor = 2;
+        header.versionMinor = 11;
+        const Run run = Inspect({Write("settings.bin", SettingsBin(header))});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.Json();
+        QCOMPARE(json["kind"].toString(), QString("SETTINGS.BIN"));
+        QCOMPARE(json["size"].toInt(), 300);
+        const QJsonObject h = json["header"].toObject();
+        QCOMPARE(h["model"].toInt(), 2);
+        QCOMPARE(h["name"].toString(), QString("Tevrok-Vialto-USB-A-e"));
+        QCOMPARE(h["firmware"].toString(), QString("2.11"));
+        QCOMPARE(h["serialText"].toString(), QString("fa000123"));
+        QCOMPARE(h["status"].toObject()["modeText"].toString(), QString("recording"));
+        QCOMPARE(h["options"].toObject()["extendedRange"].toBool(), true);
+        QCOMPARE(h["batteryEnd"].toString(), QString("2025-03-01T12:00:00"));
+        QCOMPARE(h["crc"].toObject()["good"].toBool(), true);
+        QCOMPARE(h["crc32"].toString(), QString("0x12345678"));
+        const QJsonObject settings = json["settings"].toObject();
+        QCOMPARE(settings["company"].toString(), QString::fromUtf8("ООО Тест"));
+        QCOMPARE(settings["person"].toString(), QString::fromUtf8("Иванов И.И."));
+        QCOMPARE(settings["period"].toInt(), 10);
+        QCOMPARE(settings["alarmHigh"].toDouble(), 8.0);
+        QCOMPARE(settings["timeDown"].toInt(), 30);
+        QVERIFY(!settings.contains("profile"));
+        QCOMPARE(json["factory"].toObject()["p1Measured"].toDouble(), 39.5);
+        QVERIFY(!json.contains("archive"));
+    }
+
+    void archiveFile()
+    {
+        const Run run = Inspect({Write("archive.bin", ProfileArchive())});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.Json();
+        QCOMPARE(json["kind"].toString(), QString("ARCHIVE.BIN"));
+        QCOMPARE(json["settings"].toObject()["profile"].toArray().size(), 8);
+        const QJsonObject archive = json["archive"].toObject();
+        QCOMPARE(archive["complete"].toBool(), true);
+        QCOMPARE(archive["goodBlocks"].toInt(), 2);
+        QCOMPARE(archive["records"].toInt(), 5);
+        QCOMPARE(archive["lastSession"].toInt(), 2);
+        const QJsonArray blocks = archive["blocks"].toArray();
+        QCOMPARE(blocks.size(), 514);
+
+        const QJsonObject data = blocks[0].toObject();
+        QCOMPARE(data["kindText"].toString(), QString("data"));
+        QCOMPARE(data["crc"].toString(), QString("good"));
+        const QJsonArray values = data["values"].toArray();
+        QCOMPARE(values.size(), 5);
+        QCOMPARE(values[0].toObject()["celsius"].toDouble(), 20.0);
+        QCOMPARE(values[1].toObject()["time"].toString(), QString("2024-03-01T12:10:00"));
+        QCOMPARE(values[1].toObject()["violatedRanges"].toArray(), QJsonArray({1, 8}));
+        QCOMPARE(values[2].toObject()["sensorError"].toBool(), true);
+        QCOMPARE(values[3].toObject()["celsius"].toDouble(), -20.5);
+
+        const QJsonObject statistics = blocks[1].toObject()["statistics"].toObject();
+        QCOMPARE(statistics["valuesCount"].toInt(), 5);
+        QCOMPARE(statistics["tAvg"].toDouble(), 2.3);
+        QCOMPARE(statistics["closed"].toBool(), false);
+        QCOMPARE(statistics["violations"].toArray()[0].toObject()["range"].toInt(), 2);
+
+        QCOMPARE(blocks[2].toObject()["crc"].toString(), QString("bad"));
+        QVERIFY(!blocks[2].toObject().contains("values"));
+        QCOMPARE(blocks[513].toObject()["crc"].toString(), QString("bad"));
+    }
+
+    void shortArchiveFile()
+    {
+        const Run run = Inspect({Write("cut.bin", ProfileArchive().left(512 + 2 * 256 + 17))});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject archive = run.Json()["archive"].toObject();
+        QCOMPARE(archive["complete"].toBool(), false);
+        QCOMPARE(archive["wholeBlocks"].toInt(), 2);
+        QCOMPARE(archive["blockAreaBytes"].toInt(), 2 * 256 + 17);
+        QCOMPARE(archive["goodBlocks"].toInt(), 2);
+        QCOMPARE(archive["blocks"].toArray().size(), 514);
+    }
+
+    void bareBlockArea()
+    {
+        QByteArray area(131584, '\xFF');
+        area.replace(0, 256, Bytes(DataBlock(ModelNfcAlarm, 7, T, 5, {Record{700, false, true, 1}})));
+        const Run run = Inspect({"--model", "12", Write("area.bin", area)});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.Json();
+        QCOMPARE(json["kind"].toString(), QString("block area"));
+        QVERIFY(!json.contains("header"));
+        const QJsonObject value =
+            json["archive"].toObject()["blocks"].toArray()[0].toObject()["values"].toArray()[0].toObject();
+        QCOMPARE(value["lowBattery"].toBool(), true);
+        QCOMPARE(value["violation"].toBool(), true);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInspect)
+#include "tst_inspect.moc"
