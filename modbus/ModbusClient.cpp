@@ -267,6 +267,10 @@ uint32_t ModbusClient::ParseFrame(const QByteArray &frame, quint8 address, quint
 uint32_t ModbusClient::ParseReply(TRequest *request, const QByteArray &frame, QByteArray &block)
 {
     uint32_t result = ParseFrame(frame, request->Device->Address, request->Function, request->ReadBuffer);
+    // A register read answered with another count would leave the caller's words stale.
+    if (result == Success && IsRegisterRead(request->Function) && request->Data &&
+        request->ReadBuffer.size() != request->CurrentChunk)
+        result = InvalidResponseContent;
     if (result == ReceiveFrameError && request->HasExtension()) {
         // Vendor functions answer with raw bytes; their user decides what they mean.
         const QMetaObject::Connection connection =
@@ -278,17 +282,11 @@ uint32_t ModbusClient::ParseReply(TRequest *request, const QByteArray &frame, QB
     return result;
 }
 
-uint32_t ModbusClient::StoreReply(TRequest *request)
+void ModbusClient::StoreReply(TRequest *request)
 {
-    if (!request->Data || request->CurrentChunk < 4 ||
-        request->Offset + request->CurrentChunk > request->Length)
-        return Success;
-    if (request->ReadBuffer.size() != request->CurrentChunk) {
-        // A register read answered with another count would leave the caller's words stale.
-        return IsRegisterRead(request->Function) ? InvalidResponseContent : Success;
-    }
-    BytesToWords(request->ReadBuffer, request->Data, request->Offset);
-    return Success;
+    if (request->Data && request->CurrentChunk >= 4 && request->ReadBuffer.size() == request->CurrentChunk &&
+        request->Offset + request->CurrentChunk <= request->Length)
+        BytesToWords(request->ReadBuffer, request->Data, request->Offset);
 }
 
 uint32_t ModbusClient::ReceiveReply(QIODevice *device)
@@ -314,7 +312,9 @@ uint32_t ModbusClient::ReceiveReply(QIODevice *device)
             result = ParseReply(request, frame, block);
         }
     }
-    return result == Success ? StoreReply(request) : result;
+    if (result == Success)
+        StoreReply(request);
+    return result;
 }
 
 void ModbusClient::Finish(uint32_t error, TRequest *request)

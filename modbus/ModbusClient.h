@@ -128,5 +128,5 @@ private:
     void AcquireMutex();
     QByteArray BuildFrame(TRequest *request) const;
     uint32_t ParseReply(TRequest *request, const QByteArray &frame, QByteArray &block);
-    uint32_t StoreReply(TRequest *request);
+    void StoreReply(TRequest *request);
 };
