@@ -1,0 +1,386 @@
+#include "FakeLoggerFirmware.h"
+#include "FakeNtagTag.h"
+#include "FakePcsc.h"
+#include "FakeSleep.h"
+#include "FatVolume.h"
+#include "LoggerFixtures.h"
+#include "TestSupport.h"
+#include "app/PlatformWindow.h"
+#include "app/VialtoWidgets.h"
+#include "data/TGetDataWidgets.h"
+#include "modbus/ModbusClientNfc.h"
+#include "nfc/NTAG_I2C_API.h"
+#include "panels/TSettings.h"
+#include "panels/VialtoState.h"
+#include "resources/Resources.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace VialtoDataStruct;
+
+namespace {
+const QStringList dataAndSettings{"ДАННЫЕ", "НАСТРОЙКИ"};
+const QStringList settingsOnly{"НАСТРОЙКИ"};
+
+// Settings reads: their first chunk asks for holding registers from 100.
+int SettingsReads(const FakeLoggerFirmware &logger)
+{
+    int reads = 0;
+    for (const QByteArray &frame : logger.requests)
+        reads += frame.startsWith(QByteArray::fromHex("F7030064"));
+    return reads;
+}
+
+qint64 SerialOf(quint32 model, quint32 number)
+{
+    return (qint64(model) << 24) + number;
+}
+} // namespace
+
+// The workspace in front of a fake reader with a logger's tag in its field.
+class WorkspaceFixture
+{
+public:
+    explicit WorkspaceFixture(bool findReader = true)
+    {
+        if (findReader)
+            api.FindReader();
+        tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
+        tag.SetPage(1, QByteArray::fromHex("D4E5F680"));
+        logger.state = LoggerFixtures::State(ModelNfcAlarm);
+        logger.settings = LoggerFixtures::Settings(ModelNfcAlarm);
+        workspace.Retranslate();
+    }
+
+    QStringList Tabs() const
+    {
+        auto *tabs = workspace.findChild<QTabWidget *>("tabs");
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        return titles;
+    }
+    QTabWidget *TabWidget() const { return workspace.findChild<QTabWidget *>("tabs"); }
+    VialtoState &Panel() const { return *workspace.StatePanel(); }
+    bool ShowsReadError() const
+    {
+        return !workspace.Settings()->findChild<QLabel *>("statusText")->isHidden();
+    }
+
+    FakePcsc pcsc;
+    FakeSleep sleep;
+    FakeNtagTag tag{pcsc};
+    FakeLoggerFirmware logger{tag};
+    NTAG_I2C_API api;
+    ModbusClientNfc client{&api};
+    ModbusClient::TDevice device;
+    tagHandler::StorageInfoStruct storage;
+    TaskbarProgress progress;
+    VialtoWidgets workspace{&client, &device, &api, &storage, &progress};
+};
+
+class TestVialtoWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Resources::init(); }
+
+    void nfcTabShapes_data();
+    void nfcTabShapes();
+    void sameLoggerKeepsTabs();
+    void changedLoggerRebuildsTabs();
+    void pollDuringDownloadTouchesNothing();
+    void pollNfcResult_data();
+    void pollNfcResult();
+    void forcedPollAfterFailedRead();
+    void englishTabs();
+    void enabledState();
+
+    void volumeSwitchesFromSettingsToArchive();
+    void badSettingsFileIsReadAgain();
+    void sameVolumeIsNotReadAgain();
+
+private:
+    void RequireVolume(const FatVolume &volume);
+};
+
+void TestVialtoWidgets::nfcTabShapes_data()
+{
+    QTest::addColumn<quint32>("model");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<int>("settingsReads");
+    QTest::newRow("configured alarm logger") << quint32(ModelNfcAlarm) << 0xF2 << dataAndSettings << 1;
+    QTest::newRow("configured profile logger") << quint32(ModelNfcProfile) << 0xF2 << dataAndSettings << 1;
+    QTest::newRow("unconfigured logger") << quint32(ModelNfc) << 0xC0 << settingsOnly << 1;
+    QTest::newRow("thermometer") << quint32(ModelThermometer) << 0xC0 << QStringList{"ТЕРМОМЕТР"} << 1;
+    QTest::newRow("USB model over NFC") << quint32(ModelUsbAlarm) << 0xF2 << QStringList() << 0;
+    QTest::newRow("no model") << 7u << 0xF2 << QStringList() << 0;
+}
+
+void TestVialtoWidgets::nfcTabShapes()
+{
+    QFETCH(quint32, model);
+    QFETCH(int, status);
+    QFETCH(QStringList, tabs);
+    QFETCH(int, settingsReads);
+    WorkspaceFixture f;
+    f.logger.state = LoggerFixtures::State(model);
+    f.logger.state.status = quint8(status);
+    f.logger.settings = LoggerFixtures::Settings(model);
+
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), tabs);
+    QCOMPARE(SettingsReads(f.logger), settingsReads);
+    QCOMPARE(f.Panel().model, model);
+    if (settingsReads) {
+        QVERIFY(!f.ShowsReadError());
+        QCOMPARE(std::memcmp(f.workspace.Settings()->SettingsImage(), &f.logger.settings,
+                             SettingsImageSize(model)),
+                 0);
+    }
+    QVERIFY(!*f.workspace.DownloadBusy());
+}
+
+void TestVialtoWidgets::sameLoggerKeepsTabs()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.workspace.PollNfc(false));
+    f.TabWidget()->setCurrentIndex(1);
+    f.logger.state.temperature = 4.5f;
+    QVERIFY(f.workspace.PollNfc(false));
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    QCOMPARE(f.TabWidget()->currentIndex(), 1);
+    QCOMPARE(SettingsReads(f.logger), 1);
+    QCOMPARE(f.logger.Count(4), 3); // the state at every poll
+    QCOMPARE(f.Panel().temperature, 4.5f);
+}
+
+void TestVialtoWidgets::changedLoggerRebuildsTabs()
+{
+    WorkspaceFixture f;
+    f.logger.state.status = 0xC0;
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), settingsOnly);
+
+    // Configured meanwhile: the same tag is not re-examined until something says so.
+    f.logger.state.status = 0xF2;
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), settingsOnly);
+    QVERIFY(f.workspace.PollNfc(true));
+    QCOMPARE(f.Tabs(), dataAndSettings);
+
+    // Service mode switched on: rebuilt without a forced poll.
+    f.logger.state.extStatus = ExtStatusService;
+    f.TabWidget()->setCurrentIndex(1);
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.TabWidget()->currentIndex(), 0);
+    // In service mode the editor reads the factory image instead.
+    QCOMPARE(SettingsReads(f.logger), 2);
+    QCOMPARE(f.logger.requests.last().left(6), QByteArray::fromHex("F70303EC000A"));
+
+    // Another tag.
+    f.tag.SetPage(0, QByteArray::fromHex("04112233"));
+    f.TabWidget()->setCurrentIndex(1);
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.TabWidget()->currentIndex(), 0);
+    QCOMPARE(f.Panel().tagUid & 0xFFFFFFFF, quint64(0x33221104));
+}
+
+void TestVialtoWidgets::pollDuringDownloadTouchesNothing()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.workspace.PollNfc(false));
+    f.pcsc.journal.clear();
+    *f.workspace.DownloadBusy() = true;
+    QVERIFY(f.workspace.PollNfc(false));
+    QVERIFY(f.workspace.PollNfc(true));
+    QVERIFY(f.pcsc.journal.isEmpty());
+    QCOMPARE(f.Tabs(), dataAndSettings);
+}
+
+void TestVialtoWidgets::pollNfcResult_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::newRow("reader not found") << "no reader" << 33;
+    QTest::newRow("card not presented") << "no card" << 36;
+    QTest::newRow("logger does not answer") << "silent" << 26;
+}
+
+void TestVialtoWidgets::pollNfcResult()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    WorkspaceFixture f(fault != "no reader");
+    f.pcsc.cardPresent = fault != "no card";
+    f.logger.silent = fault == "silent";
+    QCOMPARE(f.workspace.PollNfc(false), code != 33);
+    QCOMPARE(f.Panel().LastError(), code);
+    QVERIFY(f.Tabs().isEmpty());
+}
+
+void TestVialtoWidgets::forcedPollAfterFailedRead()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.workspace.PollNfc(false));
+    f.logger.silent = true;
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    QVERIFY(!f.ShowsReadError());
+
+    // Forced (a language switch): the tabs are rebuilt from the last image and the
+    // settings read fails in view.
+    f.TabWidget()->setCurrentIndex(1);
+    QVERIFY(f.workspace.PollNfc(true));
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    QCOMPARE(f.TabWidget()->currentIndex(), 0);
+    QVERIFY(f.ShowsReadError());
+}
+
+void TestVialtoWidgets::englishTabs()
+{
+    QTranslator english;
+    QVERIFY(english.load("TevrokVialto_en", ":/translations"));
+    QApplication::installTranslator(&english);
+    WorkspaceFixture f;
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), (QStringList{"DATA", "SETTINGS"}));
+    f.workspace.setEnabled(false);
+    QCOMPARE(f.workspace.findChild<QLabel *>("connectHint")->text(), QString("CONNECT THE DATALOGGER"));
+    QApplication::removeTranslator(&english);
+}
+
+void TestVialtoWidgets::enabledState()
+{
+    WorkspaceFixture f;
+    auto *hint = f.workspace.findChild<QLabel *>("connectHint");
+    auto *scroll = f.workspace.findChild<QScrollArea *>("scroll");
+    f.workspace.setEnabled(false);
+    QVERIFY(!hint->isHidden());
+    QVERIFY(scroll->isHidden());
+    QCOMPARE(hint->text(), QString("ПОДКЛЮЧИТЕ ТЕРМОРЕГИСТРАТОР"));
+
+    f.workspace.setEnabled(true);
+    QVERIFY(hint->isHidden());
+    QVERIFY(!scroll->isHidden());
+    QCOMPARE(f.Tabs(), QStringList{"ТЕРМОРЕГИСТРАТОР"});
+    QCOMPARE(qobject_cast<QLabel *>(f.TabWidget()->widget(0))->text(), QString("ЗАГРУЗКА..."));
+
+    // The next poll replaces the placeholder.
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    f.workspace.setEnabled(false);
+    f.workspace.setEnabled(true);
+    QCOMPARE(f.Tabs(), dataAndSettings);
+}
+
+void TestVialtoWidgets::RequireVolume(const FatVolume &volume)
+{
+    if (volume.IsMounted())
+        return;
+    const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
+    if (TestSupport::requireRealComponents())
+        QFAIL(why.constData());
+    QSKIP(why.constData());
+}
+
+void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
+{
+    FatVolume volume;
+    RequireVolume(volume);
+    WorkspaceFixture f;
+    const LoggerFixtures::FileHeader header = LoggerFixtures::HeaderFor(ModelUsbAlarm);
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(header)));
+    f.storage.Volume = QStorageInfo(volume.MountPoint());
+    f.storage.SerialNumber = SerialOf(ModelUsbAlarm, 123);
+    f.storage.SettingsOnly = true;
+    f.storage.FileTime = 1000;
+    f.storage.Temperature = 5.5f;
+
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Tabs(), settingsOnly);
+    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
+    QCOMPARE(f.Panel().temperature, 5.5f);
+    QCOMPARE(f.Panel().sessions, 0u);
+    QCOMPARE(f.Panel().storedSerial, f.storage.SerialNumber);
+    QVERIFY(f.Panel().storedSettingsOnly);
+
+    const DeviceTime start = 1709294400;
+    QVector<ArcBlock> blocks{LoggerFixtures::DataBlock(ModelUsbAlarm, 1, start, 10, 100),
+                             LoggerFixtures::DataBlock(ModelUsbAlarm, 2, start + 86400, 10, 20),
+                             LoggerFixtures::StatisticsBlock(2)};
+    blocks << LoggerFixtures::DataBlock(ModelUsbAlarm, 3, start, 10, 7, LoggerFixtures::Record(),
+                                        LoggerFixtures::Crc::Broken);
+    QVERIFY(volume.Write("ARCHIVE.BIN", LoggerFixtures::ArchiveBin(header, blocks)));
+    QVERIFY(volume.Remove("SETTINGS.BIN"));
+    f.storage.SettingsOnly = false;
+    f.storage.FileTime = 2000;
+
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    QCOMPARE(f.Panel().records, 120u);
+    QCOMPARE(f.Panel().sessions, 2u);
+    ArcStruct *archive = f.workspace.Data()->ArchiveImage();
+    ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
+    QCOMPARE(archive->count, 514);
+    QCOMPARE(archive->blocks[3].Kind(), ArcKindInvalid);
+    QCOMPARE(std::memcmp(statistics, archive, sizeof(ArcStruct)), 0);
+}
+
+void TestVialtoWidgets::badSettingsFileIsReadAgain()
+{
+    FatVolume volume;
+    RequireVolume(volume);
+    WorkspaceFixture f;
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsb, LoggerFixtures::Crc::Broken)));
+    f.storage.Volume = QStorageInfo(volume.MountPoint());
+    f.storage.SerialNumber = SerialOf(ModelUsb, 5);
+    f.storage.SettingsOnly = true;
+    f.storage.FileTime = 1000;
+
+    f.workspace.PollStorage(false);
+    f.workspace.PollStorage(false);
+    QVERIFY(f.Tabs().isEmpty());
+    QCOMPARE(f.Panel().storedSerial, qint64(0));
+
+    // The same record, now with a good file: the next poll reads it.
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsb)));
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Tabs(), settingsOnly);
+    QCOMPARE(f.Panel().model, quint32(ModelUsb));
+}
+
+void TestVialtoWidgets::sameVolumeIsNotReadAgain()
+{
+    FatVolume volume;
+    RequireVolume(volume);
+    WorkspaceFixture f;
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm)));
+    f.storage.Volume = QStorageInfo(volume.MountPoint());
+    f.storage.SerialNumber = SerialOf(ModelUsbAlarm, 123);
+    f.storage.SettingsOnly = true;
+    f.storage.FileTime = 1000;
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
+
+    // Same serial number, flag and file time: the file is not read again...
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbProfile)));
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
+    // ...unless forced.
+    f.workspace.PollStorage(true);
+    QCOMPARE(f.Panel().model, quint32(ModelUsbProfile));
+    QCOMPARE(f.Tabs(), settingsOnly);
+}
+
+QTEST_MAIN(TestVialtoWidgets)
+#include "tst_vialtowidgets.moc"

@@ -1,0 +1,38 @@
+#pragma once
+
+// A real FAT file system labelled TEVROK, mounted through FUSE (fusefat) in a
+// temporary directory for the lifetime of the object. The logger files are
+// found through the volume's mount point, so tests that read them through a
+// QStorageInfo need a real mount; writing through the mount changes the image.
+//
+//   FatVolume volume;
+//   if (!volume.IsMounted()) QSKIP(...)   // or fail, see TestSupport
+//   volume.Write("SETTINGS.BIN", bytes);
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class FatVolume
+{
+public:
+    explicit FatVolume(int kilobytes = 1024);
+    ~FatVolume();
+    FatVolume(const FatVolume &) = delete;
+    FatVolume &operator=(const FatVolume &) = delete;
+
+    bool IsMounted() const { return mounted; }
+    // Why the volume could not be mounted.
+    QString Problem() const { return problem; }
+    QString MountPoint() const;
+
+    bool Write(const QString &name, const QByteArray &bytes);
+    bool Remove(const QString &name);
+
+private:
+    bool Run(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir dir;
+    bool mounted = false;
+    QString problem;
+};
