@@ -1,18 +1,69 @@
+#include "FakeLoggerFirmware.h"
+#include "FakeNtagTag.h"
+#include "FakePcsc.h"
+#include "FakeSleep.h"
+#include "FatVolume.h"
+#include "LoggerFixtures.h"
+#include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "app/VialtoWidgets.h"
+#include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
+
+#include <memory>
+
+namespace {
+// Runs one tick of the detector at once.
+void tick(tagHandler &detector)
+{
+    QTimerEvent event(detector.timerId());
+    QCoreApplication::sendEvent(&detector, &event);
+}
+
+const QStringList russianTabs{"ДАННЫЕ", "НАСТРОЙКИ"};
+const QStringList englishTabs{"DATA", "SETTINGS"};
+
+QStringList tabTitles(MainWindow &w)
+{
+    auto *tabs = w.findChild<QTabWidget *>("tabs");
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+bool russianSystem()
+{
+    return MainWindow::IsRussianLocale(QLocale::system().name());
+}
+} // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase() { Resources::init(); }
-    void cleanup() { QApplication::removeTranslator(&MainWindow::Translator()); }
+    // Every window talks to a fake smart-card service without readers unless a test says otherwise.
+    void init()
+    {
+        pcsc = std::make_unique<FakePcsc>();
+        pcsc->readers.clear();
+        sleep = std::make_unique<FakeSleep>();
+    }
+    void cleanup()
+    {
+        QApplication::removeTranslator(&MainWindow::Translator());
+        sleep.reset();
+        pcsc.reset();
+    }
 
     void russianLocale_data();
     void russianLocale();
@@ -21,8 +72,14 @@ private slots:
     void forcedDisconnectRestoresGeometry();
     void connectedHidesExit();
     void geometryRules();
+    void nfcLoggerComesAndGoes();
+    void lostReaderDisconnects();
+    void usbLoggerComesAndGoes();
 
 private:
+    std::unique_ptr<FakePcsc> pcsc;
+    std::unique_ptr<FakeSleep> sleep;
+
     static QPushButton *button(MainWindow &w, const char *name) { return w.findChild<QPushButton *>(name); }
 };
 
@@ -49,8 +106,8 @@ void TestMainWindow::startsWithNoConnection()
 {
     MainWindow w;
     const bool russian = MainWindow::IsRussianLocale(QLocale::system().name());
-    QCOMPARE(w.windowTitle(),
-             russian ? QStringLiteral("Tevrok Vialto - Нет подключения") : QStringLiteral("Tevrok Vialto - No connection"));
+    QCOMPARE(w.windowTitle(), russian ? QStringLiteral("Tevrok Vialto - Нет подключения")
+                                      : QStringLiteral("Tevrok Vialto - No connection"));
     QCOMPARE(button(w, "languageButton")->text(), russian ? QStringLiteral("EN") : QStringLiteral("RU"));
     QVERIFY(!button(w, "exitButton")->isHidden());
     QVERIFY(button(w, "exitButton")->isEnabled());
@@ -69,7 +126,8 @@ void TestMainWindow::languageButtonTogglesAndReturns()
     const QString english = "Tevrok Vialto - No connection";
     const QString russian = "Tevrok Vialto - Нет подключения";
     QCOMPARE(w.windowTitle(), startTitle == russian ? english : russian);
-    QCOMPARE(button(w, "exitButton")->text(), startTitle == russian ? QStringLiteral("EXIT") : QStringLiteral("ВЫХОД"));
+    QCOMPARE(button(w, "exitButton")->text(),
+             startTitle == russian ? QStringLiteral("EXIT") : QStringLiteral("ВЫХОД"));
 
     QTest::mouseClick(language, Qt::LeftButton);
     QCOMPARE(language->text(), startLabel);
@@ -115,6 +173,113 @@ void TestMainWindow::geometryRules()
     // Placed at the top; restoring the saved geometry may push it down by the
     // title bar so that the title stays on the screen.
     QVERIFY(w.frameGeometry().top() <= 30);
+}
+
+void TestMainWindow::nfcLoggerComesAndGoes()
+{
+    pcsc->readers = QStringList{"Virtual PCD 00 00", "Virtual PCD 00 01"};
+    FakeNtagTag tag(*pcsc);
+    tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
+    FakeLoggerFirmware logger(tag);
+    logger.state = LoggerFixtures::State(ModelNfcAlarm);
+    logger.settings = LoggerFixtures::Settings(ModelNfcAlarm);
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QPushButton *exit = button(w, "exitButton");
+    const QString prefix = "Tevrok Vialto ";
+
+    tick(*w.Detector());
+    QVERIFY(w.Detector()->TagPresent);
+    QVERIFY(exit->isHidden());
+    w.OnVialtoStatePoll();
+    QCOMPARE(w.windowTitle(),
+             prefix + (russianSystem() ? "- NFC считыватель " : "- NFC reader ") + "Virtual PCD 00 00");
+    QCOMPARE(tabTitles(w), russianSystem() ? russianTabs : englishTabs);
+    QCOMPARE(w.findChild<QLabel *>("temperatureLabel")->text(), QString("21.5°"));
+    QVERIFY(w.findChild<QLabel *>("title")->text().contains("fa000123"));
+
+    // The language switch re-runs a forced poll with the logger in place.
+    QTest::mouseClick(button(w, "languageButton"), Qt::LeftButton);
+    QCOMPARE(w.windowTitle(),
+             prefix + (russianSystem() ? "- NFC reader " : "- NFC считыватель ") + "Virtual PCD 00 00");
+    QCOMPARE(tabTitles(w), russianSystem() ? englishTabs : russianTabs);
+    QVERIFY(exit->isHidden());
+
+    pcsc->RemoveCard();
+    pcsc->cardPresent = false;
+    tick(*w.Detector());
+    QVERIFY(!exit->isHidden());
+    w.OnVialtoStatePoll();
+    QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- No connection" : "- Нет подключения"));
+    QVERIFY(!w.Workspace()->isEnabled());
+}
+
+void TestMainWindow::lostReaderDisconnects()
+{
+    pcsc->readers = QStringList{"Virtual PCD 00 00"};
+    FakeNtagTag tag(*pcsc);
+    tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
+    FakeLoggerFirmware logger(tag);
+    logger.state = LoggerFixtures::State(ModelNfc);
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    tick(*w.Detector());
+    w.OnVialtoStatePoll();
+    QVERIFY(w.Workspace()->isEnabled());
+
+    // The service loses the reader: the detector keeps TagPresent, the refresh fails with 33.
+    pcsc->statusChangeStatus = SCARD_E_NO_READERS_AVAILABLE;
+    tick(*w.Detector());
+    QVERIFY(w.Detector()->TagPresent);
+    w.OnVialtoStatePoll();
+    QVERIFY(!w.Detector()->TagPresent);
+    QVERIFY(!w.Workspace()->isEnabled());
+    QVERIFY(!button(w, "exitButton")->isHidden());
+}
+
+void TestMainWindow::usbLoggerComesAndGoes()
+{
+    FatVolume volume;
+    if (!volume.IsMounted()) {
+        const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
+        if (TestSupport::requireRealComponents())
+            QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
+    QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm)));
+    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(volume.Write("4.5", QByteArray()));
+    MountedVolume logger;
+    logger.rootPath = volume.MountPoint() + "/";
+    logger.name = "TEVROK";
+    logger.fileSystemType = "FAT";
+    logger.bytesTotal = 81408;
+    logger.valid = logger.ready = true;
+    QList<MountedVolume> volumes{logger};
+
+    MainWindow w;
+    w.Detector()->SetVolumeSource([&] { return volumes; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize first = w.size();
+
+    tick(*w.Detector());
+    QVERIFY(button(w, "exitButton")->isHidden());
+    w.OnVialtoStatePoll();
+    const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
+    QCOMPARE(w.windowTitle(), "Tevrok Vialto " + storage + volume.MountPoint() + "\"");
+    QCOMPARE(tabTitles(w), QStringList{russianSystem() ? "НАСТРОЙКИ" : "SETTINGS"});
+    QCOMPARE(w.findChild<QLabel *>("temperatureLabel")->text(), QString("4.5°"));
+
+    w.resize(first.width() - 100, first.height() - 100);
+    volumes.clear();
+    tick(*w.Detector());
+    QVERIFY(!button(w, "exitButton")->isHidden());
+    QTRY_COMPARE(w.size(), first);
+    w.OnVialtoStatePoll();
+    QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- Нет подключения" : "- No connection"));
 }
 
 QTEST_MAIN(TestMainWindow)
