@@ -146,10 +146,11 @@ void VialtoState::finishRead(bool portOpen, int pauseMs)
 
 void VialtoState::Refresh()
 {
+    const DeviceIdentity identity = DescribeDevice(State(), tagUid);
     setEnabled(true);
     drawTime();
-    drawTitle();
-    drawViolations();
+    drawTitle(identity);
+    drawViolations(identity);
     drawTemperature();
     drawMessages();
     drawStatus();
@@ -169,17 +170,15 @@ void VialtoState::drawTime()
     timeLabel->setVisible(!text.isEmpty());
 }
 
-void VialtoState::drawTitle()
+void VialtoState::drawTitle(const DeviceIdentity &identity)
 {
-    const DeviceIdentity identity = DescribeDevice(State(), tagUid);
     const QString serialPart = serial != 0 ? tr(" СЕРИЙНЫЙ НОМЕР ") + identity.serialText : QString();
     title->setText(identity.longName + "\n" + tr("ВЕРСИЯ ПО %1.%2").arg(version >> 16).arg(version & 0xFFFF) +
                    " " + serialPart);
 }
 
-void VialtoState::drawViolations()
+void VialtoState::drawViolations(const DeviceIdentity &identity)
 {
-    const DeviceIdentity identity = DescribeDevice(State(), tagUid);
     const bool shown =
         (status & StatusConfigured) && !(extStatus & ExtStatusService) && identity.hasExtraFunction;
     if (options & OptionViolationsRecorded) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+struct DeviceIdentity;
 class ModbusClientNfc;
 class NTAG_I2C_API;
 class QLabel;
@@ -47,8 +48,8 @@ private:
     void buildLayout();
     void finishRead(bool portOpen, int pauseMs);
     void drawTime();
-    void drawTitle();
-    void drawViolations();
+    void drawTitle(const DeviceIdentity &identity);
+    void drawViolations(const DeviceIdentity &identity);
     void drawTemperature();
     void drawMessages();
     void drawStatus();
