@@ -1,0 +1,163 @@
+// The application window against logger-sim through a real pcscd: the demo
+// logger held to the virtual reader and taken away again, and a USB logger
+// volume written by the simulator. With TEVROK_SCREENSHOTS set to a directory
+// each state is also saved there as <state>-<ru|en>.png.
+
+#include "FatVolume.h"
+#include "TestSupport.h"
+#include "app/MainWindow.h"
+#include "resources/Resources.h"
+#include "tests/tools/logger-sim/SimulatorProcess.h"
+
+#include "Scenario.h"
+#include "UsbVolume.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+constexpr int arrivalTimeoutMs = 15000;
+
+bool russianSystem()
+{
+    return MainWindow::IsRussianLocale(QLocale::system().name());
+}
+
+QString demoScenario()
+{
+    QFile file(qEnvironmentVariable("DEMO_SCENARIO"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList tabTitles(MainWindow &w)
+{
+    auto *tabs = w.findChild<QTabWidget *>("tabs");
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+QString labelText(MainWindow &w, const char *name)
+{
+    return w.findChild<QLabel *>(name)->text();
+}
+
+void screenshot(MainWindow &w, const QString &state)
+{
+    const QString directory = qEnvironmentVariable("TEVROK_SCREENSHOTS");
+    if (directory.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    const QString file = QDir(directory).filePath(state + (russianSystem() ? "-ru.png" : "-en.png"));
+    QVERIFY2(w.grab().save(file), qPrintable(file));
+}
+} // namespace
+
+class TestE2eWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Resources::init(); }
+    void demoLoggerOnTheReader();
+    void usbLoggerVolume();
+};
+
+void TestE2eWindow::demoLoggerOnTheReader()
+{
+    REQUIRE_VIRTUAL_READER();
+    const QString scenario = demoScenario();
+    QVERIFY2(!scenario.isEmpty(), "DEMO_SCENARIO names no readable scenario");
+
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.resize(900, 760);
+    w.show();
+    QPushButton *exit = w.findChild<QPushButton *>("exitButton");
+    const QString prefix = "Tevrok Vialto ";
+    const QString nfcTitle =
+        prefix + (russianSystem() ? "- NFC считыватель " : "- NFC reader ") + SimulatorProcess::ReaderName();
+    const QString noConnection = prefix + (russianSystem() ? "- Нет подключения" : "- No connection");
+    QCOMPARE(w.windowTitle(), noConnection);
+    QVERIFY(!exit->isHidden());
+    screenshot(w, "none");
+
+    SimulatorProcess sim;
+    START_SIMULATOR(sim, scenario);
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), nfcTitle, arrivalTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tabTitles(w),
+                              russianSystem() ? (QStringList{"ДАННЫЕ", "НАСТРОЙКИ"})
+                                              : (QStringList{"DATA", "SETTINGS"}),
+                              arrivalTimeoutMs);
+    QVERIFY(exit->isHidden());
+
+    // The demo logger: an alarm logger, firmware 2.4, serial 204517, 4.8 degC, recording.
+    const QString title = labelText(w, "title");
+    QVERIFY2(title.startsWith("Tevrok-Vialto-NFC-A"), qPrintable(title));
+    QVERIFY2(title.contains(russianSystem() ? "ВЕРСИЯ ПО 2.4" : "FIRMWARE VERSION 2.4"), qPrintable(title));
+    QVERIFY2(title.contains("fa204517"), qPrintable(title));
+    QCOMPARE(labelText(w, "temperatureLabel"), QString("4.8°"));
+    QCOMPARE(labelText(w, "statusLabel"), russianSystem() ? QString("ЗАПИСЬ") : QString("RECORDING"));
+    QVERIFY(labelText(w, "timeLabel").contains(".2024 "));
+    QVERIFY(!labelText(w, "violationsLabel").isEmpty());
+    const QString messages = labelText(w, "messagesLabel");
+    QVERIFY2(messages.contains(russianSystem() ? "Cессий: " : "Sessions: "), qPrintable(messages));
+    screenshot(w, "nfc");
+
+    sim.Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), noConnection, arrivalTimeoutMs);
+    QVERIFY(!exit->isHidden());
+}
+
+void TestE2eWindow::usbLoggerVolume()
+{
+    FatVolume volume;
+    if (!volume.IsMounted()) {
+        const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
+        if (TestSupport::requireRealComponents())
+            QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
+    // The demo logger as its USB twin with the alarm function.
+    QString text = demoScenario();
+    QVERIFY(!text.isEmpty());
+    text.replace("model = 12", "model = 2");
+    LoggerSim::Scenario scenario;
+    QString error;
+    QVERIFY2(LoggerSim::ParseScenario(text, scenario, error), qPrintable(error));
+    QVERIFY2(LoggerSim::WriteUsbDirectory(scenario, volume.MountPoint(), error), qPrintable(error));
+
+    MountedVolume logger;
+    logger.rootPath = volume.MountPoint() + "/";
+    logger.name = "TEVROK";
+    logger.fileSystemType = "FAT32";
+    logger.bytesTotal = 65525LL * 4096;
+    logger.valid = logger.ready = true;
+    QList<MountedVolume> volumes{logger};
+
+    MainWindow w;
+    w.Detector()->SetVolumeSource([&] { return volumes; });
+    w.resize(900, 760);
+    w.show();
+    const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), "Tevrok Vialto " + storage + volume.MountPoint() + "\"",
+                              arrivalTimeoutMs);
+    QTRY_COMPARE(tabTitles(w),
+                 russianSystem() ? (QStringList{"ДАННЫЕ", "НАСТРОЙКИ"}) : (QStringList{"DATA", "SETTINGS"}));
+    QVERIFY(w.findChild<QPushButton *>("exitButton")->isHidden());
+    QVERIFY(labelText(w, "title").startsWith("Tevrok-Vialto-USB-A"));
+    QCOMPARE(labelText(w, "temperatureLabel"), QString("4.8°"));
+    screenshot(w, "storage");
+
+    volumes.clear();
+    QTRY_VERIFY(!w.findChild<QPushButton *>("exitButton")->isHidden());
+}
+
+QTEST_MAIN(TestE2eWindow)
+#include "tst_e2e_window.moc"
