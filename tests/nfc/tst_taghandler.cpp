@@ -15,8 +15,6 @@
 
 #include <optional>
 
-Q_DECLARE_METATYPE(tagHandler::StorageInfoStruct)
-
 namespace {
 constexpr qint64 settingsVolumeBytes = 81408;
 constexpr qint64 fat32VolumeBytes = 65525LL * 4096;
@@ -31,6 +29,34 @@ void touch(const QString &path, const QDateTime &modified = QDateTime())
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+// Counts a tag signal: its argument, the tag object, is no value that QSignalSpy could keep.
+class TagSpy : public QObject
+{
+public:
+    TagSpy(tagHandler *detector, void (tagHandler::*signal)(NTAG_I2C_API &))
+    {
+        connect(detector, signal, this, [this](NTAG_I2C_API &) { ++calls; });
+    }
+    int count() const { return calls; }
+
+private:
+    int calls = 0;
+};
+
+// Records the serial number that each storage signal carried.
+class StorageSpy : public QObject
+{
+public:
+    StorageSpy(tagHandler *detector, void (tagHandler::*signal)(tagHandler::StorageInfoStruct &))
+    {
+        connect(detector, signal, this,
+                [this](tagHandler::StorageInfoStruct &record) { serials << record.SerialNumber; });
+    }
+    int count() const { return serials.size(); }
+
+    QList<qint64> serials;
+};
+
 // Runs one tick of the detector's timer at once.
 void tick(tagHandler &detector)
 {
@@ -43,11 +69,6 @@ class TestTagHandler : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // Registered under the name the signals use.
-        qRegisterMetaType<tagHandler::StorageInfoStruct>("tagHandler::StorageInfoStruct");
-    }
     void serialNumberEntry_data();
     void serialNumberEntry();
     void temperatureEntry_data();
@@ -262,8 +283,8 @@ void TestTagHandler::tagArrivesAndLeaves()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    QSignalSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
-    QSignalSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
+    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
     QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
 
     QCOMPARE(detector.interval(), 100);
@@ -312,7 +333,7 @@ void TestTagHandler::foreignTagIsNotReported()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    QSignalSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
 
     tick(detector);
     tick(detector);
@@ -336,14 +357,13 @@ void TestTagHandler::usbLoggerSuppressesNfc()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([&] { return volumes; });
-    QSignalSpy tagArrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
-    QSignalSpy volumeArrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
-    QSignalSpy volumeLeft(&detector,
+    TagSpy tagArrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    StorageSpy volumeArrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
+    StorageSpy volumeLeft(&detector,
                           qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent));
 
     tick(detector);
-    QCOMPARE(volumeArrived.count(), 1);
-    QCOMPARE(detector.Storage.SerialNumber, (2LL << 24) + 123456);
+    QCOMPARE(volumeArrived.serials, QList<qint64>{(2LL << 24) + 123456});
     QCOMPARE(detector.Storage.Volume.rootPath(), QStorageInfo(root.path()).rootPath());
 
     // A tag placed on the reader is not noticed while the volume is there.
@@ -357,7 +377,7 @@ void TestTagHandler::usbLoggerSuppressesNfc()
 
     volumes.clear();
     tick(detector);
-    QCOMPARE(volumeLeft.count(), 1);
+    QCOMPARE(volumeLeft.serials, QList<qint64>{0});
     QCOMPARE(detector.Storage.SerialNumber, qint64(0));
     tick(detector);
     QCOMPARE(tagArrived.count(), 1);
@@ -379,8 +399,8 @@ void TestTagHandler::volumeGoneIsReportedOnce()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([&] { return volumes; });
-    QSignalSpy arrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
-    QSignalSpy left(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent));
+    StorageSpy arrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
+    StorageSpy left(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent));
 
     tick(detector);
     tick(detector);
@@ -390,7 +410,7 @@ void TestTagHandler::volumeGoneIsReportedOnce()
     volumes = {loggerVolume(second.path())};
     tick(detector);
     QCOMPARE(left.count(), 1);
-    QCOMPARE(left.at(0).at(0).value<tagHandler::StorageInfoStruct>().SerialNumber, qint64(0));
+    QCOMPARE(left.serials, QList<qint64>{0});
     QCOMPARE(arrived.count(), 2);
     QCOMPARE(detector.Storage.SerialNumber, (2LL << 24) + 2);
 }
@@ -403,7 +423,7 @@ void TestTagHandler::unpluggedReaderKeepsTag()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    QSignalSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
+    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
     tick(detector);
     QVERIFY(detector.TagPresent);
 
