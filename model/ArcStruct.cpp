@@ -63,8 +63,13 @@ void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
 {
     state.records = 0;
     for (int slot = 0; slot < ArcBlocksMax; ++slot) {
-        if (!CheckBlock(archive, model, slot, state.sessions, &state.records))
+        quint32 session = 0;
+        if (!CheckBlock(archive, model, slot, session, &state.records))
             archive.blocks[slot].tag |= ArcKindMask;
+        // The statistics of the session still recorded carry a placeholder
+        // number, not a session count.
+        else if (session != SessionInProgress)
+            state.sessions = session;
     }
     archive.count = ArcBlocksMax;
 }

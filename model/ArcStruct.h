@@ -93,7 +93,7 @@ QPushButton **FindSessionButton(VialtoDataStruct::ArcStruct &archive, quint32 se
 // slots is checked, a failing block is marked ArcKindInvalid (nothing else of
 // it changes), count becomes 514, state.records the sum of the good data
 // blocks' record counts and state.sessions the session of the last good block
-// (unchanged when none is good).
+// other than the session in progress (unchanged when there is none).
 void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
                         VialtoDataStruct::StateStruct &state);
 

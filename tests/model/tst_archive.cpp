@@ -149,6 +149,22 @@ private slots:
         }
     }
 
+    void usbLoadSessionsIgnoreTheSessionInProgress()
+    {
+        // Its statistics block stands last but carries 0x3FF, not a number.
+        QVector<ArcBlock> blocks(ArcBlocksMax, FilledBlock(0xFF));
+        blocks[0] = DataBlock(ModelUsbAlarm, 2, T, 10, 40);
+        blocks[1] = StatisticsBlock(2);
+        blocks[2] = DataBlock(ModelUsbAlarm, 3, T, 10, 7);
+        blocks[3] = StatisticsBlock(SessionInProgress);
+        std::unique_ptr<ArcStruct> archive = Image(blocks);
+        StateStruct state = State(ModelUsbAlarm);
+        CheckLoadedArchive(*archive, ModelUsbAlarm, state);
+        QCOMPARE(state.sessions, 3u);
+        QCOMPARE(state.records, 47u);
+        QCOMPARE(archive->blocks[3].Kind(), quint8(1)); // still a good statistics block
+    }
+
     void usbLoadCheckWithoutGoodBlocks_data()
     {
         QTest::addColumn<quint32>("model");
