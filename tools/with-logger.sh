@@ -18,8 +18,9 @@
 # For CTest fixtures, which start and stop pcscd in separate tests:
 #   tools/with-logger.sh [--sim PATH] --fixture-up DIR
 #   tools/with-logger.sh --fixture-down DIR
-# --fixture-up starts a pcscd when none serves the readers and notes it in DIR;
-# --fixture-down stops the pcscd noted there, if any.
+# --fixture-up starts a pcscd when none serves the readers and notes it in DIR
+# (when it cannot, it fails under CI=true and otherwise leaves the tests to
+# skip); --fixture-down stops the pcscd noted there, if any.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,7 +58,8 @@ done
 case "$reader" in 0|1) ;; *) die "--reader is 0 or 1" ;; esac
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# A test fixture must never wait for a password.
+[ "$(id -u)" -eq 0 ] || sudo=$([ -n "$fixture" ] && echo "sudo -n" || echo "sudo")
 
 served() { "$sim" --probe --reader "$reader"; }
 
@@ -102,9 +104,12 @@ case "$fixture" in
     rm -f "$fixture_dir/pcscd.pid"
     if served; then
       say "a pcscd already serves the vpcd readers"
-    else
-      start_pcscd "$fixture_dir/pcscd.log" >"$fixture_dir/pcscd.pid"
+    elif (start_pcscd "$fixture_dir/pcscd.log") >"$fixture_dir/pcscd.pid"; then
       say "started pcscd (PID $(cat "$fixture_dir/pcscd.pid"))"
+    else
+      rm -f "$fixture_dir/pcscd.pid"
+      [ "${CI:-}" != true ] || exit 1
+      say "the tests that need the virtual reader will be skipped"
     fi
     exit 0 ;;
   --fixture-down)

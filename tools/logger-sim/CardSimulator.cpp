@@ -29,7 +29,6 @@ void CardSimulator::Run()
     for (;;) {
         WaitForDriver();
         card.PowerUp();
-        Say(QStringLiteral("card in the reader at %1:%2").arg(options.host).arg(options.port));
         if (Serve()) {
             Say(QStringLiteral("the reader went away"));
             continue;
@@ -57,7 +56,12 @@ void CardSimulator::WaitForDriver()
 bool CardSimulator::Serve()
 {
     QByteArray message;
+    bool inReader = false;
     while (link.Receive(message)) {
+        // The driver accepts one card at a time; its first message shows that it took this one.
+        if (!inReader)
+            Say(QStringLiteral("card in the reader at %1:%2").arg(options.host).arg(options.port));
+        inReader = true;
         if (message.size() == 1) {
             // Power on, power off and reset need no answer; the ATR request does.
             if (quint8(message[0]) == VpcdLink::AtrRequest)

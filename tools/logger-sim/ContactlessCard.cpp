@@ -109,13 +109,15 @@ QByteArray ContactlessCard::SelectSector(const QByteArray &command)
 {
     sectorSelectArmed = false;
     // The tag acknowledges packet 2 passively, by keeping silent; a reader not
-    // switched to expect that reports the missing answer.
+    // switched to expect that reports the missing answer. A reader would pass the
+    // silence on as an empty answer, but the vpcd driver drops a card that gives
+    // an empty answer, so the reader's bare status word stands for it.
     if (!passiveAckMode)
         return ReaderNoAnswer;
     if (command.size() != 4 || !HasSector(quint8(command[0])))
         return Nak;
     sector = quint8(command[0]);
-    return {};
+    return ReaderOk;
 }
 
 QByteArray ContactlessCard::FastRead(quint8 first, quint8 last) const

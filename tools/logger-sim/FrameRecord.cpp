@@ -21,16 +21,4 @@ void FrameRecord::Write(char direction, const QByteArray &bytes)
     file.write(line + '\n');
 }
 
-QList<QByteArray> FrameRecord::Read(const QString &path, char direction)
-{
-    QList<QByteArray> frames;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return frames;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(direction))
-            frames.append(QByteArray::fromHex(line.mid(1)));
-    return frames;
-}
-
 } // namespace LoggerSim

@@ -19,9 +19,6 @@ public:
     void Received(const QByteArray &apdu) { Write('>', apdu); }
     void Answered(const QByteArray &response) { Write('<', response); }
 
-    // The frames of a record file's lines with the given direction mark.
-    static QList<QByteArray> Read(const QString &path, char direction);
-
 private:
     void Write(char direction, const QByteArray &bytes);
 

@@ -6,9 +6,6 @@
 #include <winscard.h>
 
 namespace LoggerSim {
-namespace {
-constexpr quint16 FirstVpcdPort = 35963;
-} // namespace
 
 QString VirtualReaderName(quint16 port)
 {

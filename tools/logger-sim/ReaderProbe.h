@@ -7,6 +7,9 @@
 
 namespace LoggerSim {
 
+// The driver's first reader; reader n takes cards on port FirstVpcdPort + n.
+constexpr quint16 FirstVpcdPort = 35963;
+
 QString VirtualReaderName(quint16 port);
 bool VirtualReaderServed(quint16 port);
 

@@ -30,11 +30,13 @@ QString FileName(const Scenario &scenario)
 bool WriteFile(const QString &path, const QByteArray &bytes, DeviceTime time, QString &error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
         error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    // The logger's clock is a wall clock; a file time shows it in local time.
+    // The logger's clock is a wall clock; a file time shows it in local time. Set after the
+    // last write, which would move it.
     file.setFileTime(DeviceTimeToDateTime(time), QFileDevice::FileModificationTime);
     return true;
 }

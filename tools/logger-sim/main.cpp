@@ -14,7 +14,6 @@ using namespace LoggerSim;
 
 namespace {
 
-constexpr quint16 FirstVpcdPort = 35963;
 const QString BuiltInDemo = QStringLiteral(":/logger-sim/demo.scenario");
 
 int Fail(const QString &message)
@@ -28,6 +27,7 @@ int Fail(const QString &message)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    Q_INIT_RESOURCE(loggersim);
     QCoreApplication::setApplicationName(QStringLiteral("logger-sim"));
 
     QCommandLineParser parser;

@@ -1,0 +1,60 @@
+#pragma once
+
+// logger-sim running on a scenario, as a card in pcscd's virtual reader
+// "Virtual PCD 00 01" (the second one, so that a developer's demo on the
+// first one does not get in the way), for tests that drive the program's NFC stack through a
+// real pcscd. The CTest fixture "vpcd" provides the pcscd (tools/with-logger.sh);
+// tests using it hold the resource lock "vpcd", so one card at a time.
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class SimulatorProcess
+{
+public:
+    static QString ReaderName();
+    // Why the virtual reader cannot be used; empty when it can.
+    static QString Unavailable();
+
+    SimulatorProcess() = default;
+    // Stops the simulator and waits until the reader is empty again.
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess &) = delete;
+    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
+
+    // Starts logger-sim on the scenario text and waits until pcscd sees the card.
+    bool Start(const QString &scenario, QString &error);
+    void Stop();
+
+    // The recorded APDUs and answers, in order.
+    QList<QByteArray> Received() const;
+    QList<QByteArray> Answered() const;
+    // Forgets the frames recorded so far.
+    void ClearRecord();
+
+private:
+    QTemporaryDir directory;
+    QProcess process;
+    int recordOffset = 0;
+};
+
+// Skips the test when the virtual reader cannot be used, and fails it under CI=true.
+#define REQUIRE_VIRTUAL_READER()                                                                             \
+    do {                                                                                                     \
+        const QString reason = SimulatorProcess::Unavailable();                                              \
+        if (!reason.isEmpty()) {                                                                             \
+            if (TestSupport::requireRealComponents())                                                        \
+                QFAIL(qPrintable(reason));                                                                   \
+            QSKIP(qPrintable(reason));                                                                       \
+        }                                                                                                    \
+    } while (false)
+
+// Starts `sim` on `scenario` or fails the test.
+#define START_SIMULATOR(sim, scenario)                                                                       \
+    do {                                                                                                     \
+        QString startError;                                                                                  \
+        QVERIFY2((sim).Start((scenario), startError), qPrintable(startError));                               \
+    } while (false)
