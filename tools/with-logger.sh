@@ -96,30 +96,31 @@ stop_pid() {
   $sudo kill -9 "$pid" 2>/dev/null || true
 }
 
+if [ "$fixture" = --fixture-down ]; then
+  if [ -s "$fixture_dir/pcscd.pid" ]; then
+    stop_pid "$(cat "$fixture_dir/pcscd.pid")"
+    rm -f "$fixture_dir/pcscd.pid"
+    say "stopped the pcscd started for the tests"
+  fi
+  exit 0
+fi
+
 [ -x "$sim" ] || die "no logger-sim at $sim (build it: cmake --build build --target logger-sim)"
 
-case "$fixture" in
-  --fixture-up)
-    mkdir -p "$fixture_dir"
+if [ "$fixture" = --fixture-up ]; then
+  mkdir -p "$fixture_dir"
+  rm -f "$fixture_dir/pcscd.pid"
+  if served; then
+    say "a pcscd already serves the vpcd readers"
+  elif (start_pcscd "$fixture_dir/pcscd.log") >"$fixture_dir/pcscd.pid"; then
+    say "started pcscd (PID $(cat "$fixture_dir/pcscd.pid"))"
+  else
     rm -f "$fixture_dir/pcscd.pid"
-    if served; then
-      say "a pcscd already serves the vpcd readers"
-    elif (start_pcscd "$fixture_dir/pcscd.log") >"$fixture_dir/pcscd.pid"; then
-      say "started pcscd (PID $(cat "$fixture_dir/pcscd.pid"))"
-    else
-      rm -f "$fixture_dir/pcscd.pid"
-      [ "${CI:-}" != true ] || exit 1
-      say "the tests that need the virtual reader will be skipped"
-    fi
-    exit 0 ;;
-  --fixture-down)
-    if [ -s "$fixture_dir/pcscd.pid" ]; then
-      stop_pid "$(cat "$fixture_dir/pcscd.pid")"
-      rm -f "$fixture_dir/pcscd.pid"
-      say "stopped the pcscd started for the tests"
-    fi
-    exit 0 ;;
-esac
+    [ "${CI:-}" != true ] || exit 1
+    say "the tests that need the virtual reader will be skipped"
+  fi
+  exit 0
+fi
 
 cleanup() {
   [ -z "$started_sim" ] || stop_pid "$started_sim"
@@ -147,6 +148,8 @@ if [ -n "$scenario" ]; then
     pid_alive "$started_sim" || die "logger-sim stopped: $(cat "$work/sim.log")"
     sleep 0.1
   done
+  grep -q "card in the reader" "$work/sim.log" ||
+    say "the reader has not taken the simulated card yet; is another card in reader $reader?"
   say "logger-sim (PID $started_sim) plays $scenario on reader $reader"
 fi
 

@@ -219,9 +219,8 @@ void TestE2eModbus::stateReadFramesAreTheWorkedExample()
     const QList<QByteArray> answered = sim.Answered();
     QCOMPARE(received.size(), 7);
     QCOMPARE(received[0], QByteArray::fromHex("FFEF00000160"));
-    const QByteArray write = received[1];
-    QCOMPARE(write.size(), 72);
-    QCOMPARE(write.left(17), QByteArray::fromHex("FFEF000043A6F0FF08F704000000166552"));
+    // The program fills the packet with zeros.
+    QCOMPARE(received[1], QByteArray::fromHex("FFEF000043A6F0FF08F704000000166552") + QByteArray(55, '\0'));
     QCOMPARE(answered[1], QByteArray::fromHex("0A"));
     QCOMPARE(received[2], QByteArray::fromHex("FFCC000002AC00"));
     QCOMPARE(received[3], QByteArray::fromHex("FFEF00000100"));
