@@ -23,6 +23,8 @@
 
 namespace {
 constexpr int arrivalTimeoutMs = 15000;
+// The application uses the first reader pcscd lists.
+constexpr int firstReader = 0;
 
 bool russianSystem()
 {
@@ -71,7 +73,7 @@ private slots:
 
 void TestE2eWindow::demoLoggerOnTheReader()
 {
-    REQUIRE_VIRTUAL_READER();
+    REQUIRE_VIRTUAL_READER(firstReader);
     const QString scenario = demoScenario();
     QVERIFY2(!scenario.isEmpty(), "DEMO_SCENARIO names no readable scenario");
 
@@ -81,14 +83,14 @@ void TestE2eWindow::demoLoggerOnTheReader()
     w.show();
     QPushButton *exit = w.findChild<QPushButton *>("exitButton");
     const QString prefix = "Tevrok Vialto ";
-    const QString nfcTitle =
-        prefix + (russianSystem() ? "- NFC считыватель " : "- NFC reader ") + SimulatorProcess::ReaderName();
+    const QString nfcTitle = prefix + (russianSystem() ? "- NFC считыватель " : "- NFC reader ") +
+                             SimulatorProcess::ReaderName(firstReader);
     const QString noConnection = prefix + (russianSystem() ? "- Нет подключения" : "- No connection");
     QCOMPARE(w.windowTitle(), noConnection);
     QVERIFY(!exit->isHidden());
     screenshot(w, "none");
 
-    SimulatorProcess sim;
+    SimulatorProcess sim(firstReader);
     START_SIMULATOR(sim, scenario);
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), nfcTitle, arrivalTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(tabTitles(w),

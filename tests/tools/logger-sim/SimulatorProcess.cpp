@@ -9,8 +9,6 @@
 #include <winscard.h>
 
 namespace {
-constexpr int ReaderNumber = 1;
-constexpr quint16 ReaderPort = LoggerSim::FirstVpcdPort + ReaderNumber;
 constexpr int ReaderStateTimeoutMs = 5000;
 const QByteArray InReader = "card in the reader";
 
@@ -19,28 +17,9 @@ QString SimulatorPath()
     return qEnvironmentVariable("LOGGER_SIM");
 }
 
-// Waits until the reader's slot has `state` (SCARD_STATE_PRESENT or _EMPTY).
-bool WaitForReader(DWORD state)
+quint16 ReaderPort(int reader)
 {
-    SCARDCONTEXT context = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
-        return false;
-    const QByteArray name = SimulatorProcess::ReaderName().toUtf8();
-    SCARD_READERSTATE reader{};
-    reader.szReader = name.constData();
-    reader.dwCurrentState = SCARD_STATE_UNAWARE;
-    QElapsedTimer waited;
-    waited.start();
-    bool reached = false;
-    while (!reached && waited.elapsed() < ReaderStateTimeoutMs) {
-        const LONG status = SCardGetStatusChange(context, 200, &reader, 1);
-        if (status != SCARD_S_SUCCESS && status != SCARD_E_TIMEOUT)
-            break;
-        reached = reader.dwEventState & state;
-        reader.dwCurrentState = reader.dwEventState & ~SCARD_STATE_CHANGED;
-    }
-    SCardReleaseContext(context);
-    return reached;
+    return quint16(LoggerSim::FirstVpcdPort + reader);
 }
 
 QList<QByteArray> RecordLines(const QString &path, char direction, int skip)
@@ -57,19 +36,19 @@ QList<QByteArray> RecordLines(const QString &path, char direction, int skip)
 }
 } // namespace
 
-QString SimulatorProcess::ReaderName()
+QString SimulatorProcess::ReaderName(int reader)
 {
-    return LoggerSim::VirtualReaderName(ReaderPort);
+    return LoggerSim::VirtualReaderName(ReaderPort(reader));
 }
 
-QString SimulatorProcess::Unavailable()
+QString SimulatorProcess::Unavailable(int reader)
 {
     if (SimulatorPath().isEmpty())
         return QStringLiteral("LOGGER_SIM does not name the logger-sim program");
-    if (!LoggerSim::VirtualReaderServed(ReaderPort))
+    if (!LoggerSim::VirtualReaderServed(ReaderPort(reader)))
         return QStringLiteral("no pcscd serves the reader \"%1\" (package vsmartcard-vpcd; the CTest fixture "
                               "starts pcscd when it can, which needs root)")
-            .arg(ReaderName());
+            .arg(ReaderName(reader));
     return {};
 }
 
@@ -88,7 +67,7 @@ bool SimulatorProcess::Start(const QString &scenario, QString &error)
     file.close();
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(SimulatorPath(),
-                  {QStringLiteral("--reader"), QString::number(ReaderNumber), QStringLiteral("--frames"),
+                  {QStringLiteral("--reader"), QString::number(reader), QStringLiteral("--frames"),
                    directory.filePath(QStringLiteral("frames")), file.fileName()});
     QByteArray output;
     QElapsedTimer waited;
@@ -131,4 +110,28 @@ void SimulatorProcess::ClearRecord()
 {
     QFile file(directory.filePath(QStringLiteral("frames")));
     recordOffset = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').size() - 1 : 0;
+}
+
+// Waits until the reader's slot has `state` (SCARD_STATE_PRESENT or _EMPTY).
+bool SimulatorProcess::WaitForReader(unsigned long state) const
+{
+    SCARDCONTEXT context = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS)
+        return false;
+    const QByteArray name = ReaderName(reader).toUtf8();
+    SCARD_READERSTATE slot{};
+    slot.szReader = name.constData();
+    slot.dwCurrentState = SCARD_STATE_UNAWARE;
+    QElapsedTimer waited;
+    waited.start();
+    bool reached = false;
+    while (!reached && waited.elapsed() < ReaderStateTimeoutMs) {
+        const LONG status = SCardGetStatusChange(context, 200, &slot, 1);
+        if (status != SCARD_S_SUCCESS && status != SCARD_E_TIMEOUT)
+            break;
+        reached = slot.dwEventState & state;
+        slot.dwCurrentState = slot.dwEventState & ~SCARD_STATE_CHANGED;
+    }
+    SCardReleaseContext(context);
+    return reached;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// logger-sim running on a scenario, as a card in pcscd's virtual reader
-// "Virtual PCD 00 01" (the second one, so that a developer's demo on the
-// first one does not get in the way), for tests that drive the program's NFC stack through a
-// real pcscd. The CTest fixture "vpcd" provides the pcscd (tools/with-logger.sh);
-// tests using it hold the resource lock "vpcd", so one card at a time.
+// logger-sim running on a scenario, as a card in one of pcscd's virtual
+// readers, for tests that drive the program's NFC stack through a real pcscd.
+// The NFC stack's tests use "Virtual PCD 00 01" (the second one, so that a
+// developer's demo on the first one does not get in the way); the window's
+// test uses the first, which the application picks at start-up. The CTest fixture "vpcd" provides the pcscd
+// (tools/with-logger.sh); tests using it hold the resource lock "vpcd", so one card at a time.
 
 #include <QByteArray>
 #include <QList>
@@ -15,11 +16,12 @@
 class SimulatorProcess
 {
 public:
-    static QString ReaderName();
+    static constexpr int SecondReader = 1;
+    static QString ReaderName(int reader = SecondReader);
     // Why the virtual reader cannot be used; empty when it can.
-    static QString Unavailable();
+    static QString Unavailable(int reader = SecondReader);
 
-    SimulatorProcess() = default;
+    explicit SimulatorProcess(int reader = SecondReader) : reader(reader) {}
     // Stops the simulator and waits until the reader is empty again.
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess &) = delete;
@@ -36,15 +38,18 @@ public:
     void ClearRecord();
 
 private:
+    bool WaitForReader(unsigned long state) const;
+
+    int reader;
     QTemporaryDir directory;
     QProcess process;
     int recordOffset = 0;
 };
 
 // Skips the test when the virtual reader cannot be used, and fails it under CI=true.
-#define REQUIRE_VIRTUAL_READER()                                                                             \
+#define REQUIRE_VIRTUAL_READER(...)                                                                          \
     do {                                                                                                     \
-        const QString reason = SimulatorProcess::Unavailable();                                              \
+        const QString reason = SimulatorProcess::Unavailable(__VA_ARGS__);                                   \
         if (!reason.isEmpty()) {                                                                             \
             if (TestSupport::requireRealComponents())                                                        \
                 QFAIL(qPrintable(reason));                                                                   \
