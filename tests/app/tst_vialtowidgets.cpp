@@ -1,15 +1,10 @@
-#include "FakeLoggerFirmware.h"
-#include "FakeNtagTag.h"
-#include "FakePcsc.h"
-#include "FakeSleep.h"
+#include "FakeLoggerLink.h"
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
 #include "TestSupport.h"
 #include "app/PlatformWindow.h"
 #include "app/VialtoWidgets.h"
 #include "data/TGetDataWidgets.h"
-#include "modbus/ModbusClientNfc.h"
-#include "nfc/NTAG_I2C_API.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
@@ -45,13 +40,11 @@ qint64 SerialOf(quint32 model, quint32 number)
 } // namespace
 
 // The workspace in front of a fake reader with a logger's tag in its field.
-class WorkspaceFixture
+class WorkspaceFixture : public FakeLoggerLink
 {
 public:
-    explicit WorkspaceFixture(bool findReader = true)
+    explicit WorkspaceFixture(bool findReader = true) : FakeLoggerLink(findReader)
     {
-        if (findReader)
-            api.FindReader();
         tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
         tag.SetPage(1, QByteArray::fromHex("D4E5F680"));
         logger.state = LoggerFixtures::State(ModelNfcAlarm);
@@ -74,13 +67,6 @@ public:
         return !workspace.Settings()->findChild<QLabel *>("statusText")->isHidden();
     }
 
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag{pcsc};
-    FakeLoggerFirmware logger{tag};
-    NTAG_I2C_API api;
-    ModbusClientNfc client{&api};
-    ModbusClient::TDevice device;
     tagHandler::StorageInfoStruct storage;
     TaskbarProgress progress;
     VialtoWidgets workspace{&client, &device, &api, &storage, &progress};

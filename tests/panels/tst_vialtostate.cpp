@@ -1,10 +1,5 @@
-#include "FakeLoggerFirmware.h"
-#include "FakeNtagTag.h"
-#include "FakePcsc.h"
-#include "FakeSleep.h"
+#include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
-#include "modbus/ModbusClientNfc.h"
-#include "nfc/NTAG_I2C_API.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
@@ -30,13 +25,11 @@ bool SameImage(const StateStruct &a, const StateStruct &b)
 } // namespace
 
 // One status panel in front of a fake reader with a logger's tag in its field.
-class PanelFixture
+class PanelFixture : public FakeLoggerLink
 {
 public:
-    explicit PanelFixture(bool findReader = true)
+    explicit PanelFixture(bool findReader = true) : FakeLoggerLink(findReader)
     {
-        if (findReader)
-            api.FindReader();
         settings = LoggerFixtures::Settings(ModelNfcAlarm);
         panel.settingsImage = &settings;
         pcsc.journal.clear();
@@ -46,13 +39,6 @@ public:
     QString text(const char *name) { return label(name)->text(); }
     bool shown(const char *name) { return !label(name)->isHidden(); }
 
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag{pcsc};
-    FakeLoggerFirmware logger{tag};
-    NTAG_I2C_API api;
-    ModbusClientNfc client{&api};
-    ModbusClient::TDevice device;
     SettingsStruct::TSettings settings{};
     VialtoState panel{&client, &device, &api};
 };

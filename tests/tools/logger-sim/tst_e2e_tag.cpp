@@ -1,17 +1,14 @@
 // The program's tag layer (NTAG_I2C_API over PcscReader) against logger-sim
 // through a real pcscd and its vpcd reader: identification of each chip, the
-// UID and access pages, the sector select of the chip that keeps its SRAM in
-// sector 1, and how fast the simulator answers.
+// UID and access pages, and the sector select of the chip that keeps its SRAM
+// in sector 1. How fast the simulator answers is measured by bench/sim-latency.
 
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 
 #include "nfc/NTAG_I2C_API.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
-
-#include <algorithm>
 
 Q_DECLARE_METATYPE(NtagTagType)
 
@@ -31,13 +28,6 @@ QString TagScenario(const QString &chip)
         .arg(chip);
 }
 
-// Median and 99th percentile of round trips, in microseconds.
-QPair<qint64, qint64> Percentiles(QVector<qint64> micros)
-{
-    std::sort(micros.begin(), micros.end());
-    return {micros[micros.size() / 2], micros[micros.size() * 99 / 100]};
-}
-
 } // namespace
 
 class TestE2eTag : public QObject
@@ -49,7 +39,6 @@ private slots:
     void identifiesEachChip_data();
     void identifiesEachChip();
     void selectsSector1();
-    void answersWithinAMillisecond();
 
 private:
     bool ConnectTag(NTAG_I2C_API &tag);
@@ -136,40 +125,6 @@ void TestE2eTag::selectsSector1()
     QCOMPARE(tag.Device().GetVersion(type), LONG(SCARD_S_SUCCESS));
     QCOMPARE(type, NtagTagType::I2c2k);
     tag.DisconnectTag();
-}
-
-void TestE2eTag::answersWithinAMillisecond()
-{
-    SimulatorProcess sim;
-    START_SIMULATOR(sim, TagScenario(QStringLiteral("plus-2k")));
-    NTAG_I2C_API tag;
-    QVERIFY(ConnectTag(tag));
-    NtagDevice &device = tag.Device();
-    QByteArray statePacket = QByteArray::fromHex("08F704000000166552");
-    statePacket.append(64 - statePacket.size(), '\0');
-
-    constexpr int Rounds = 300;
-    QVector<qint64> reads;
-    QVector<qint64> writes;
-    QElapsedTimer clock;
-    for (int i = 0; i < Rounds; ++i) {
-        QByteArray sram;
-        clock.start();
-        QCOMPARE(device.WriteSram(statePacket), LONG(SCARD_S_SUCCESS));
-        writes.append(clock.nsecsElapsed() / 1000);
-        clock.start();
-        QCOMPARE(device.FastRead(0xF0, 0xFF, sram), LONG(SCARD_S_SUCCESS));
-        reads.append(clock.nsecsElapsed() / 1000);
-        QCOMPARE(quint8(sram[0]), quint8(0x31));
-    }
-    tag.DisconnectTag();
-
-    const auto [writeMedian, writeP99] = Percentiles(writes);
-    const auto [readMedian, readP99] = Percentiles(reads);
-    qInfo("round trip through pcscd, us: SRAM write (with the Modbus answer) median %lld, p99 %lld; "
-          "SRAM read median %lld, p99 %lld",
-          writeMedian, writeP99, readMedian, readP99);
-    QVERIFY2(writeMedian < 1000 && readMedian < 1000, "the simulator answers within 1 ms");
 }
 
 QTEST_MAIN(TestE2eTag)
