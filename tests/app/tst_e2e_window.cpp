@@ -120,12 +120,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
 void TestE2eWindow::usbLoggerVolume()
 {
     FatVolume volume;
-    if (!volume.IsMounted()) {
-        const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
-        if (TestSupport::requireRealComponents())
-            QFAIL(why.constData());
-        QSKIP(why.constData());
-    }
+    REQUIRE_FAT_VOLUME(volume);
     // The demo logger as its USB twin with the alarm function.
     QString text = demoScenario();
     QVERIFY(!text.isEmpty());

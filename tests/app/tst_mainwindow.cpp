@@ -242,12 +242,7 @@ void TestMainWindow::lostReaderDisconnects()
 void TestMainWindow::usbLoggerComesAndGoes()
 {
     FatVolume volume;
-    if (!volume.IsMounted()) {
-        const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
-        if (TestSupport::requireRealComponents())
-            QFAIL(why.constData());
-        QSKIP(why.constData());
-    }
+    REQUIRE_FAT_VOLUME(volume);
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm)));
     QVERIFY(volume.Write("FA000123", QByteArray()));
     QVERIFY(volume.Write("4.5", QByteArray()));

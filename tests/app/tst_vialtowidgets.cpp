@@ -94,7 +94,6 @@ private slots:
     void sameVolumeIsNotReadAgain();
 
 private:
-    void RequireVolume(const FatVolume &volume);
 };
 
 void TestVialtoWidgets::nfcTabShapes_data()
@@ -269,20 +268,10 @@ void TestVialtoWidgets::enabledState()
     QCOMPARE(f.Tabs(), dataAndSettings);
 }
 
-void TestVialtoWidgets::RequireVolume(const FatVolume &volume)
-{
-    if (volume.IsMounted())
-        return;
-    const QByteArray why = "a mounted FAT volume is needed (fusefat): " + volume.Problem().toLocal8Bit();
-    if (TestSupport::requireRealComponents())
-        QFAIL(why.constData());
-    QSKIP(why.constData());
-}
-
 void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
 {
     FatVolume volume;
-    RequireVolume(volume);
+    REQUIRE_FAT_VOLUME(volume);
     WorkspaceFixture f;
     const LoggerFixtures::FileHeader header = LoggerFixtures::HeaderFor(ModelUsbAlarm);
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(header)));
@@ -325,7 +314,7 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
 void TestVialtoWidgets::badSettingsFileIsReadAgain()
 {
     FatVolume volume;
-    RequireVolume(volume);
+    REQUIRE_FAT_VOLUME(volume);
     WorkspaceFixture f;
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsb, LoggerFixtures::Crc::Broken)));
     f.storage.Volume = QStorageInfo(volume.MountPoint());
@@ -348,7 +337,7 @@ void TestVialtoWidgets::badSettingsFileIsReadAgain()
 void TestVialtoWidgets::sameVolumeIsNotReadAgain()
 {
     FatVolume volume;
-    RequireVolume(volume);
+    REQUIRE_FAT_VOLUME(volume);
     WorkspaceFixture f;
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm)));
     f.storage.Volume = QStorageInfo(volume.MountPoint());

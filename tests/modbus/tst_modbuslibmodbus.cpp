@@ -142,17 +142,16 @@ class TestModbusLibmodbus : public QObject
     std::unique_ptr<ScriptedDevice> device;
     std::unique_ptr<ScriptedTransport> client;
 
-    void Connect(int packetSize)
+    // False when no libmodbus slave could be started; the caller skips or fails.
+    bool Connect(int packetSize)
     {
         slave = std::make_unique<LibmodbusSlave>();
-        if (!slave->ready) {
-            if (TestSupport::requireRealComponents())
-                QFAIL("cannot start a libmodbus RTU slave on a pseudo-terminal");
-            QSKIP("cannot start a libmodbus RTU slave on a pseudo-terminal");
-        }
+        if (!slave->ready)
+            return false;
         device = std::make_unique<ScriptedDevice>();
         device->SetResponder(Through(*slave, packetSize));
         client = std::make_unique<ScriptedTransport>(device.get());
+        return true;
     }
 
 private slots:
@@ -172,7 +171,8 @@ private slots:
     void readsHoldingRegistersInChunks()
     {
         QFETCH(int, packetSize);
-        Connect(packetSize);
+        REQUIRE_REAL_COMPONENT(Connect(packetSize),
+                               "cannot start a libmodbus RTU slave on a pseudo-terminal");
         // The settings image of the basic model: 240 bytes from register 100, 16 registers at a time.
         QVector<quint32> data(60);
         ModbusClient::TRequest request(&link, data.data(), 240, 3, 100, 16, 1, nullptr, nullptr,
@@ -186,7 +186,7 @@ private slots:
 
     void readsStateInputRegisters()
     {
-        Connect(64);
+        REQUIRE_REAL_COMPONENT(Connect(64), "cannot start a libmodbus RTU slave on a pseudo-terminal");
         QVector<quint32> state(11);
         ModbusClient::TRequest request(&link, state.data(), 44, 4, 0, 22, 1);
 
@@ -212,7 +212,7 @@ private slots:
         QFETCH(int, function);
         QFETCH(QVector<quint32>, words);
         QFETCH(QVector<quint16>, registers);
-        Connect(64);
+        REQUIRE_REAL_COMPONENT(Connect(64), "cannot start a libmodbus RTU slave on a pseudo-terminal");
         ModbusClient::TRequest request(&link, words.data(), 4 * words.size(), quint8(function), 1000,
                                        quint16(2 * words.size()), 1);
 
@@ -224,7 +224,7 @@ private slots:
 
     void exceptionReplyGivesItsCode()
     {
-        Connect(64);
+        REQUIRE_REAL_COMPONENT(Connect(64), "cannot start a libmodbus RTU slave on a pseudo-terminal");
         // Past the end of the slave's holding registers: libmodbus answers exception 02.
         QVector<quint32> data(8, 0xDEADBEEF);
         ModbusClient::TRequest request(&link, data.data(), 32, 3, HoldingRegisters - 8, 16, 1);

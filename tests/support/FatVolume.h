@@ -6,8 +6,10 @@
 // QStorageInfo need a real mount; writing through the mount changes the image.
 //
 //   FatVolume volume;
-//   if (!volume.IsMounted()) QSKIP(...)   // or fail, see TestSupport
+//   REQUIRE_FAT_VOLUME(volume);
 //   volume.Write("SETTINGS.BIN", bytes);
+
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,3 +38,8 @@ private:
     bool mounted = false;
     QString problem;
 };
+
+// Skips the test without a mounted volume, or fails it under CI=true.
+#define REQUIRE_FAT_VOLUME(volume)                                                                           \
+    REQUIRE_REAL_COMPONENT((volume).IsMounted(),                                                             \
+                           "a mounted FAT volume is needed (fusefat): " + (volume).Problem())

@@ -7,6 +7,8 @@
 // test uses the first, which the application picks at start-up. The CTest fixture "vpcd" provides the pcscd
 // (tools/with-logger.sh); tests using it hold the resource lock "vpcd", so one card at a time.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -48,14 +50,8 @@ private:
 
 // Skips the test when the virtual reader cannot be used, and fails it under CI=true.
 #define REQUIRE_VIRTUAL_READER(...)                                                                          \
-    do {                                                                                                     \
-        const QString reason = SimulatorProcess::Unavailable(__VA_ARGS__);                                   \
-        if (!reason.isEmpty()) {                                                                             \
-            if (TestSupport::requireRealComponents())                                                        \
-                QFAIL(qPrintable(reason));                                                                   \
-            QSKIP(qPrintable(reason));                                                                       \
-        }                                                                                                    \
-    } while (false)
+    REQUIRE_REAL_COMPONENT(SimulatorProcess::Unavailable(__VA_ARGS__).isEmpty(),                             \
+                           SimulatorProcess::Unavailable(__VA_ARGS__))
 
 // Starts `sim` on `scenario` or fails the test.
 #define START_SIMULATOR(sim, scenario)                                                                       \

@@ -152,11 +152,8 @@ void TestLoggerSimUsbVolume::writesFatImages()
     for (const char *tool : {"mkfs.vfat", "mcopy", "mdir", "fsck.vfat", "blkid"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
             QStandardPaths::findExecutable(QLatin1String(tool), {"/sbin", "/usr/sbin"}).isEmpty()) {
-            const QByteArray reason =
-                QByteArray(tool) + " is missing (packages dosfstools, mtools, util-linux)";
-            if (TestSupport::requireRealComponents())
-                QFAIL(reason);
-            QSKIP(reason);
+            REQUIRE_REAL_COMPONENT(false, QString::fromLatin1(tool) +
+                                              " is missing (packages dosfstools, mtools, util-linux)");
         }
     }
     QTemporaryDir directory;
