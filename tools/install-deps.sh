@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make ninja-build pkg-config git python3
+  cmake g++ make ninja-build pkg-config git python3 ccache
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libhpdf-dev libpcsclite-dev pcscd pcsc-tools vsmartcard-vpcd
   libmodbus-dev python3-pymodbus
