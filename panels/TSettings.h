@@ -1,23 +1,39 @@
 #pragma once
 
-// The settings editor: the "НАСТРОЙКИ" tab of the device workspace (and the
+// The settings editor: the "НАСТРОЙКИ" tab of the device workspace (the
 // "ТЕРМОМЕТР" tab of the thermometer). Owns the settings record that the
-// status panel, the data workspace and the USB reader use through pointers,
-// and reads it from an NFC logger. Its pages, writing and templates are not
-// here yet: for now it shows an empty page area, or the read error.
+// status panel, the data workspace and the USB reader use through pointers;
+// shows it, lets the user edit it while the logger may still be configured,
+// and writes it back: over NFC as register writes after a clock
+// synchronisation, or for a USB logger as SETTINGS.TXT on its volume, which
+// the logger applies once unplugged. Also keeps the editable values as
+// template files, sends the storage-mode command, and in service mode shows
+// the factory page instead of the settings.
 
 #include "modbus/ModbusClient.h"
 #include "model/LoggerStorageInfo.h"
 #include "model/VialtoDataStruct.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
 
 class ModbusClientNfc;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
 class QTabWidget;
+class TManufactureSettingsWidget;
+class TViolationsProfileTree;
+class TimeOffsetSpinBox;
 
 class TSettings : public QWidget, public VialtoDataStruct::SettingsStruct::TSettings
 {
@@ -35,23 +51,52 @@ public:
     void Retranslate();
 
     Record *SettingsImage() { return this; }
-    TManufactureSettings *FactoryImage() { return &factoryImage; }
+    TManufactureSettings *FactoryImage();
     uint32_t LastError() const { return lastError; }
 
 public slots:
     // Reads the logger's image over NFC; false when it could not be read.
     bool ReadFromNfc();
+    void OnStartByButtonCheckedChange(int state);
+    void SetWriteEnable();
+
+private slots:
+    void OnReadButtonClicked();
+    void OnSaveButtonClicked();
+    void OnStorageButtonClicked();
+    void SaveTemplate();
+    void LoadTemplate();
 
 private:
-    ModbusClient::TRequest *requestForModel(quint32 model);
+    void BuildCommonPage();
+    void BuildAlarmPage();
+    void BuildPatientPage();
+    void BuildButtons();
+    void BuildLayout();
+    QLabel *AddRow(QGridLayout *rows, QWidget *editor);
+    QString PageTitle(QWidget *page) const;
 
-    QTabWidget *pages;
-    QLabel *statusText;
-    bool showingReadError = false;
-    uint32_t lastError = 0;
+    quint32 Model() const { return state->model; }
+    bool ServiceMode() const;
+    bool IsNfcDevice() const;
+    ModbusClient::TRequest *RequestForModel();
 
-    // Held here until the factory panel takes it over.
-    TManufactureSettings factoryImage{};
+    void ShowCommonValues();
+    void ShowModelValues();
+    void ShowPatient();
+    void ApplyEditor();
+    void ApplyTemplate(const QMap<QString, QString> &values);
+    void ApplyTemplateStartTime(const QMap<QString, QString> &values);
+    void SetOperationText(const QString &text);
+    void EnableEditing(bool enabled);
+    void RestartAfterWriting();
+    void ShowWriteResult();
+    void WaitForRestart();
+
+    void WriteNfc(quint32 command);
+    bool SynchroniseClock();
+    void WriteSettingsFile(quint32 command);
+    QString TemplateDirectory() const;
 
     ModbusClientNfc *client;
     const VialtoDataStruct::StateStruct *state;
@@ -59,9 +104,66 @@ private:
     const LoggerStorageInfo *storage;
     const QStringList *storeModes;
 
+    bool writable = false;
+    bool showingReadError = false;
+    uint32_t lastError = 0;
+    uint32_t clockValue = 0;
+    uint32_t commandValue = 0;
+    QStringList modelNames;
+    QStringList bloodGroups;
+    QStringList rhesusList;
+    QString templateDirectory;
+
     std::unique_ptr<ModbusClient::TRequest> baseRequest;
     std::unique_ptr<ModbusClient::TRequest> alarmRequest;
     std::unique_ptr<ModbusClient::TRequest> profileRequest;
     std::unique_ptr<ModbusClient::TRequest> patientRequest;
-    std::unique_ptr<ModbusClient::TRequest> factoryRequest;
+    std::unique_ptr<ModbusClient::TRequest> commandRequest;
+    std::unique_ptr<ModbusClient::TRequest> clockRequest;
+
+    QTabWidget *pages;
+    QWidget *commonPage;
+    QWidget *alarmPage;
+    QWidget *patientPage;
+    TViolationsProfileTree *profileTree;
+    TManufactureSettingsWidget *factoryPanel;
+    QLabel *statusText;
+    QPushButton *readButton;
+    QPushButton *saveButton;
+    QPushButton *storageButton;
+    QPushButton *loadTemplateButton;
+    QPushButton *saveTemplateButton;
+
+    // Common page.
+    QLineEdit *companyEdit;
+    QLineEdit *productEdit;
+    QLineEdit *personEdit;
+    QSpinBox *periodSpin;
+    QSpinBox *delaySpin;
+    QCheckBox *startByButtonCheck;
+    QDateTimeEdit *startTimeEdit;
+    QSpinBox *linesPerPageSpin;
+    TimeOffsetSpinBox *timeZoneBox;
+    QComboBox *storeModeCombo;
+    QLabel *companyLabel, *productLabel, *personLabel, *periodLabel, *delayLabel, *startByButtonLabel,
+        *startTimeLabel, *linesPerPageLabel, *timeZoneLabel, *storeModeLabel;
+
+    // Alarm page.
+    QDoubleSpinBox *alarmHighSpin;
+    QSpinBox *timeUpSpin;
+    QDoubleSpinBox *alarmLowSpin;
+    QSpinBox *timeDownSpin;
+    QLabel *alarmHighLabel, *timeUpLabel, *alarmLowLabel, *timeDownLabel;
+
+    // Patient page.
+    QLineEdit *patientNameEdit;
+    QCheckBox *sexCheck;
+    QSpinBox *ageSpin;
+    QComboBox *bloodCombo;
+    QComboBox *rhesusCombo;
+    QLineEdit *intoleranceEdit;
+    QDateTimeEdit *admissionEdit;
+    QLineEdit *diagnosisEdit;
+    QLabel *patientNameLabel, *sexLabel, *ageLabel, *bloodLabel, *rhesusLabel, *intoleranceLabel,
+        *admissionLabel, *diagnosisLabel;
 };

@@ -189,6 +189,29 @@
         </message>
     </context>
     <context>
+        <name>TManufactureSettingsWidget</name>
+        <message>
+            <source>Серийный номер прибора (от 1 до 999999)</source>
+            <translation>Serial number of the device (from 1 to 999999)</translation>
+        </message>
+        <message>
+            <source>Калибровка, измеренное значение в точке 0, °C</source>
+            <translation>Calibration, measured value at point 0, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, истинное значение в точке 0, °C</source>
+            <translation>Calibration, true value at point 0, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, измеренное значение в точке 1, °C</source>
+            <translation>Calibration, measured value at point 1, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, истинное значение в точке 1, °C</source>
+            <translation>Calibration, true value at point 1, °C</translation>
+        </message>
+    </context>
+    <context>
         <name>TSettings</name>
         <message>
             <source>ЧТЕНИЕ ДАННЫХ ...</source>
@@ -199,6 +222,283 @@
 </source>
             <translation>Settings read error:
 </translation>
+        </message>
+        <message>
+            <source>ОБЩИЕ</source>
+            <translation>GENERAL</translation>
+        </message>
+        <message>
+            <source>СИГНАЛИЗАТОР</source>
+            <translation>ALARM</translation>
+        </message>
+        <message>
+            <source>ТЕМП.ПРОФИЛЬ</source>
+            <translation>TEMPERATURE PROFILE</translation>
+        </message>
+        <message>
+            <source>ПАЦИЕНТ</source>
+            <translation>PATIENT</translation>
+        </message>
+        <message>
+            <source>ЗАВОДСКИЕ</source>
+            <translation>FACTORY</translation>
+        </message>
+        <message>
+            <source>СЧИТАТЬ НАСТРОЙКИ</source>
+            <translation>READ SETTINGS</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ НАСТРОЙКИ</source>
+            <translation>SAVE SETTINGS</translation>
+        </message>
+        <message>
+            <source>В РЕЖИМ ХРАНЕНИЯ</source>
+            <translation>TURN OFF</translation>
+        </message>
+        <message>
+            <source>ВЫБРАТЬ ШАБЛОН</source>
+            <translation>CHOOSE TEMPLATE</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ ШАБЛОН</source>
+            <translation>SAVE TEMPLATE</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (-40..+120 °C)</source>
+            <translation>Upper alarm threshold (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (-25..+55 °C)</source>
+            <translation>Upper alarm threshold (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (-40..+120 °C)</source>
+            <translation>Lower alarm threshold (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (-25..+55 °C)</source>
+            <translation>Lower alarm threshold (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..120мин, 0-выкл)</source>
+            <translation>Duration before violation (1..120min, 0-off)</translation>
+        </message>
+        <message>
+            <source>Наименование организации (от 1 до 63 символов)</source>
+            <translation>Organization name (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>Наименование продукции (от 1 до 63 символов)</source>
+            <translation>Product name (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>ФИО ответственного (от 1 до 63 символов)</source>
+            <translation>Name of the responsible person (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>Период измерения (1..60мин)</source>
+            <translation>Measurement period (1..60min)</translation>
+        </message>
+        <message>
+            <source>Время задержки старта (0..240мин)</source>
+            <translation>Start delay time (0..240min)</translation>
+        </message>
+        <message>
+            <source>Старт по кнопке</source>
+            <translation>Start by button</translation>
+        </message>
+        <message>
+            <source>Старт по времени</source>
+            <translation>Start by time</translation>
+        </message>
+        <message>
+            <source>Количество строк на одну страницу</source>
+            <translation>Number of lines per page</translation>
+        </message>
+        <message>
+            <source>Часовой пояс</source>
+            <translation>Timezone</translation>
+        </message>
+        <message>
+            <source>Режим записи</source>
+            <translation>Recording mode</translation>
+        </message>
+        <message>
+            <source>Фамилия, имя, отчество</source>
+            <translation>Full Name</translation>
+        </message>
+        <message>
+            <source>Пол</source>
+            <translation>Sex</translation>
+        </message>
+        <message>
+            <source>Возраст</source>
+            <translation>Age</translation>
+        </message>
+        <message>
+            <source>Группа крови</source>
+            <translation>Blood type</translation>
+        </message>
+        <message>
+            <source>Резус-фактор крови</source>
+            <translation>Rh factor of blood</translation>
+        </message>
+        <message>
+            <source>Непереносимость</source>
+            <translation>Intolerance</translation>
+        </message>
+        <message>
+            <source>Дата и время поступления</source>
+            <translation>Date and time of admission</translation>
+        </message>
+        <message>
+            <source>Диагноз</source>
+            <translation>Diagnosis</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива и повторите операцию</source>
+            <translation>Stop downloading the archive and retry the operation</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива/статистики и повторите операцию</source>
+            <translation>Stop downloading archive/statistics and retry the operation</translation>
+        </message>
+        <message>
+            <source>Модель прибора не поддерживается</source>
+            <translation>The device model is not supported</translation>
+        </message>
+        <message>
+            <source>Ошибка сихронизации времени, попробуйте ещё раз:
+</source>
+            <translation>Time sync error, try again:
+</translation>
+        </message>
+        <message>
+            <source>Метка уже конфигурирована.
+Операция выполняется однократно.</source>
+            <translation>The label has already been configured.
+The operation is performed once.</translation>
+        </message>
+        <message>
+            <source>ЗАПИСЬ ДАННЫХ ...</source>
+            <translation>RECORDING DATA ...</translation>
+        </message>
+        <message>
+            <source>Ошибка записи настроек:
+</source>
+            <translation>Settings write error:
+</translation>
+        </message>
+        <message>
+            <source>Настройки успешно записаны
+</source>
+            <translation>Settings written successfully
+</translation>
+        </message>
+        <message>
+            <source>ПЕРЕЗАПУСК МЕТКИ ...</source>
+            <translation>RESTARTING A TAG ...</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Ошибка при открытии файла '%1'</source>
+            <translation>Error opening file '%1'</translation>
+        </message>
+        <message>
+            <source>Файла настроек '%1' сохранён.
+Чтобы применить настройки, необходимо отключить прибор от ПК.</source>
+            <translation>The configuration file '%1' has been saved.
+To apply the settings, you must disconnect the device from the PC.</translation>
+        </message>
+        <message>
+            <source>Сохранить файл шаблона</source>
+            <translation>Save template file</translation>
+        </message>
+        <message>
+            <source>Файл шаблона (*.tpl)</source>
+            <translation>Template file (*.tpl)</translation>
+        </message>
+        <message>
+            <source>Ошибка записи в файл</source>
+            <translation>Error writing to file</translation>
+        </message>
+        <message>
+            <source>Открыть файл шаблона</source>
+            <translation>Open template file</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения файла</source>
+            <translation>File read error</translation>
+        </message>
+        <message>
+            <source>Файл '%1' не является файлом шаблона</source>
+            <translation>The file '%1' is not a template file</translation>
+        </message>
+    </context>
+    <context>
+        <name>TViolationsProfileTree</name>
+        <message>
+            <source>ДИАПАЗОН №%1</source>
+            <translation>RANGE No%1</translation>
+        </message>
+        <message>
+            <source>мин</source>
+            <translation>min</translation>
+        </message>
+        <message>
+            <source>Суммарно</source>
+            <translation>Summary</translation>
+        </message>
+        <message>
+            <source>Разово</source>
+            <translation>Once</translation>
+        </message>
+        <message>
+            <source>Ниже порога</source>
+            <translation>Below the threshold</translation>
+        </message>
+        <message>
+            <source>Выше порога</source>
+            <translation>Above the threshold</translation>
+        </message>
+        <message>
+            <source>Выключен</source>
+            <translation>Switched off</translation>
+        </message>
+        <message>
+            <source>Включен</source>
+            <translation>Switched on</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>Разово/Суммарно</source>
+            <translation>Once/Summary</translation>
+        </message>
+        <message>
+            <source>Выше/Ниже порога</source>
+            <translation>Above/Below threshold</translation>
+        </message>
+        <message>
+            <source>Порог</source>
+            <translation>Threshold</translation>
+        </message>
+        <message>
+            <source> (-40..+120 °C)</source>
+            <translation> (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source> (-25..+55 °C)</source>
+            <translation> (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
+            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
         </message>
     </context>
     <context>

@@ -1,0 +1,57 @@
+#include "app/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+class QtDialogs final : public Dialogs
+{
+public:
+    void Message(QWidget *parent, Kind kind, const QString &title, const QString &text) override
+    {
+        switch (kind) {
+        case Kind::Warning:
+            QMessageBox::warning(parent, title, text);
+            break;
+        case Kind::Information:
+            QMessageBox::information(parent, title, text);
+            break;
+        case Kind::Critical:
+            QMessageBox::critical(parent, title, text);
+            break;
+        }
+    }
+
+    QString OpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    }
+
+    QString SaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                         const QString &filter, const QString &defaultSuffix) override
+    {
+        QFileDialog dialog(parent, caption, directory, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    }
+};
+
+QtDialogs qtDialogs;
+Dialogs *current = &qtDialogs;
+} // namespace
+
+Dialogs &Dialogs::Current()
+{
+    return *current;
+}
+
+Dialogs *Dialogs::Install(Dialogs *dialogs)
+{
+    Dialogs *previous = current;
+    current = dialogs ? dialogs : &qtDialogs;
+    return previous;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Message boxes and file dialogs of the panels and views. They go through the
+// installed Dialogs, so that a test answers them without a modal loop; the
+// production side is the plain Qt dialogs.
+
+#include <QString>
+
+class QWidget;
+
+class Dialogs
+{
+public:
+    enum class Kind
+    {
+        Warning,
+        Information,
+        Critical,
+    };
+
+    virtual ~Dialogs() = default;
+    virtual void Message(QWidget *parent, Kind kind, const QString &title, const QString &text) = 0;
+    // The chosen path; empty when the user cancels.
+    virtual QString OpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter) = 0;
+    virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                 const QString &filter, const QString &defaultSuffix) = 0;
+
+    static Dialogs &Current();
+    // Installs `dialogs` (nullptr: the Qt dialogs again) and returns the one it replaces.
+    static Dialogs *Install(Dialogs *dialogs);
+
+    // Warnings and information boxes have an empty title.
+    static void Warning(QWidget *parent, const QString &text)
+    {
+        Current().Message(parent, Kind::Warning, {}, text);
+    }
+    static void Information(QWidget *parent, const QString &text)
+    {
+        Current().Message(parent, Kind::Information, {}, text);
+    }
+    static void Critical(QWidget *parent, const QString &title, const QString &text)
+    {
+        Current().Message(parent, Kind::Critical, title, text);
+    }
+};

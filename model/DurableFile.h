@@ -1,0 +1,23 @@
+#pragma once
+
+// Writes a whole file or nothing: the bytes go to a temporary file beside the
+// target, which replaces it only once complete, so a full volume or a pulled
+// stick leaves the previous file as it was. For a logger volume the bytes are
+// also flushed to the device before the write counts as done, because the
+// user unplugs the logger as soon as we say "saved".
+
+#include <QByteArray>
+#include <QString>
+
+namespace DurableFile {
+
+enum Sync
+{
+    NoSync,
+    SyncToDevice,
+};
+
+// False when any step fails (open, write, rename, flush).
+bool Write(const QString &path, const QByteArray &bytes, Sync sync);
+
+} // namespace DurableFile
