@@ -31,7 +31,7 @@ int TimeOffsetSpinBox::Representable(int offset)
 
 void TimeOffsetSpinBox::setOffset(int hours, int minutes)
 {
-    const int magnitude = qMin(std::abs(hours), MaxHours) * 60 + qBound(0, minutes, 59);
+    const int magnitude = int(qMin<qint64>(std::abs(qint64(hours)), MaxHours)) * 60 + qBound(0, minutes, 59);
     const int offset = Representable(hours < 0 ? -magnitude : magnitude);
     if (offset == value())
         emit valueChanged(offset);

@@ -1,11 +1,13 @@
 #include "FakeLoggerFirmware.h"
 
 #include "modbus/Crc16.h"
+#include "model/ModelCodes.h"
+#include "model/RegisterMap.h"
 
 namespace {
-constexpr quint8 slaveAddress = 247;
-constexpr quint16 settingsFirstRegister = 100;
-constexpr quint16 factoryFirstRegister = 1004;
+constexpr quint8 slaveAddress = RegisterMap::SlaveAddress;
+constexpr quint16 settingsFirstRegister = RegisterMap::SettingsStart;
+constexpr quint16 factoryFirstRegister = RegisterMap::Factory.start;
 
 // The image as registers: every 32-bit word most significant byte first.
 template <class T> QByteArray RegisterBytes(const T &image)
@@ -93,15 +95,25 @@ QByteArray FakeLoggerFirmware::Reply(const QByteArray &frame)
     };
     if (function == 4)
         return readReply(RegisterBytes(state), 0);
-    if (function == 3)
-        return first >= factoryFirstRegister ? readReply(RegisterBytes(factory), factoryFirstRegister)
-                                             : readReply(RegisterBytes(settings), settingsFirstRegister);
+    const bool thermometer = state.model == ModelThermometer;
+    if (function == 3) {
+        if (first >= factoryFirstRegister)
+            return readReply(RegisterBytes(factory), factoryFirstRegister);
+        return thermometer ? readReply(RegisterBytes(settings.patient), settingsFirstRegister)
+                           : readReply(RegisterBytes(settings), settingsFirstRegister);
+    }
     if (function == 16) {
         const QByteArray registers = frame.mid(7, quint8(frame.at(6)));
-        if (first >= factoryFirstRegister)
+        if (first == RegisterMap::Command.start)
+            StoreRegisterBytes(command, 0, registers);
+        else if (first >= factoryFirstRegister)
             StoreRegisterBytes(factory, 2 * (first - factoryFirstRegister), registers);
+        else if (first >= settingsFirstRegister && thermometer)
+            StoreRegisterBytes(settings.patient, 2 * (first - settingsFirstRegister), registers);
         else if (first >= settingsFirstRegister)
             StoreRegisterBytes(settings, 2 * (first - settingsFirstRegister), registers);
+        else if (first == RegisterMap::Clock.start)
+            StoreRegisterBytes(clock, 0, registers);
         return Sealed(frame.left(6));
     }
     return Exception(function, 1);

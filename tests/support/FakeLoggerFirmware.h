@@ -5,7 +5,9 @@
 // from its images as the register map lays them out (input registers from 0:
 // the state image; holding registers from 100: the settings record, from
 // 1004: the factory image), each 32-bit word as two big-endian registers,
-// high half first. Anything else gets exception 1.
+// high half first; the thermometer's settings registers hold its patient
+// record. Writes to the clock and the command word are kept. Anything else
+// gets exception 1.
 //
 //   FakePcsc pcsc; FakeNtagTag tag(pcsc); FakeLoggerFirmware logger(tag);
 //   logger.state = LoggerFixtures::State(ModelNfcAlarm);
@@ -33,6 +35,8 @@ public:
     VialtoDataStruct::StateStruct state{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     TManufactureSettings factory{};
+    DeviceTime clock = 0;   // the last clock written
+    quint32 command = 0;    // the last command word written
     bool silent = false;        // leaves no answer (the client sees an empty packet)
     QList<QByteArray> requests; // every frame received, in order
 
