@@ -129,12 +129,14 @@ void TestSettingsFile::ownerTextsCannotAddLines()
 void TestSettingsFile::templateHasTheFileOrder()
 {
     const QByteArray bytes = SettingsFile::TemplateBytes(
-        ModelName(ModelNfcAlarm), SettingsFile::SettingsEntries(LoggerFixtures::Settings(ModelNfcAlarm), ModelNfcAlarm));
+        ModelName(ModelNfcAlarm),
+        SettingsFile::SettingsEntries(LoggerFixtures::Settings(ModelNfcAlarm), ModelNfcAlarm));
     const QByteArray expected =
-        QStringLiteral("\n<Tevrok-Vialto-NFC-A STOREMODE=\"0\" TUP=\"8\" TIMEUP=\"30\" TDOWN=\"2\" TIMEDOWN=\"30\" "
-                       "COMPANY=\"ООО Тест\" PRODUCT=\"Вакцина\" PERSON=\"Иванов И.И.\" PERIOD=\"10\" "
-                       "DELAY=\"0\" BUTTON=\"1\" DATE=\"1\" MONTH=\"3\" YEAR=\"24\" HOURS=\"12\" "
-                       "MINUTES=\"0\" LINESPERPAGE=\"20\" UTCH=\"3\" UTCM=\"0\"/>\n\n")
+        QStringLiteral(
+            "\n<Tevrok-Vialto-NFC-A STOREMODE=\"0\" TUP=\"8\" TIMEUP=\"30\" TDOWN=\"2\" TIMEDOWN=\"30\" "
+            "COMPANY=\"ООО Тест\" PRODUCT=\"Вакцина\" PERSON=\"Иванов И.И.\" PERIOD=\"10\" "
+            "DELAY=\"0\" BUTTON=\"1\" DATE=\"1\" MONTH=\"3\" YEAR=\"24\" HOURS=\"12\" "
+            "MINUTES=\"0\" LINESPERPAGE=\"20\" UTCH=\"3\" UTCM=\"0\"/>\n\n")
             .toUtf8();
     QCOMPARE(bytes, expected);
     // The thermometer's template is the bare element. The writer starts an element on a line of its own.

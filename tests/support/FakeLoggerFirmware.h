@@ -35,8 +35,8 @@ public:
     VialtoDataStruct::StateStruct state{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     TManufactureSettings factory{};
-    DeviceTime clock = 0;   // the last clock written
-    quint32 command = 0;    // the last command word written
+    DeviceTime clock = 0;       // the last clock written
+    quint32 command = 0;        // the last command word written
     bool silent = false;        // leaves no answer (the client sees an empty packet)
     QList<QByteArray> requests; // every frame received, in order
 
