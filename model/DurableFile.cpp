@@ -24,13 +24,15 @@ bool SyncPath(const QString &path)
 bool Write(const QString &path, const QByteArray &bytes, Sync sync)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write on a full volume then shows as a short count,
+    // where a buffered flush would take it for success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit() || QFileInfo(path).size() != bytes.size())
         return false;
     if (sync == NoSync)
         return true;

@@ -1,6 +1,4 @@
-#include "FakeDialogs.h"
-#include "FakeLoggerLink.h"
-#include "LoggerFixtures.h"
+#include "EditorFixture.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
@@ -26,100 +24,6 @@
 #include <cstring>
 
 using namespace VialtoDataStruct;
-
-namespace {
-// The computer's clock in these tests: 15 June 2025, 10:30:20 at UTC+05:30.
-const QDateTime computerNow(QDate(2025, 6, 15), QTime(10, 30, 20), Qt::OffsetFromUTC, 330 * 60);
-
-const quint8 unconfigured = StatusMemoryOk | StatusSensorOk;
-const quint8 configuredAndRunning = StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
-
-QByteArray WriteOf(const RegisterMap::Area &area)
-{
-    return QByteArray::fromHex("F710") + char(area.start >> 8) + char(area.start & 0xFF);
-}
-
-int FramesStartingWith(const QList<QByteArray> &frames, const QByteArray &start)
-{
-    int count = 0;
-    for (const QByteArray &frame : frames)
-        count += frame.startsWith(start);
-    return count;
-}
-
-int IndexOfFrame(const QList<QByteArray> &frames, const QByteArray &start)
-{
-    for (int i = 0; i < frames.size(); ++i)
-        if (frames[i].startsWith(start))
-            return i;
-    return -1;
-}
-} // namespace
-
-// The settings editor in front of a fake reader with a logger's tag in its field.
-class EditorFixture : public FakeLoggerLink
-{
-public:
-    explicit EditorFixture(quint32 model, quint8 status = unconfigured, bool findReader = true)
-        : FakeLoggerLink(findReader)
-    {
-        SystemClock::Install([] { return computerNow; });
-        logger.state = LoggerFixtures::State(model);
-        logger.state.status = status;
-        logger.settings = LoggerFixtures::Settings(model);
-        logger.factory = LoggerFixtures::Factory(0);
-        state = logger.state;
-        editor.Retranslate();
-    }
-    ~EditorFixture() { SystemClock::Install(nullptr); }
-
-    // What the workspace does for a new NFC logger.
-    bool Open()
-    {
-        const bool read = editor.ReadFromNfc();
-        read ? editor.ShowSettings() : editor.ShowReadError();
-        return read;
-    }
-    // A USB logger whose volume offers SETTINGS.BIN (or ARCHIVE.BIN).
-    void OpenUsb(bool settingsOnly)
-    {
-        storage.SettingsOnly = settingsOnly;
-        *editor.SettingsImage() = LoggerFixtures::Settings(state.model);
-        editor.ShowSettings();
-    }
-
-    template <class T> T *Find(const char *name) const
-    {
-        T *widget = editor.findChild<T *>(name);
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
-    QPushButton *Button(const char *name) const { return Find<QPushButton>(name); }
-    QStringList Pages() const
-    {
-        QStringList titles;
-        auto *pages = Find<QTabWidget>("pages");
-        for (int i = 0; i < pages->count(); ++i)
-            titles << pages->tabText(i);
-        return titles;
-    }
-    QByteArray ImageBytes(int size)
-    {
-        return QByteArray(reinterpret_cast<const char *>(editor.SettingsImage()), size);
-    }
-    QByteArray LoggerBytes(int size) const
-    {
-        return QByteArray(reinterpret_cast<const char *>(&logger.settings), size);
-    }
-
-    FakeDialogs dialogs;
-    StateStruct state{};
-    bool busy = false;
-    LoggerStorageInfo storage;
-    QStringList storeModes{"все значения", "значения с нарушениями", "без значений"};
-    TSettings editor{&client, &device, &state, &busy, &storage, &storeModes};
-};
 
 class TestTSettings : public QObject
 {

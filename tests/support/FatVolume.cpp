@@ -6,15 +6,40 @@
 
 FatVolume::FatVolume(int kilobytes)
 {
-    const QString image = dir.filePath("volume.img");
+    Create(qint64(kilobytes) * 1024, {});
+}
+
+FatVolume::FatVolume(SettingsVolume)
+{
+    // 163 sectors: boot sector, two one-sector FATs, one root directory sector, 159 data sectors.
+    Create(83456, {"-F", "12", "-s", "1", "-R", "1", "-f", "2", "-r", "16", "-g", "1/1"});
+}
+
+void FatVolume::Create(qint64 bytes, const QStringList &mkfsOptions)
+{
+    const QString image = ImagePath();
     QDir(dir.path()).mkdir("mnt");
     QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(kilobytes) * 1024)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes)) {
         problem = "cannot create the image file";
         return;
     }
     file.close();
-    mounted = Run("mkfs.vfat", {"-n", "TEVROK", image}) && Run("fusefat", {"-o", "rw+", image, MountPoint()});
+    mounted = Run("mkfs.vfat", mkfsOptions + QStringList{"-n", "TEVROK", image}) &&
+              Run("fusefat", {"-o", "rw+", image, MountPoint()});
+}
+
+QString FatVolume::ImagePath() const
+{
+    return dir.filePath("volume.img");
+}
+
+std::optional<QByteArray> FatVolume::ReadFromImage(const QString &name)
+{
+    QByteArray bytes;
+    if (!Run("mcopy", {"-n", "-i", ImagePath(), "::" + name, "-"}, &bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 FatVolume::~FatVolume()
@@ -39,12 +64,16 @@ bool FatVolume::Remove(const QString &name)
     return QFile::remove(QDir(MountPoint()).filePath(name));
 }
 
-bool FatVolume::Run(const QString &program, const QStringList &arguments)
+bool FatVolume::Run(const QString &program, const QStringList &arguments, QByteArray *output)
 {
     QProcess process;
     // fusefat stays behind as the file system daemon and keeps writing to its
     // output after this process object is gone.
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MTOOLS_SKIP_CHECK", "1"); // the small volume's geometry is unusual
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
@@ -54,5 +83,7 @@ bool FatVolume::Run(const QString &program, const QStringList &arguments)
                        : QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
         return false;
     }
+    if (output)
+        *output = process.readAllStandardOutput();
     return true;
 }

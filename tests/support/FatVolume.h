@@ -15,10 +15,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 class FatVolume
 {
 public:
+    // The small volume of a logger that offers SETTINGS.BIN: FAT12 whose data
+    // area is exactly 81408 bytes (159 clusters of 512 bytes).
+    struct SettingsVolume
+    {
+    };
+
     explicit FatVolume(int kilobytes = 1024);
+    explicit FatVolume(SettingsVolume);
     ~FatVolume();
     FatVolume(const FatVolume &) = delete;
     FatVolume &operator=(const FatVolume &) = delete;
@@ -30,9 +39,14 @@ public:
 
     bool Write(const QString &name, const QByteArray &bytes);
     bool Remove(const QString &name);
+    // A file as it is on the image, read with mtools past the mount; none,
+    // with a reason in Problem(), when it cannot be read.
+    std::optional<QByteArray> ReadFromImage(const QString &name);
 
 private:
-    bool Run(const QString &program, const QStringList &arguments);
+    void Create(qint64 bytes, const QStringList &mkfsOptions);
+    bool Run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+    QString ImagePath() const;
 
     QTemporaryDir dir;
     bool mounted = false;
