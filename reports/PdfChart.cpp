@@ -79,7 +79,9 @@ TChartScale ChartScaleFor(quint32 count, double plotWidth, quint32 interval, int
     TChartScale scale;
     const quint32 values = std::max(count, 1u);
     scale.xStep = plotWidth / values;
-    scale.groupSize = std::max(1, int(values / plotWidth));
+    // A chart used before its frame exists has no width: one group of all.
+    const double perPoint = plotWidth > 0 ? values / plotWidth : values;
+    scale.groupSize = int(std::clamp(perPoint, 1.0, double(values)));
     scale.labelEvery = std::max(1, int(std::max(labelStep, 0) / std::max(interval, 1u)));
     scale.labelSpacing = scale.labelEvery * scale.xStep;
     return scale;

@@ -170,6 +170,13 @@ private slots:
         QCOMPARE(scale.labelSpacing, labelEvery * scale.xStep);
     }
 
+    void scaleWithoutAFrame()
+    {
+        const TChartScale scale = ChartScaleFor(5000, 0, 600, 6000);
+        QCOMPARE(scale.groupSize, 5000);
+        QVERIFY(std::isfinite(scale.xStep));
+    }
+
     void everyValueIsAPointUpTo820()
     {
         const Plot plot = Run(Series(300, 5), Axis(0, 10, 1), 600, 18000);
