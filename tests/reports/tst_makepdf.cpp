@@ -195,7 +195,7 @@ private slots:
         const Texts texts = inEnglish ? English() : Russian();
         const QString path = dir.filePath(inEnglish ? "tables-en.pdf" : "tables-ru.pdf");
 
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY2(pdf.BeginDocument(path, texts.title, texts.subtitle), qPrintable(pdf.ErrorText()));
         DrawTables(pdf, texts, 300);
         QCOMPARE(pdf.PageCount(), 3);
@@ -235,7 +235,7 @@ private slots:
     // A row that does not fit moves, with its own size, to a new page.
     void rowMovesToANewPage()
     {
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(dir.filePath("move.pdf"), "T", "S"));
         pdf.NewPage();
         QCOMPARE(pdf.Y(), 1360.0);
@@ -287,7 +287,7 @@ private slots:
         const Texts texts = inEnglish ? English() : Russian();
         const QString path = dir.filePath(inEnglish ? "chart-en.pdf" : "chart-ru.pdf");
 
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(path, texts.title, texts.subtitle));
         DrawChart(pdf, texts);
         QCOMPARE(pdf.Y(), 1337.0); // the next element starts a new page
@@ -308,7 +308,7 @@ private slots:
         REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         QVERIFY(QDir(dir.path()).mkpath("Документы"));
         const QString path = dir.filePath("Документы/отчёт.2024.pdf");
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(path, "ТЕРМОРЕГИСТРАТОР X", "f0000001"));
         pdf.NewPage();
         QVERIFY2(pdf.SaveDocument(), qPrintable(pdf.ErrorText()));
@@ -323,7 +323,7 @@ private slots:
     void failedWriteLeavesNoFile()
     {
         const QString path = dir.filePath("missing-folder/report.pdf");
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(path, "T", "S"));
         pdf.NewPage();
         QVERIFY(!pdf.SaveDocument());
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("previous report") > 0);
         old.close();
 
-        TMakePdf pdf(WithPassword("Owner-Pass-1"));
+        TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(path, "T", "S"));
         pdf.NewPage();
         pdf.AddTableRow({"a"}, {}, 700, 0, 1, 1, 1, 1, 1);
@@ -355,7 +355,7 @@ private slots:
     // give an unprotected document.
     void protectionFailureEndsTheReport()
     {
-        TMakePdf pdf(WithPassword(QByteArray("\0secret", 7)));
+        TMakePdf pdf(WithPassword(QByteArray(1, '\0') + RandomOwnerPassword()));
         QVERIFY(!pdf.BeginDocument(dir.filePath("unprotected.pdf"), "T", "S"));
         QVERIFY2(pdf.ErrorText().startsWith(TMakePdf::tr("Не удалось защитить отчёт PDF: %1").arg("")),
                  qPrintable(pdf.ErrorText()));
@@ -375,9 +375,10 @@ private slots:
             pdf.NewPage();
             return pdf.SaveDocument() ? path : QString();
         };
-        const QString configured = write(WithPassword("Owner-Pass-1"), "configured.pdf");
+        const QByteArray password = RandomOwnerPassword();
+        const QString configured = write(WithPassword(password), "configured.pdf");
         QVERIFY(!configured.isEmpty());
-        QVERIFY(Run("qpdf", {"--password=Owner-Pass-1", "--show-encryption", configured})
+        QVERIFY(Run("qpdf", {"--password=" + password, "--show-encryption", configured})
                     .output.contains("Supplied password is owner password"));
 
         const QString random = write(TReportDeployment(), "random.pdf");
@@ -386,7 +387,7 @@ private slots:
         QVERIFY2(encryption.contains("R = 2\n") && encryption.contains("print low resolution: allowed") &&
                      encryption.contains("modify anything: not allowed"),
                  qPrintable(encryption));
-        QVERIFY(!Run("qpdf", {"--password=Owner-Pass-1", "--show-encryption", random})
+        QVERIFY(!Run("qpdf", {"--password=" + password, "--show-encryption", random})
                      .output.contains("Supplied password is owner password"));
 
         const QByteArray a = RandomOwnerPassword();
@@ -403,18 +404,20 @@ private slots:
         logo.close();
         QFile ini(folder + "/tevrok-vialto-report.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[report]\nowner_password=Pa55word\nlogo=logo.jpg\n"
-                  "company=\"ООО Пример\\nг. Город, ул. Улица, 1\"\n");
+        const QByteArray password = RandomOwnerPassword();
+        ini.write("[report]\nowner_password=" + password + "\nlogo=logo.jpg\n" +
+                  QString("company=\"ООО Пример\\nг. Город, ул. Улица, 1\"\n").toUtf8());
         ini.close();
 
         const TReportDeployment deployment = LoadReportDeploymentFile(ini.fileName());
-        QCOMPARE(deployment.ownerPassword, QByteArray("Pa55word"));
+        QCOMPARE(deployment.ownerPassword, password);
         QVERIFY(deployment.logoJpeg.startsWith("\xFF\xD8\xFF"));
         QCOMPARE(deployment.companyText, QString("ООО Пример\nг. Город, ул. Улица, 1"));
 
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write("[report]\nlogo=company.png\n");
         ini.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("report logo not readable: .*company.png"));
         const TReportDeployment defaults = LoadReportDeploymentFile(ini.fileName());
         QVERIFY(defaults.ownerPassword.isEmpty());
         QVERIFY(defaults.logoJpeg.isEmpty());
