@@ -7,8 +7,6 @@
 #include <QTemporaryFile>
 #include <QTextCodec>
 
-#include <vector>
-
 static void InitReportFont()
 {
     Q_INIT_RESOURCE(reportfont);
@@ -133,8 +131,11 @@ void TMakePdf::SetInfo(const QString &pdfPath)
 
 bool TMakePdf::SaveDocument()
 {
-    if (!document)
-        return Fail(tr("Отчёт PDF не начат"));
+    if (!document) {
+        if (errorText.isEmpty())
+            errorText = tr("Отчёт PDF не начат");
+        return false;
+    }
     if (hpdfError != HPDF_OK || HPDF_SaveToStream(document) != HPDF_OK)
         return Fail(tr("Не удалось построить отчёт PDF: %1").arg(LibraryErrorText()));
     const HPDF_UINT32 size = HPDF_GetStreamSize(document);

@@ -55,7 +55,6 @@ public:
     bool SaveDocument();
     void DiscardDocument();
     QString ErrorText() const { return errorText; }
-    const TReportDeployment &Deployment() const { return deployment; }
 
     void NewPage();
     void AddSectionTitle(const QString &text, float fontSize);

@@ -359,9 +359,11 @@ private slots:
         QVERIFY(!pdf.BeginDocument(dir.filePath("unprotected.pdf"), "T", "S"));
         QVERIFY2(pdf.ErrorText().startsWith(TMakePdf::tr("Не удалось защитить отчёт PDF: %1").arg("")),
                  qPrintable(pdf.ErrorText()));
+        const QString reason = pdf.ErrorText();
         pdf.NewPage();
         QCOMPARE(pdf.PageCount(), 0);
         QVERIFY(!pdf.SaveDocument());
+        QCOMPARE(pdf.ErrorText(), reason);
         QVERIFY(!QFile::exists(dir.filePath("unprotected.pdf")));
     }
 
