@@ -189,6 +189,67 @@
         </message>
     </context>
     <context>
+        <name>TMakePdf</name>
+        <message>
+            <source>Сессия №%1
+%2</source>
+            <translation>Session No%1
+%2</translation>
+        </message>
+        <message>
+            <source>ошибка библиотеки PDF 0x%1 (%2)</source>
+            <translation>PDF library error 0x%1 (%2)</translation>
+        </message>
+        <message>
+            <source>Не удалось создать документ PDF: недостаточно памяти</source>
+            <translation>Could not create the PDF document: out of memory</translation>
+        </message>
+        <message>
+            <source>Не удалось создать документ PDF: %1</source>
+            <translation>Could not create the PDF document: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось защитить отчёт PDF: %1</source>
+            <translation>Could not protect the PDF report: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось подготовить шрифт отчёта во временном файле</source>
+            <translation>Could not prepare the report font in a temporary file</translation>
+        </message>
+        <message>
+            <source>Не удалось загрузить шрифт отчёта: %1</source>
+            <translation>Could not load the report font: %1</translation>
+        </message>
+        <message>
+            <source>Отчёт</source>
+            <translation>Report</translation>
+        </message>
+        <message>
+            <source>ПО для Tevrok-Vialto</source>
+            <translation>Software Tevrok-Vialto</translation>
+        </message>
+        <message>
+            <source>Отчёт PDF не начат</source>
+            <translation>The PDF report was not started</translation>
+        </message>
+        <message>
+            <source>Не удалось построить отчёт PDF: %1</source>
+            <translation>Could not build the PDF report: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось записать отчёт PDF в файл %1: %2</source>
+            <translation>Could not write the PDF report to the file %1: %2</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации: %1°C</source>
+            <translation>High alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации: %1°C</source>
+            <translation>Lower alarm threshold: %1°C</translation>
+        </message>
+    </context>
+    <context>
         <name>TManufactureSettingsWidget</name>
         <message>
             <source>Серийный номер прибора (от 1 до 999999)</source>

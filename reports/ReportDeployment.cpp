@@ -1,0 +1,81 @@
+#include "reports/ReportDeployment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDeployment, "tevrok.report")
+
+const char FileName[] = "tevrok-vialto-report.ini";
+
+bool IsJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
+
+QByteArray ReadLogo(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDeployment) << "report logo not readable:" << path << file.errorString();
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (!IsJpeg(bytes)) {
+        qCWarning(lcDeployment) << "report logo is not a JPEG image:" << path;
+        return {};
+    }
+    return bytes;
+}
+} // namespace
+
+QStringList ReportDeploymentSearchPaths()
+{
+    QStringList paths;
+    if (QCoreApplication::instance())
+        paths << QDir(QCoreApplication::applicationDirPath()).filePath(FileName);
+    paths << QStringLiteral("/etc/tevrok-vialto/") + FileName;
+    const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!userConfig.isEmpty())
+        paths << QDir(userConfig).filePath(QStringLiteral("tevrok-vialto/") + FileName);
+    return paths;
+}
+
+TReportDeployment LoadReportDeployment()
+{
+    for (const QString &path : ReportDeploymentSearchPaths()) {
+        if (QFileInfo(path).isFile())
+            return LoadReportDeploymentFile(path);
+    }
+    return {};
+}
+
+TReportDeployment LoadReportDeploymentFile(const QString &path)
+{
+    QSettings file(path, QSettings::IniFormat);
+    file.setIniCodec("UTF-8");
+    file.beginGroup("report");
+    TReportDeployment deployment;
+    deployment.sourceFile = path;
+    deployment.ownerPassword = file.value("owner_password").toString().toUtf8();
+    deployment.companyText = file.value("company").toString();
+    const QString logo = file.value("logo").toString();
+    if (!logo.isEmpty())
+        deployment.logoJpeg = ReadLogo(QFileInfo(path).dir().filePath(logo));
+    return deployment;
+}
+
+QByteArray RandomOwnerPassword()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray password(20, '\0');
+    for (char &c : password)
+        c = alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))];
+    return password;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The report's deployment data: the PDF owner password, the company logo and
+// the company block text. They come from the deploying organisation's file
+// "tevrok-vialto-report.ini"; the first one found in this order is used:
+//   1. beside the executable,
+//   2. /etc/tevrok-vialto/,
+//   3. the user's configuration folder (~/.config/tevrok-vialto/).
+// The file (UTF-8):
+//   [report]
+//   owner_password=...          ; empty or missing: a fresh random one per report
+//   logo=logo.jpg               ; JPEG, relative to the file's folder; missing: no logo
+//   company=Name\nStreet\n...   ; lines separated by \n; missing: no company block
+// The report font is not configurable: it is built into the program.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct TReportDeployment
+{
+    QByteArray ownerPassword; // empty: RandomOwnerPassword() for each report
+    QByteArray logoJpeg;      // empty: no logo
+    QString companyText;      // empty: no company block
+    QString sourceFile;       // where the values came from; empty for the defaults
+};
+
+QStringList ReportDeploymentSearchPaths();
+// The first existing file of the search paths, or the neutral defaults.
+TReportDeployment LoadReportDeployment();
+TReportDeployment LoadReportDeploymentFile(const QString &path);
+
+// 20 random letters and digits from the system's random source.
+QByteArray RandomOwnerPassword();

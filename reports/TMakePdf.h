@@ -1,0 +1,123 @@
+#pragma once
+
+// The protected PDF report: one libharu document per report, pages with a
+// header line and page number, teal section titles, table rows whose cells
+// wrap their text, and the temperature chart. The report content and the
+// data views draw through these operations between BeginDocument and
+// SaveDocument. A plain object without widgets; the data workspace owns it.
+//
+// Every document is encrypted for printing only (revision 2, 40-bit key).
+// Every libharu failure is recorded by the error handler; after the first
+// one, drawing stops and SaveDocument fails with its text, writing nothing.
+
+#include "reports/PdfChart.h"
+#include "reports/PdfGeometry.h"
+#include "reports/ReportDeployment.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <hpdf.h>
+
+#include <memory>
+
+class QTemporaryFile;
+
+class TMakePdf
+{
+    Q_DECLARE_TR_FUNCTIONS(TMakePdf)
+
+public:
+    enum class Align
+    {
+        Left,
+        Centre,
+        Right
+    };
+    struct Colour
+    {
+        float r, g, b;
+    };
+
+    explicit TMakePdf(TReportDeployment deployment = LoadReportDeployment());
+    ~TMakePdf();
+    TMakePdf(const TMakePdf &) = delete;
+    TMakePdf &operator=(const TMakePdf &) = delete;
+
+    // Starts a document for `path` (saved there by SaveDocument). title and
+    // subtitle make every page's header line; title is also the Author. False,
+    // with ErrorText(), when the document, its protection or its font fail.
+    bool BeginDocument(const QString &path, const QString &title, const QString &subtitle);
+    // Writes the whole file at once or nothing; the document is released
+    // either way.
+    bool SaveDocument();
+    void DiscardDocument();
+    QString ErrorText() const { return errorText; }
+
+    void NewPage();
+    void AddSectionTitle(const QString &text, float fontSize);
+    // True when another row of the same height no longer fits on this page.
+    bool AddTableRow(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
+                     int columns, int lines, float r, float g, float b);
+
+    void SetChartAlarm(const TChartAlarm &alarm) { chartAlarm = alarm; }
+    void BeginChart(int fontSize, const QString &title, const QVector<TPdfAxis> &axes, quint32 interval,
+                    int labelStep);
+    void SetChartPointCount(quint32 count, float fontSize);
+    void AddChartPoint(int axisIndex, float value, int session, const QDateTime &time);
+
+    // Lines of text (split at line breaks) in the rectangle, from its top.
+    void DrawText(const QString &text, double left, double top, double right, float fontSize, Align align,
+                  Colour colour);
+
+    double Y() const { return y; }
+    void SetY(double newY) { y = newY; }
+    int PageCount() const { return pageCount; }
+
+private:
+    bool Drawing() const;
+    bool Fail(const QString &text);
+    QString LibraryErrorText() const;
+    void RecordError(HPDF_STATUS error, HPDF_STATUS detail);
+    static void OnHpdfError(HPDF_STATUS error, HPDF_STATUS detail, void *self);
+    bool Protect();
+    bool LoadFont();
+    void SetInfo(const QString &path);
+    QByteArray Encode(const QString &text) const;
+    double TextWidth(const QByteArray &bytes, float fontSize) const;
+    void SetFontSize(float fontSize);
+    void DrawLine(const QByteArray &bytes, double left, double baseline, double right, Align align);
+    void FillRect(double x, double bottom, double width, double height, Colour colour);
+    void StrokeRect(double x, double bottom, double width, double height);
+    void Line(double x0, double y0, double x1, double y1, float width, Colour colour,
+              std::initializer_list<HPDF_UINT16> dash = {});
+    void DrawAxis(int index, const TPdfAxis &axis, bool last, int fontSize);
+    void DrawAlarmBand(const TPdfAxis &axis, int fontSize);
+    void DrawTimeLabel(const TTimeLabel &label);
+    void DrawSessionMarker(const TSessionMarker &marker);
+
+    TReportDeployment deployment;
+    HPDF_Doc document = nullptr;
+    HPDF_Font font = nullptr;
+    HPDF_Page page = nullptr;
+    std::unique_ptr<QTemporaryFile> fontFile; // libharu reads it again while saving
+    QString path;
+    QString title, subtitle;
+    HPDF_STATUS hpdfError = HPDF_OK;
+    HPDF_STATUS hpdfDetail = 0;
+    QString errorText;
+
+    double y = PdfPage::FirstY;
+    int pageCount = 0;
+    float currentFontSize = 0;
+
+    TChartAlarm chartAlarm;
+    TChartFrame chartFrame;
+    QVector<TPdfAxis> axes;
+    quint32 chartInterval = 1;
+    int chartLabelStep = 1;
+    double chartFontSize = 0;
+    TChartPlotter plotter;
+};
