@@ -16,19 +16,18 @@
 
 using namespace VialtoDataStruct;
 
-namespace {
 // The computer's clock in these tests: 15 June 2025, 10:30:20 at UTC+05:30.
-const QDateTime computerNow(QDate(2025, 6, 15), QTime(10, 30, 20), Qt::OffsetFromUTC, 330 * 60);
+inline const QDateTime computerNow(QDate(2025, 6, 15), QTime(10, 30, 20), Qt::OffsetFromUTC, 330 * 60);
 
-const quint8 unconfigured = StatusMemoryOk | StatusSensorOk;
-const quint8 configuredAndRunning = StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
+inline const quint8 unconfigured = StatusMemoryOk | StatusSensorOk;
+inline const quint8 configuredAndRunning = StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
 
-QByteArray WriteOf(const RegisterMap::Area &area)
+inline QByteArray WriteOf(const RegisterMap::Area &area)
 {
     return QByteArray::fromHex("F710") + char(area.start >> 8) + char(area.start & 0xFF);
 }
 
-int FramesStartingWith(const QList<QByteArray> &frames, const QByteArray &start)
+inline int FramesStartingWith(const QList<QByteArray> &frames, const QByteArray &start)
 {
     int count = 0;
     for (const QByteArray &frame : frames)
@@ -36,15 +35,13 @@ int FramesStartingWith(const QList<QByteArray> &frames, const QByteArray &start)
     return count;
 }
 
-int IndexOfFrame(const QList<QByteArray> &frames, const QByteArray &start)
+inline int IndexOfFrame(const QList<QByteArray> &frames, const QByteArray &start)
 {
     for (int i = 0; i < frames.size(); ++i)
         if (frames[i].startsWith(start))
             return i;
     return -1;
 }
-} // namespace
-
 // The settings editor in front of a fake reader with a logger's tag in its field.
 class EditorFixture : public FakeLoggerLink
 {
