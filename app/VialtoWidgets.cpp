@@ -132,6 +132,15 @@ void VialtoWidgets::rebuildNfcTabs()
         settings->ShowSettings();
     else
         settings->ShowReadError();
+    ScrollToFit();
+}
+
+// The new pages may need more room than the window has. The scroll area does
+// not hear of size changes deep inside its widget; setting it resizable again
+// makes it measure the widget and show its scroll bars.
+void VialtoWidgets::ScrollToFit()
+{
+    scroll->setWidgetResizable(true);
 }
 
 void VialtoWidgets::PollStorage(bool force)
@@ -169,6 +178,7 @@ void VialtoWidgets::rebuildStorageTabs()
     }
     tabs->addTab(settings, tr("НАСТРОЙКИ"));
     settings->ShowSettings();
+    ScrollToFit();
 }
 
 void VialtoWidgets::changeEvent(QEvent *event)

@@ -50,6 +50,7 @@ private:
     void buildLayout();
     void rebuildNfcTabs();
     void rebuildStorageTabs();
+    void ScrollToFit();
 
     QStringList storeModes;
     QVBoxLayout *layout;

@@ -43,6 +43,7 @@ constexpr int restartWaitStepMs = 100;
 constexpr int configureDelayMs = 500; // the logger needs a moment after the clock write
 constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
+constexpr int editorHeight = 42; // 12 pt text inside the fields' 10-pixel border images
 
 // Sets a flag for the lifetime of the guard.
 class FlagGuard
@@ -235,21 +236,41 @@ TManufactureSettings *TSettings::FactoryImage()
 
 // --- building --------------------------------------------------------------------
 
+// A row of a page: the label, right-aligned, left of its editor. The owner
+// texts are long, so their labels stand above a field of the page's width.
 QLabel *TSettings::AddRow(QGridLayout *rows, QWidget *editor)
 {
     auto *label = new QLabel(rows->parentWidget());
     label->setStyleSheet(LabelStyle);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    editor->setMinimumHeight(editorHeight);
     const int row = rows->rowCount();
-    rows->addWidget(label, row, 0);
-    rows->addWidget(editor, row, 1, Qt::AlignLeft);
+    if (qobject_cast<QLineEdit *>(editor)) {
+        rows->addWidget(label, row, 0, 1, 2);
+        rows->addWidget(editor, row + 1, 0, 1, 2);
+    } else {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rows->addWidget(label, row, 0);
+        rows->addWidget(editor, row, 1, Qt::AlignLeft);
+    }
     return label;
+}
+
+QGridLayout *TSettings::PageRows(QWidget *page)
+{
+    auto *rows = new QGridLayout(page);
+    rows->setColumnStretch(1, 1);
+    return rows;
+}
+
+void TSettings::FinishPage(QGridLayout *rows)
+{
+    rows->setRowStretch(rows->rowCount(), 1);
 }
 
 void TSettings::BuildCommonPage()
 {
     commonPage = Page(this, "commonPage");
-    auto *rows = new QGridLayout(commonPage);
+    QGridLayout *rows = PageRows(commonPage);
     companyEdit = LineEdit(commonPage, "companyEdit", ownerTextLength);
     productEdit = LineEdit(commonPage, "productEdit", ownerTextLength);
     personEdit = LineEdit(commonPage, "personEdit", ownerTextLength);
@@ -265,8 +286,6 @@ void TSettings::BuildCommonPage()
     timeZoneBox->setStyleSheet(FieldStyle + SpinButtonsStyle);
     timeZoneBox->setEnabled(false);
     storeModeCombo = ComboBox(commonPage, "storeModeCombo");
-    for (QLineEdit *edit : {companyEdit, productEdit, personEdit})
-        edit->setMinimumWidth(420);
 
     companyLabel = AddRow(rows, companyEdit);
     productLabel = AddRow(rows, productEdit);
@@ -278,7 +297,7 @@ void TSettings::BuildCommonPage()
     linesPerPageLabel = AddRow(rows, linesPerPageSpin);
     timeZoneLabel = AddRow(rows, timeZoneBox);
     storeModeLabel = AddRow(rows, storeModeCombo);
-    rows->setRowStretch(rows->rowCount(), 1);
+    FinishPage(rows);
 
     for (QSpinBox *spin : {periodSpin, delaySpin, linesPerPageSpin})
         DeselectTextOnChange(spin);
@@ -290,7 +309,7 @@ void TSettings::BuildCommonPage()
 void TSettings::BuildAlarmPage()
 {
     alarmPage = Page(this, "alarmPage");
-    auto *rows = new QGridLayout(alarmPage);
+    QGridLayout *rows = PageRows(alarmPage);
     alarmHighSpin = ThresholdSpin(alarmPage, "alarmHighSpin");
     timeUpSpin = SpinBox(alarmPage, "timeUpSpin", 0, maxAlarmDuration);
     alarmLowSpin = ThresholdSpin(alarmPage, "alarmLowSpin");
@@ -299,7 +318,7 @@ void TSettings::BuildAlarmPage()
     timeUpLabel = AddRow(rows, timeUpSpin);
     alarmLowLabel = AddRow(rows, alarmLowSpin);
     timeDownLabel = AddRow(rows, timeDownSpin);
-    rows->setRowStretch(rows->rowCount(), 1);
+    FinishPage(rows);
     for (QAbstractSpinBox *spin :
          std::initializer_list<QAbstractSpinBox *>{alarmHighSpin, timeUpSpin, alarmLowSpin, timeDownSpin})
         DeselectTextOnChange(spin);
@@ -308,9 +327,8 @@ void TSettings::BuildAlarmPage()
 void TSettings::BuildPatientPage()
 {
     patientPage = Page(this, "patientPage");
-    auto *rows = new QGridLayout(patientPage);
+    QGridLayout *rows = PageRows(patientPage);
     patientNameEdit = LineEdit(patientPage, "patientNameEdit", patientTextLength);
-    patientNameEdit->setMinimumWidth(420);
     sexCheck = new QCheckBox(patientPage);
     sexCheck->setObjectName("sexCheck");
     sexCheck->setStyleSheet(GenderIndicatorStyle);
@@ -322,8 +340,6 @@ void TSettings::BuildPatientPage()
     intoleranceEdit = LineEdit(patientPage, "intoleranceEdit", patientTextLength);
     admissionEdit = DateTimeEdit(patientPage, "admissionEdit");
     diagnosisEdit = LineEdit(patientPage, "diagnosisEdit", patientTextLength);
-    for (QLineEdit *edit : {intoleranceEdit, diagnosisEdit})
-        edit->setMinimumWidth(420);
 
     patientNameLabel = AddRow(rows, patientNameEdit);
     sexLabel = AddRow(rows, sexCheck);
@@ -333,7 +349,7 @@ void TSettings::BuildPatientPage()
     intoleranceLabel = AddRow(rows, intoleranceEdit);
     admissionLabel = AddRow(rows, admissionEdit);
     diagnosisLabel = AddRow(rows, diagnosisEdit);
-    rows->setRowStretch(rows->rowCount(), 1);
+    FinishPage(rows);
     connect(patientNameEdit, &QLineEdit::textChanged, this, &TSettings::SetWriteEnable);
 }
 
@@ -353,9 +369,10 @@ void TSettings::BuildButtons()
 
 void TSettings::BuildLayout()
 {
-    auto *top = new QHBoxLayout;
-    top->addWidget(pages, 1);
-    top->addWidget(statusText, 1);
+    // The pages and the operation text take turns in the same place.
+    auto *top = new QGridLayout;
+    top->addWidget(pages, 0, 0);
+    top->addWidget(statusText, 0, 0);
 
     auto *left = new QVBoxLayout;
     left->addWidget(readButton);

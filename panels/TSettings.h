@@ -74,6 +74,8 @@ private:
     void BuildButtons();
     void BuildLayout();
     QLabel *AddRow(QGridLayout *rows, QWidget *editor);
+    static QGridLayout *PageRows(QWidget *page);
+    static void FinishPage(QGridLayout *rows);
     QString PageTitle(QWidget *page) const;
 
     quint32 Model() const { return state->model; }

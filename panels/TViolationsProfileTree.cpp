@@ -28,6 +28,7 @@ TViolationsTreeWidgetItems::TViolationsTreeWidgetItems(TViolationsProfileTree *t
                                                        ProfileRange *range)
     : QTreeWidgetItem(tree), tree(tree), number(number), rangeRecord(range)
 {
+    setFirstColumnSpanned(true); // the title and its summary are wider than the label column
     for (QTreeWidgetItem *&row : rows)
         row = new QTreeWidgetItem(this);
     onOffRow = rows[OnOffRow];

@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -68,6 +70,8 @@ class TestE2eWindow : public QObject
 private slots:
     void initTestCase() { Resources::init(); }
     void demoLoggerOnTheReader();
+    void settingsTab_data();
+    void settingsTab();
     void usbLoggerVolume();
 };
 
@@ -115,6 +119,55 @@ void TestE2eWindow::demoLoggerOnTheReader()
     sim.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), noConnection, arrivalTimeoutMs);
     QVERIFY(!exit->isHidden());
+}
+
+void TestE2eWindow::settingsTab_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("state");
+    const QString logger = "[logger]\nmodel = %1\nserial = 204518\nfirmware = 2.4\ntemperature = 5.1\n"
+                           "clock = 2024-11-20 20:05\nbattery-end = 2026-09-01 00:00\n"
+                           "status = memory-ok sensor-ok\n[settings]\ncompany = ООО «Северфарм»\n"
+                           "product = Вакцины, партия 2412-01\nperson = Смирнова Анна Петровна\n"
+                           "period = 10\ndelay = 30\nstart = 2024-12-01 08:00\nlines-per-page = 60\n"
+                           "time-zone = +03:00\n";
+    QTest::newRow("alarm") << logger.arg(12) + "alarm-high = 8.0\nalarm-low = 2.0\ntime-up = 30\n"
+                                               "time-down = 30\nstore-mode = violations\n"
+                           << "alarmPage"
+                           << "settings-alarm";
+    QTest::newRow("profile") << logger.arg(13) +
+                                    "range1 = above once 8.0 60\nrange2 = below summary 2.0 120\n"
+                                    "range3 = above summary 25.0 30\nstore-mode = all\n"
+                             << "profileTree"
+                             << "settings-profile";
+}
+
+// An unconfigured logger shows only its settings, ready to be written.
+void TestE2eWindow::settingsTab()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, page);
+    QFETCH(QString, state);
+    REQUIRE_VIRTUAL_READER(firstReader);
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.resize(768, 1250); // the start-up width; tall enough to show a whole page
+    w.show();
+    SimulatorProcess sim(firstReader);
+    START_SIMULATOR(sim, scenario);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tabTitles(w), russianSystem() ? QStringList{"НАСТРОЙКИ"} : QStringList{"SETTINGS"}, arrivalTimeoutMs);
+    auto *save = w.findChild<QPushButton *>("saveButton");
+    QTRY_VERIFY(save->isEnabled());
+    QCOMPARE(w.findChild<QLineEdit *>("companyEdit")->text(), QStringLiteral("ООО «Северфарм»"));
+    screenshot(w, state + "-general");
+
+    auto *pages = w.findChild<QTabWidget *>("pages");
+    pages->setCurrentWidget(w.findChild<QWidget *>(page));
+    if (auto *tree = w.findChild<QTreeWidget *>("profileTree"); tree && page == "profileTree")
+        tree->expandItem(tree->topLevelItem(0));
+    screenshot(w, state);
 }
 
 void TestE2eWindow::usbLoggerVolume()
