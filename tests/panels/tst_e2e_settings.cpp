@@ -47,6 +47,11 @@ time-down = 15
 store-mode = all
 )");
 
+QString AlarmLoggerWithStatus(const QString &status)
+{
+    return QString(unconfiguredAlarmLogger).replace("status = memory-ok sensor-ok", "status = " + status);
+}
+
 // Where a write frame starts inside the SRAM packet of a FAST_WRITE APDU.
 int IndexOfWrite(const QList<QByteArray> &apdus, const RegisterMap::Area &area)
 {
@@ -182,9 +187,7 @@ void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
 void TestE2eSettings::configuredLoggerIsRefused()
 {
     SimulatorProcess sim;
-    START_SIMULATOR(sim,
-                    QString(unconfiguredAlarmLogger)
-                        .replace("status = memory-ok sensor-ok", "status = configured memory-ok sensor-ok"));
+    START_SIMULATOR(sim, AlarmLoggerWithStatus("configured memory-ok sensor-ok"));
     EditorOnReader f;
     QVERIFY(f.Open());
     sim.ClearRecord();
@@ -201,9 +204,7 @@ void TestE2eSettings::configuredLoggerIsRefused()
 void TestE2eSettings::storageModeCommand()
 {
     SimulatorProcess sim;
-    START_SIMULATOR(sim,
-                    QString(unconfiguredAlarmLogger)
-                        .replace("status = memory-ok sensor-ok", "status = waiting memory-ok sensor-ok"));
+    START_SIMULATOR(sim, AlarmLoggerWithStatus("waiting memory-ok sensor-ok"));
     EditorOnReader f;
     QVERIFY(f.Open());
     f.Click("storageButton");
