@@ -132,10 +132,10 @@ private slots:
         QFETCH(QByteArray, prefix);
         QFETCH(quint32, fileModel);
         QFETCH(LoggerFileError, error);
-        FileHeader spec = HeaderFor(fileModel);
-        spec.prefix = prefix;
+        FileHeader fields = HeaderFor(fileModel);
+        fields.prefix = prefix;
         LoggerFileHeader header;
-        QCOMPARE(DecodeLoggerFileHeader(SettingsBin(spec), header), error);
+        QCOMPARE(DecodeLoggerFileHeader(SettingsBin(fields), header), error);
         QTEST(header.model, "model");
     }
 
@@ -164,17 +164,17 @@ private slots:
 
     void settingsFileFillsTheImages()
     {
-        FileHeader spec = HeaderFor(ModelUsbAlarm);
-        spec.extStatus = VialtoDataStruct::ExtStatusService | VialtoDataStruct::ExtStatusCrc32Ok;
-        spec.options = VialtoDataStruct::OptionExtendedRange;
-        spec.versionMajor = 2;
-        spec.versionMinor = 7;
-        spec.crc32 = 0xCAFEF00D;
-        spec.factory = Factory(654321);
+        FileHeader fields = HeaderFor(ModelUsbAlarm);
+        fields.extStatus = VialtoDataStruct::ExtStatusService | VialtoDataStruct::ExtStatusCrc32Ok;
+        fields.options = VialtoDataStruct::OptionExtendedRange;
+        fields.versionMajor = 2;
+        fields.versionMinor = 7;
+        fields.crc32 = 0xCAFEF00D;
+        fields.factory = Factory(654321);
         Images images;
         const TSettings before = images.settings;
 
-        QCOMPARE(Read(SettingsBin(spec), true, images), LoggerFileError::None);
+        QCOMPARE(Read(SettingsBin(fields), true, images), LoggerFileError::None);
 
         const StateStruct &state = images.state;
         QCOMPARE(state.model, 2u);
@@ -185,26 +185,26 @@ private slots:
         QCOMPARE(state.archiveBlocks, 0u);
         QCOMPARE(state.sessions, 0u);
         QCOMPARE(state.records, 0u);
-        QCOMPARE(state.status, spec.status);
-        QCOMPARE(state.extStatus, spec.extStatus);
-        QCOMPARE(state.options, spec.options);
-        QCOMPARE(state.batteryEnd, spec.batteryEnd);
+        QCOMPARE(state.status, fields.status);
+        QCOMPARE(state.extStatus, fields.extStatus);
+        QCOMPARE(state.options, fields.options);
+        QCOMPARE(state.batteryEnd, fields.batteryEnd);
         QCOMPARE(state.crc32, 0xCAFEF00Du);
-        QCOMPARE(Bytes(images.factory), Bytes(spec.factory));
+        QCOMPARE(Bytes(images.factory), Bytes(fields.factory));
         // The alarm image is 256 bytes; the rest of the record stays as it was.
-        QCOMPARE(Bytes(images.settings).left(256), Bytes(spec.settings).left(256));
+        QCOMPARE(Bytes(images.settings).left(256), Bytes(fields.settings).left(256));
         QCOMPARE(Bytes(images.settings).mid(256), Bytes(before).mid(256));
         QCOMPARE(images.archive->blocks[0].payload[0], quint8(0xA5)); // settings-only: no block area
     }
 
     void prefix1fReadsAsModel1()
     {
-        FileHeader spec = HeaderFor(ModelUsb);
-        spec.prefix = "1f";
+        FileHeader fields = HeaderFor(ModelUsb);
+        fields.prefix = "1f";
         Images images;
-        QCOMPARE(Read(SettingsBin(spec), true, images), LoggerFileError::None);
+        QCOMPARE(Read(SettingsBin(fields), true, images), LoggerFileError::None);
         QCOMPARE(images.state.model, 1u);
-        QCOMPARE(Bytes(images.settings).left(240), Bytes(spec.settings).left(240));
+        QCOMPARE(Bytes(images.settings).left(240), Bytes(fields.settings).left(240));
         QCOMPARE(Bytes(images.settings).mid(240, 16), QByteArray(16, '\xA5')); // beyond the image: as it was
     }
 
