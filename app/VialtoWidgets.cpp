@@ -70,10 +70,12 @@ void VialtoWidgets::buildLayout()
     layout->addWidget(scroll, 0);
 }
 
-void VialtoWidgets::ResetWorkspace()
+void VialtoWidgets::ResetWorkspace(bool sameLogger)
 {
     tabs->clear();
-    data->ResetDownloads();
+    // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
+    if (!sameLogger)
+        data->ResetDownloads();
     statePanel->tagUid = 0;
     statePanel->storedSerial = 0;
     statePanel->storedFileTime = 0;
@@ -105,7 +107,7 @@ bool VialtoWidgets::PollNfc(bool force)
 
     const bool sameLogger = !serviceChanged && uid == statePanel->tagUid;
     if (!sameLogger || force) {
-        ResetWorkspace();
+        ResetWorkspace(sameLogger);
         Retranslate();
         statePanel->tagUid = uid;
         rebuildNfcTabs();
@@ -143,7 +145,7 @@ void VialtoWidgets::PollStorage(bool force)
     if ((force || !sameVolume) &&
         ReadLoggerFile(*storage, settings->FactoryImage(), settings->SettingsImage(), data->ArchiveImage(),
                        statePanel->State())) {
-        ResetWorkspace();
+        ResetWorkspace(false);
         Retranslate();
         statePanel->storedSerial = storage->SerialNumber;
         statePanel->storedSettingsOnly = storage->SettingsOnly;

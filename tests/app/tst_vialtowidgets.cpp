@@ -308,7 +308,9 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
     ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
     QCOMPARE(archive->count, 514);
     QCOMPARE(archive->blocks[3].Kind(), ArcKindInvalid);
-    QCOMPARE(std::memcmp(statistics, archive, sizeof(ArcStruct)), 0);
+    // One file serves both images; the statistics image also keeps the tree's session buttons.
+    QCOMPARE(statistics->count, archive->count);
+    QCOMPARE(std::memcmp(statistics->blocks, archive->blocks, sizeof archive->blocks), 0);
 }
 
 void TestVialtoWidgets::badSettingsFileIsReadAgain()
