@@ -10,6 +10,7 @@
 #include "model/StatisticsBlock.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -104,9 +105,9 @@ void TGetDataWidgets::buildReportTab()
     violationsRadio = new QRadioButton(radios);
     chartRadio = new QRadioButton(radios);
     statisticsRadio = new QRadioButton(radios);
-    // Exclusive by hand: an unchecked state for all four must stay possible.
+    radioGroup = new QButtonGroup(radios);
     for (QRadioButton *radio : {valuesRadio, violationsRadio, chartRadio, statisticsRadio}) {
-        radio->setAutoExclusive(false);
+        radioGroup->addButton(radio);
         radio->setStyleSheet(RadioStyle);
         radioLayout->addWidget(radio);
     }
@@ -306,11 +307,15 @@ void TGetDataWidgets::showRowProgress(int row, int rows)
 
 void TGetDataWidgets::check(QRadioButton *radio)
 {
-    for (QRadioButton *other : {valuesRadio, violationsRadio, chartRadio, statisticsRadio})
-        if (other != radio)
-            other->setChecked(false);
-    if (radio)
+    if (radio) {
         radio->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked; none at all needs it open for a moment.
+    radioGroup->setExclusive(false);
+    for (QAbstractButton *button : radioGroup->buttons())
+        button->setChecked(false);
+    radioGroup->setExclusive(true);
 }
 
 int TGetDataWidgets::CurrentMode()

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class ArcView;
+class QButtonGroup;
 class ModbusClientNfc;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -82,6 +83,7 @@ private:
     void showBusy(bool busy);
     void showRowProgress(int row, int rows);
     void clearReportRows();
+    // Checks the radio, which unchecks the other three; nullptr unchecks all four.
     void check(QRadioButton *radio);
 
     QTabWidget *tabs;
@@ -97,6 +99,7 @@ private:
     QRadioButton *violationsRadio;
     QRadioButton *chartRadio;
     QRadioButton *statisticsRadio;
+    QButtonGroup *radioGroup;
     QGroupBox *thresholdsGroup;
     QLabel *upperLabel;
     QLabel *lowerLabel;
