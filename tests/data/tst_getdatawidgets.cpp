@@ -245,7 +245,8 @@ void TestGetDataWidgets::sessionButtons()
                                        StatisticsBlock(tooFar)};
     {
         DataFixture f(ModelNfcAlarm);
-        f.Show({}, statistics);
+        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.data.OnShow(true);
         QVERIFY(f.SessionButton(0)->isEnabled());
         QVERIFY(!f.SessionButton(1)->isEnabled());
         QVERIFY(!f.SessionButton(2)->isEnabled());
