@@ -8,6 +8,8 @@
 #include <QStandardItemModel>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 constexpr int RowHeight = 40;
 constexpr int ProfileRangeBits = 8;
@@ -109,8 +111,10 @@ void ArcViewTable::ApplyColumnLayout(quint32 model)
     const QList<int> widths = IsModelIn(model, ProfileModelsMask) ? QList<int>{70, 160, 130, 120}
                               : IsModelIn(model, BaseModelsMask | AlarmModelsMask) ? QList<int>{70, 160, 130}
                                                                                    : QList<int>();
+    // The widths are a minimum: a larger font must not cut the date or a header.
     for (int column = 0; column < widths.size(); ++column)
-        setColumnWidth(column, widths[column]);
+        setColumnWidth(column, std::max({widths[column], sizeHintForColumn(column),
+                                         horizontalHeader()->sectionSizeHint(column)}));
 }
 
 void ArcViewTable::ShowFullModel(quint32 model)
