@@ -78,15 +78,12 @@ void ArcViewTable::appendRows(const QVector<ArchiveValue> &values, quint32 model
     for (const ArchiveValue &value : values) {
         QList<QStandardItem *> row;
         auto *session = new QStandardItem(QString::number(value.session));
-        session->setData(value.session, ArcValueRole);
         auto *time = new QStandardItem(DeviceTimeText(value.time));
-        time->setData(value.time, ArcValueRole);
-        const QString celsius = QString::number(value.celsius, 'f', 1);
-        const QString error = value.sensorError ? texts.error : QString();
-        auto *temperature = new QStandardItem(
-            twoByte ? QStringLiteral("%1 %2 %3")
-                          .arg(celsius, error, value.lowBattery ? texts.lowCharge : QString())
-                    : QStringLiteral("%1 %2").arg(celsius, error));
+        QString text =
+            QString::number(value.celsius, 'f', 1) + ' ' + (value.sensorError ? texts.error : QString());
+        if (twoByte)
+            text += ' ' + (value.lowBattery ? texts.lowCharge : QString());
+        auto *temperature = new QStandardItem(text);
         temperature->setData(value.celsius, ArcValueRole);
         row << session << time << temperature;
         if (alarm || profile) {
@@ -166,7 +163,7 @@ void ArcView::WriteTextReport(QTextStream &stream)
 QDateTime ArcView::rowTime(int row) const
 {
     const QStandardItem *item = table->FullModel()->item(row, ArcColumn::Time);
-    return item ? DeviceTimeToDateTime(item->data(ArcValueRole).toUInt()) : QDateTime();
+    return item ? QDateTime::fromString(item->text(), DeviceTimeFormat) : QDateTime();
 }
 
 QDateTime ArcView::FirstShownStart() const

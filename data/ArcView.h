@@ -20,10 +20,10 @@ constexpr int Temperature = 2;
 constexpr int Violations = 3; // alarm and profile models only
 } // namespace ArcColumn
 
-// Each cell also holds its value as data under this role, so that filtering
-// and read-back never parse a display text (which carries flags and follows
-// the language): the session number, the DeviceTime, the temperature in degC
-// and whether the value violates a threshold or a profile range.
+// The temperature and violation cells also hold their values as data under
+// this role, so that filtering never parses a display text (which carries
+// flags and follows the language): the temperature in degC, and whether the
+// value violates a threshold or a profile range.
 constexpr int ArcValueRole = Qt::UserRole + 1;
 
 class ArcViewTable : public QTableView

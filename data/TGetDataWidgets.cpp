@@ -266,7 +266,7 @@ void TGetDataWidgets::rebuildSessionList()
     lastProgress = -1;
     quint32 previous = 0;
     for (int row = 0; row < rows; ++row) {
-        const quint32 session = values->item(row, ArcColumn::Session)->data(ArcValueRole).toUInt();
+        const quint32 session = values->item(row, ArcColumn::Session)->text().toUInt();
         if (row == 0 || session != previous) {
             auto *entry = new QListWidgetItem(tr("СЕССИЯ") + QStringLiteral(" %1").arg(session), sessionList);
             entry->setData(SessionRole, session);
@@ -423,7 +423,7 @@ bool TGetDataWidgets::keepsReportRow(int row, const QSet<quint32> &hiddenSession
                 return false;
         }
     }
-    return !hiddenSessions.contains(values->item(row, ArcColumn::Session)->data(ArcValueRole).toUInt());
+    return !hiddenSessions.contains(values->item(row, ArcColumn::Session)->text().toUInt());
 }
 
 void TGetDataWidgets::ApplyFilter()
@@ -450,7 +450,9 @@ void TGetDataWidgets::ApplyFilter()
     const int rows = values->rowCount();
     const int columns = values->columnCount();
     lastProgress = -1;
-    for (int row = 0; row < rows; ++row) {
+    // Nothing left out: the report reads an empty list as the full one, so no copy is needed.
+    const bool keepsAll = hiddenSessions.isEmpty() && !violationsRadio->isChecked();
+    for (int row = 0; row < rows && !keepsAll; ++row) {
         if (!keepsReportRow(row, hiddenSessions))
             continue;
         QList<QStandardItem *> copy;

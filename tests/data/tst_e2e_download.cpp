@@ -183,8 +183,8 @@ void CompareTable(const Workspace &w, const ArcStruct &expected)
     QVERIFY(!values.isEmpty());
     QCOMPARE(w.Table()->rowCount(), values.size());
     for (int row = 0; row < values.size(); ++row) {
-        QCOMPARE(w.Table()->item(row, ArcColumn::Session)->data(ArcValueRole).toUInt(), values[row].session);
-        QCOMPARE(w.Table()->item(row, ArcColumn::Time)->data(ArcValueRole).toUInt(), values[row].time);
+        QCOMPARE(w.Table()->item(row, ArcColumn::Session)->text(), QString::number(values[row].session));
+        QCOMPARE(w.Table()->item(row, ArcColumn::Time)->text(), DeviceTimeText(values[row].time));
         QCOMPARE(w.Table()->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble(),
                  values[row].celsius);
         QVERIFY(w.Table()
