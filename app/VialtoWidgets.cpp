@@ -107,7 +107,13 @@ bool VialtoWidgets::PollNfc(bool force)
 
     const bool sameLogger = !serviceChanged && uid == statePanel->tagUid;
     if (!sameLogger || force) {
+        // The counts come with the state just read; a statistics download asks as many blocks as there are
+        // sessions.
+        const quint32 sessions = statePanel->sessions;
+        const quint32 records = statePanel->records;
         ResetWorkspace(sameLogger);
+        statePanel->sessions = sessions;
+        statePanel->records = records;
         Retranslate();
         statePanel->tagUid = uid;
         rebuildNfcTabs();

@@ -411,6 +411,10 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
 {
     WorkspaceFixture f;
     QVERIFY(f.workspace.PollNfc(false));
+    // The rebuild keeps the counts just read: the statistics download asks a block per session.
+    QCOMPARE(f.Panel().sessions, f.logger.state.sessions);
+    QCOMPARE(f.Panel().records, f.logger.state.records);
+    QCOMPARE(f.workspace.Data()->StatisticsDownload()->TotalQuarters(), 4 * f.logger.state.sessions + 4);
     TGetDataWidgets *data = f.workspace.Data();
     ArcStruct *archive = data->ArchiveImage();
     archive->blocks[0] = LoggerFixtures::DataBlock(ModelNfcAlarm, 1, 1709294400, 10, 50);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -115,7 +116,8 @@ void TestGetDataWidgets::sessionListFollowsTheValues()
     for (int i = 0; i < f.Sessions()->count(); ++i)
         QCOMPARE(f.Sessions()->item(i)->checkState(), Qt::Checked);
     QVERIFY(f.Find<QRadioButton>("valuesRadio")->isChecked());
-    QCOMPARE(f.Filtered()->rowCount(), 4);
+    // Nothing left out: no copy, the report takes the full list.
+    QCOMPARE(f.Filtered()->rowCount(), 0);
     QVERIFY(f.Note().isEmpty());
     // Statistics are there: the report tab has been added.
     QCOMPARE(f.Find<QTabWidget>("dataTabs")->count(), 3);
@@ -217,9 +219,14 @@ void TestGetDataWidgets::newImagesRebuildTheReportRows()
 
     // Another download: the report carries the new values, all sessions checked.
     f.Show({DataBlock(ModelNfc, 7, T, 10, 3)});
-    QCOMPARE(f.Filtered()->rowCount(), 3);
-    QCOMPARE(f.Filtered()->item(0, ArcColumn::Session)->text(), QString("7"));
+    QCOMPARE(f.Filtered()->rowCount(), 0);
     QVERIFY(f.Note().isEmpty());
+    QString report;
+    QTextStream stream(&report);
+    f.data.ArchiveView()->WriteTextReport(stream);
+    stream.flush();
+    QCOMPARE(report.count("\n7\t"), 3);
+    QVERIFY(!report.contains("\n1\t") && !report.contains("\n2\t"));
 
     // A reset (another logger): nothing of the old one is left for a report.
     f.data.ResetDownloads();
