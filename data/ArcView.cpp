@@ -12,6 +12,8 @@
 
 namespace {
 constexpr int RowHeight = 40;
+// The header's size hint leaves out the style sheet's cell borders.
+constexpr int HeaderPadding = 40;
 constexpr int ProfileRangeBits = 8;
 } // namespace
 
@@ -108,10 +110,13 @@ void ArcViewTable::ApplyColumnLayout(quint32 model)
     const QList<int> widths = IsModelIn(model, ProfileModelsMask) ? QList<int>{70, 160, 130, 120}
                               : IsModelIn(model, BaseModelsMask | AlarmModelsMask) ? QList<int>{70, 160, 130}
                                                                                    : QList<int>();
-    // The widths are a minimum: a larger font must not cut the date or a header.
-    for (int column = 0; column < widths.size(); ++column)
-        setColumnWidth(column, std::max({widths[column], sizeHintForColumn(column),
-                                         horizontalHeader()->sectionSizeHint(column)}));
+    if (widths.isEmpty())
+        return;
+    // The widths are a minimum: a larger font must not cut the date or a header
+    // (the violations column of the alarm models has no width of its own).
+    for (int column = 0; column < ColumnCount(model); ++column)
+        setColumnWidth(column, std::max({widths.value(column), sizeHintForColumn(column),
+                                         horizontalHeader()->sectionSizeHint(column) + HeaderPadding}));
 }
 
 void ArcViewTable::ShowFullModel(quint32 model)
