@@ -70,10 +70,12 @@ void VialtoWidgets::buildLayout()
     layout->addWidget(scroll, 0);
 }
 
-void VialtoWidgets::ResetWorkspace()
+void VialtoWidgets::ResetWorkspace(bool sameLogger)
 {
     tabs->clear();
-    data->ResetDownloads();
+    // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
+    if (!sameLogger)
+        data->ResetDownloads();
     statePanel->tagUid = 0;
     statePanel->storedSerial = 0;
     statePanel->storedFileTime = 0;
@@ -105,7 +107,13 @@ bool VialtoWidgets::PollNfc(bool force)
 
     const bool sameLogger = !serviceChanged && uid == statePanel->tagUid;
     if (!sameLogger || force) {
-        ResetWorkspace();
+        // The counts come with the state just read; a statistics download asks as many blocks as there are
+        // sessions.
+        const quint32 sessions = statePanel->sessions;
+        const quint32 records = statePanel->records;
+        ResetWorkspace(sameLogger);
+        statePanel->sessions = sessions;
+        statePanel->records = records;
         Retranslate();
         statePanel->tagUid = uid;
         rebuildNfcTabs();
@@ -152,7 +160,7 @@ void VialtoWidgets::PollStorage(bool force)
     if ((force || !sameVolume) &&
         ReadLoggerFile(*storage, settings->FactoryImage(), settings->SettingsImage(), data->ArchiveImage(),
                        statePanel->State())) {
-        ResetWorkspace();
+        ResetWorkspace(false);
         Retranslate();
         statePanel->storedSerial = storage->SerialNumber;
         statePanel->storedSettingsOnly = storage->SettingsOnly;

@@ -46,7 +46,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void ResetWorkspace();
+    // sameLogger keeps the downloaded images.
+    void ResetWorkspace(bool sameLogger);
     void buildLayout();
     void rebuildNfcTabs();
     void rebuildStorageTabs();

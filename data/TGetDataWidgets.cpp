@@ -1,54 +1,496 @@
 #include "data/TGetDataWidgets.h"
 
+#include "app/PlatformWindow.h"
 #include "app/Styles.h"
+#include "data/ArcView.h"
+#include "data/QRoundProgressBar.h"
+#include "data/TGetArc.h"
+#include "data/TStatViewTree.h"
+#include "model/ModelCodes.h"
+#include "model/StatisticsBlock.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+using namespace VialtoDataStruct;
 
 namespace {
 enum Tab
 {
     StatisticsTab = 0,
-    ArchiveTab = 1
+    ArchiveTab = 1,
+    ReportTab = 2
 };
-}
 
-TGetDataWidgets::TGetDataWidgets(ModbusClientNfc *, ModbusClient::TDevice *,
-                                 VialtoDataStruct::StateStruct *state, bool *, VialtoState *,
-                                 const VialtoDataStruct::SettingsStruct::TSettings *, TaskbarProgress *,
-                                 const QStringList *, QWidget *parent)
-    : QWidget(parent), state(state), statisticsImage(std::make_unique<VialtoDataStruct::ArcStruct>()),
-      archiveImage(std::make_unique<VialtoDataStruct::ArcStruct>())
+const QString GroupStyle = QStringLiteral("color: rgb(66,130,175); font: 12pt;");
+constexpr int SessionEntryHeight = 45;
+constexpr int ListIndicatorOffset = 100;
+constexpr int ProgressSteps = 100;
+constexpr int SessionRole = Qt::UserRole + 1;
+constexpr quint32 NfcArchiveModelsMask = ArchiveModelsMask & NfcDevicesMask;
+
+QDoubleSpinBox *MakeThreshold(QWidget *parent)
+{
+    auto *spin = new QDoubleSpinBox(parent);
+    spin->setRange(-30, 55);
+    spin->setDecimals(1);
+    spin->setSingleStep(0.1);
+    return spin;
+}
+} // namespace
+
+TGetDataWidgets::TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice *device, StateStruct *state,
+                                 bool *downloadBusy, VialtoState *,
+                                 const SettingsStruct::TSettings *settingsImage,
+                                 TaskbarProgress *taskbarProgress, const QStringList *, QWidget *parent)
+    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), settingsImage(settingsImage)
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName("dataTabs");
     tabs->setStyleSheet(TabBarStyle.arg(14).arg(160).arg(20).arg(10));
-    tabs->addTab(new QWidget(tabs), QString());
-    tabs->addTab(new QWidget(tabs), QString());
+    statisticsTree = new TStatViewTree;
+    statisticsDownload = new TGetArc(client, device, state, downloadBusy, taskbarProgress, statisticsTree,
+                                     TGetArc::StatisticsFunction, tabs);
+    statisticsDownload->setObjectName("statisticsDownload");
+    archiveView = new ArcView;
+    archiveDownload = new TGetArc(client, device, state, downloadBusy, taskbarProgress, archiveView,
+                                  TGetArc::ArchiveFunction, tabs);
+    archiveDownload->setObjectName("archiveDownload");
+    tabs->addTab(statisticsDownload, QString());
+    tabs->addTab(archiveDownload, QString());
+    buildReportTab();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
+
+    connect(statisticsDownload, &TGetArc::GlobalRefresh, this, &TGetDataWidgets::OnShow);
+    connect(archiveDownload, &TGetArc::GlobalRefresh, this, &TGetDataWidgets::OnShow);
+    connect(statisticsTree, &TStatViewTree::DownloadButtonCreated, this,
+            &TGetDataWidgets::OnDownloadButtonCreated);
 }
 
 TGetDataWidgets::~TGetDataWidgets() = default;
+
+QGroupBox *TGetDataWidgets::makeGroup(QWidget *content)
+{
+    auto *group = new QGroupBox(reportTab);
+    group->setStyleSheet(GroupStyle);
+    auto *layout = new QVBoxLayout(group);
+    layout->addWidget(content);
+    return group;
+}
+
+void TGetDataWidgets::buildReportTab()
+{
+    reportTab = new QWidget(this);
+    reportTab->setObjectName("reportTab");
+    reportTab->hide();
+    ring = MakeProgressRing(reportTab);
+    ring->setObjectName("filterRing");
+    ring->hide();
+
+    auto *radios = new QWidget;
+    auto *radioLayout = new QVBoxLayout(radios);
+    valuesRadio = new QRadioButton(radios);
+    violationsRadio = new QRadioButton(radios);
+    chartRadio = new QRadioButton(radios);
+    statisticsRadio = new QRadioButton(radios);
+    radioGroup = new QButtonGroup(radios);
+    for (QRadioButton *radio : {valuesRadio, violationsRadio, chartRadio, statisticsRadio}) {
+        radioGroup->addButton(radio);
+        radio->setStyleSheet(RadioStyle);
+        radioLayout->addWidget(radio);
+    }
+    radioLayout->addStretch();
+    valuesRadio->setObjectName("valuesRadio");
+    violationsRadio->setObjectName("violationsRadio");
+    chartRadio->setObjectName("chartRadio");
+    statisticsRadio->setObjectName("statisticsRadio");
+    contentGroup = makeGroup(radios);
+    contentGroup->setObjectName("contentGroup");
+
+    auto *thresholds = new QWidget;
+    auto *form = new QFormLayout(thresholds);
+    upperLabel = new QLabel(thresholds);
+    lowerLabel = new QLabel(thresholds);
+    upperThreshold = MakeThreshold(thresholds);
+    upperThreshold->setObjectName("upperThreshold");
+    lowerThreshold = MakeThreshold(thresholds);
+    lowerThreshold->setObjectName("lowerThreshold");
+    form->addRow(upperLabel, upperThreshold);
+    form->addRow(lowerLabel, lowerThreshold);
+    thresholdsGroup = makeGroup(thresholds);
+    thresholdsGroup->setObjectName("thresholdsGroup");
+
+    sessionList = new QListWidget;
+    sessionList->setObjectName("sessionList");
+    sessionList->setStyleSheet(ListStyle.arg(ListIndicatorOffset) + ScrollBarStyle);
+    sessionsGroup = makeGroup(sessionList);
+    sessionsGroup->setObjectName("sessionsGroup");
+
+    reportButton = new QPushButton(reportTab);
+    reportButton->setObjectName("reportButton");
+    reportButton->setIcon(QIcon(":/images/save_settings.png"));
+    reportButton->setIconSize(QSize(35, 35));
+    reportButton->setStyleSheet(ButtonStyle12);
+
+    auto *layout = new QVBoxLayout(reportTab);
+    layout->addWidget(ring, 1, Qt::AlignCenter);
+    layout->addWidget(contentGroup);
+    layout->addWidget(thresholdsGroup);
+    layout->addWidget(sessionsGroup);
+    layout->addWidget(reportButton, 0, Qt::AlignCenter);
+
+    connectRadios();
+    connect(upperThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this] { ApplyFilter(); });
+    connect(lowerThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this] { ApplyFilter(); });
+    connect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
+}
+
+void TGetDataWidgets::connectRadios()
+{
+    const auto showValues = [this](int mode) {
+        UpdateReportOptions(mode);
+        archiveView->Table()->ShowFullModel(state->model);
+        ApplyFilter();
+    };
+    connect(valuesRadio, &QRadioButton::toggled, this, [=](bool checked) {
+        if (checked)
+            showValues(ModeValues);
+    });
+    connect(chartRadio, &QRadioButton::toggled, this, [=](bool checked) {
+        if (checked)
+            showValues(ModeChart);
+    });
+    connect(violationsRadio, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            ApplyFilter();
+    });
+    connect(statisticsRadio, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            UpdateReportOptions(ModeStatistics);
+    });
+}
+
+ArcStruct *TGetDataWidgets::ArchiveImage()
+{
+    return archiveDownload;
+}
+
+ArcStruct *TGetDataWidgets::StatisticsImage()
+{
+    return statisticsDownload;
+}
 
 void TGetDataWidgets::Retranslate()
 {
     tabs->setTabText(StatisticsTab, tr("СТАТИСТИКА"));
     tabs->setTabText(ArchiveTab, tr("АРХИВ"));
+    if (tabs->count() > ReportTab)
+        tabs->setTabText(ReportTab, tr("ОТЧЁТ"));
+    reportButton->setText(tr("СФОРМИРОВАТЬ ОТЧЁТ"));
+    contentGroup->setTitle(tr("ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ"));
+    sessionsGroup->setTitle(tr("ПРИКРЕПИТЬ СЕССИИ"));
+    thresholdsGroup->setTitle(tr("ЗНАЧЕНИЯ ПОРОГОВ"));
+    upperLabel->setText(tr("ВЕРХНИЙ ПОРОГ, °C"));
+    lowerLabel->setText(tr("НИЖНИЙ ПОРОГ, °C"));
+    valuesRadio->setText(tr("СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ"));
+    violationsRadio->setText(tr("СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ С НАРУШЕНИЯМИ"));
+    chartRadio->setText(tr("СТАТИСТИКА, ГРАФИК"));
+    statisticsRadio->setText(tr("СТАТИСТИКА"));
 }
 
 void TGetDataWidgets::ResetDownloads()
 {
-    statisticsImage->count = 0;
-    archiveImage->count = 0;
+    statisticsDownload->Reset();
+    archiveDownload->Reset();
+    clearReportRows();
 }
 
-void TGetDataWidgets::OnShow(bool)
+void TGetDataWidgets::clearReportRows()
 {
-    // The views that show the images arrive with the archive download.
+    ArcViewTable *table = archiveView->Table();
+    table->FilteredModel()->clear();
+    table->note.clear();
 }
 
 void TGetDataWidgets::RefreshFromStruct()
 {
-    CheckLoadedArchive(*archiveImage, state->model, *state);
+    CheckLoadedArchive(*archiveDownload, state->model, *state);
+}
+
+void TGetDataWidgets::OnShow(bool nfc_storage)
+{
+    nfcStorage = nfc_storage;
+    // Whatever the images now hold, the report must not keep rows of an earlier one.
+    clearReportRows();
+    if (statisticsDownload->RefreshView(nfc_storage)) {
+        if (tabs->count() == ReportTab) {
+            tabs->addTab(reportTab, QString());
+            if (!nfc_storage)
+                tabs->setCurrentIndex(ReportTab);
+        }
+        Retranslate();
+    }
+    archiveShown = archiveDownload->RefreshView(nfc_storage);
+    UpdateReportOptions(ModeValues);
+    if (archiveShown) {
+        const int mode = CurrentMode();
+        showBusy(true);
+        rebuildSessionList();
+        showBusy(false);
+        UpdateReportOptions(mode);
+        ApplyFilter();
+    }
+    archiveView->Table()->ShowFullModel(state->model);
+}
+
+void TGetDataWidgets::rebuildSessionList()
+{
+    disconnect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
+    sessionList->clear();
+    const QStandardItemModel *values = archiveView->Table()->FullModel();
+    const int rows = values->rowCount();
+    lastProgress = -1;
+    quint32 previous = 0;
+    for (int row = 0; row < rows; ++row) {
+        const quint32 session = values->item(row, ArcColumn::Session)->text().toUInt();
+        if (row == 0 || session != previous) {
+            auto *entry = new QListWidgetItem(tr("СЕССИЯ") + QStringLiteral(" %1").arg(session), sessionList);
+            entry->setData(SessionRole, session);
+            entry->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            entry->setCheckState(Qt::Checked);
+            entry->setSizeHint(QSize(entry->sizeHint().width(), SessionEntryHeight));
+        }
+        previous = session;
+        showRowProgress(row, rows);
+    }
+    connect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
+}
+
+void TGetDataWidgets::showBusy(bool busy)
+{
+    ring->setVisible(busy);
+    taskbarProgress->setVisible(busy);
+    if (busy) {
+        sessionsGroup->hide();
+        thresholdsGroup->hide();
+    }
+    contentGroup->setVisible(!busy);
+    reportButton->setVisible(!busy);
+    QApplication::processEvents();
+}
+
+void TGetDataWidgets::showRowProgress(int row, int rows)
+{
+    // Events are processed only when the shown value changes: at most about a hundred times.
+    const int progress = rows <= ProgressSteps ? row : int(qint64(row) * ProgressSteps / rows);
+    if (progress == lastProgress)
+        return;
+    lastProgress = progress;
+    ring->setValue(progress);
+    taskbarProgress->setValue(progress);
+    QApplication::processEvents();
+}
+
+void TGetDataWidgets::check(QRadioButton *radio)
+{
+    if (radio) {
+        radio->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked; none at all needs it open for a moment.
+    radioGroup->setExclusive(false);
+    for (QAbstractButton *button : radioGroup->buttons())
+        button->setChecked(false);
+    radioGroup->setExclusive(true);
+}
+
+int TGetDataWidgets::CurrentMode()
+{
+    if (valuesRadio->isChecked())
+        return ModeValues;
+    if (chartRadio->isChecked())
+        return ModeChart;
+    if (violationsRadio->isChecked())
+        return ModeViolations;
+    if (!statisticsRadio->isChecked()) {
+        check(nullptr);
+        if (statisticsRadio->isEnabled())
+            statisticsRadio->setChecked(true);
+    }
+    return ModeStatistics;
+}
+
+void TGetDataWidgets::UpdateReportOptions(int mode)
+{
+    const quint32 model = state->model;
+    if (!IsModelIn(model, ArchiveModelsMask))
+        return;
+    const qint32 *storeMode = settingsImage->StoreMode(model);
+    const qint32 c =
+        IsModelIn(model, BaseModelsMask) || !storeMode ? SettingsStruct::StoreModeAll : *storeMode;
+
+    thresholdsGroup->setVisible(IsModelIn(model, BaseModelsMask) && mode == ModeViolations && archiveShown);
+    if (archiveShown) {
+        sessionsGroup->setVisible(mode != ModeStatistics && mode != ModeChart &&
+                                  c != SettingsStruct::StoreModeNone);
+        valuesRadio->setEnabled(c == SettingsStruct::StoreModeAll);
+        chartRadio->setEnabled(valuesRadio->isEnabled());
+        violationsRadio->setEnabled(c <= SettingsStruct::StoreModeViolations);
+    } else {
+        sessionsGroup->hide();
+        valuesRadio->setEnabled(false);
+        chartRadio->setEnabled(false);
+        violationsRadio->setEnabled(false);
+    }
+    statisticsRadio->setEnabled(true);
+
+    // Fall back along chart -> violations -> statistics only -> none.
+    switch (mode) {
+    case ModeValues:
+        if (valuesRadio->isEnabled())
+            check(valuesRadio);
+        return;
+    case ModeChart:
+        if (chartRadio->isEnabled()) {
+            check(chartRadio);
+            return;
+        }
+        [[fallthrough]];
+    case ModeViolations:
+        if (violationsRadio->isEnabled()) {
+            check(violationsRadio);
+            return;
+        }
+        [[fallthrough]];
+    case ModeStatistics:
+        check(statisticsRadio->isEnabled() ? statisticsRadio : nullptr);
+        return;
+    default:
+        check(nullptr);
+    }
+}
+
+void TGetDataWidgets::OnSessionsFilterItemChanged(QListWidgetItem *)
+{
+    ApplyFilter();
+}
+
+QString TGetDataWidgets::filterNote() const
+{
+    QStringList hidden;
+    for (int i = 0; i < sessionList->count(); ++i)
+        if (sessionList->item(i)->checkState() != Qt::Checked)
+            hidden << sessionList->item(i)->data(SessionRole).toString();
+    QString note = hidden.isEmpty() ? QString() : tr("Не отображены сессии: ") + hidden.join(' ');
+    if (violationsRadio->isChecked()) {
+        if (!note.isEmpty())
+            note += ';';
+        note += tr("Отображены только значения с нарушением");
+        if (IsModelIn(state->model, BaseModelsMask))
+            note += tr("(верхний порог: %1, нижний порог: %2)")
+                        .arg(upperThreshold->value(), 5, 'f', 1)
+                        .arg(lowerThreshold->value(), 5, 'f', 1);
+    }
+    return note;
+}
+
+bool TGetDataWidgets::keepsReportRow(int row, const QSet<quint32> &hiddenSessions) const
+{
+    const QStandardItemModel *values = archiveView->Table()->FullModel();
+    const quint32 model = state->model;
+    if (violationsRadio->isChecked()) {
+        if (values->columnCount() > ArcColumn::Violations &&
+            IsModelIn(model, AlarmModelsMask | ProfileModelsMask) &&
+            !values->item(row, ArcColumn::Violations)->data(ArcValueRole).toBool())
+            return false;
+        if (IsModelIn(model, BaseModelsMask)) {
+            const double celsius = values->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble();
+            if (lowerThreshold->value() < celsius && celsius < upperThreshold->value())
+                return false;
+        }
+    }
+    return !hiddenSessions.contains(values->item(row, ArcColumn::Session)->text().toUInt());
+}
+
+void TGetDataWidgets::ApplyFilter()
+{
+    // The filter processes events while it works; a second pass must wait for the first.
+    if (filtering)
+        return;
+    filtering = true;
+    ArcViewTable *table = archiveView->Table();
+    table->note = filterNote();
+    const int mode = CurrentMode();
+    showBusy(true);
+
+    QSet<quint32> hiddenSessions;
+    for (int i = 0; i < sessionList->count(); ++i)
+        if (sessionList->item(i)->checkState() != Qt::Checked)
+            hiddenSessions << sessionList->item(i)->data(SessionRole).toUInt();
+    const QStandardItemModel *values = table->FullModel();
+    QStandardItemModel *filtered = table->FilteredModel();
+    filtered->clear();
+    filtered->setColumnCount(values->columnCount());
+    for (int column = 0; column < values->columnCount(); ++column)
+        filtered->setHorizontalHeaderItem(column, values->horizontalHeaderItem(column)->clone());
+    const int rows = values->rowCount();
+    const int columns = values->columnCount();
+    lastProgress = -1;
+    // Nothing left out: the report reads an empty list as the full one, so no copy is needed.
+    const bool keepsAll = hiddenSessions.isEmpty() && !violationsRadio->isChecked();
+    for (int row = 0; row < rows && !keepsAll; ++row) {
+        if (!keepsReportRow(row, hiddenSessions))
+            continue;
+        QList<QStandardItem *> copy;
+        for (int column = 0; column < columns; ++column)
+            copy << values->item(row, column)->clone();
+        filtered->appendRow(copy);
+        showRowProgress(row, rows);
+    }
+    table->ApplyColumnLayout(state->model);
+    showBusy(false);
+    UpdateReportOptions(mode);
+    QApplication::processEvents();
+    filtering = false;
+}
+
+void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session,
+                                              uint32_t model)
+{
+    const ArcBlock *block = FindSessionBlock(*statisticsDownload, session);
+    if (!block) {
+        button->setEnabled(false);
+        return;
+    }
+    *FindSessionButton(*statisticsDownload, session) = button;
+    // Only an NFC logger can send a part; a volume has all of it already.
+    if (!nfcStorage || !IsModelIn(model, NfcArchiveModelsMask)) {
+        button->hide();
+        return;
+    }
+    const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(*block);
+    if (!statistics || !statistics->CanDownloadPart()) {
+        button->setEnabled(false);
+        return;
+    }
+    const quint32 first = ArcQuartersPerBlock * statistics->firstBlock;
+    const quint32 last = ArcQuartersPerBlock * statistics->lastBlock;
+    connect(button, &QPushButton::clicked, this, [this, first, last, session] {
+        archiveDownload->DownloadSessionPart(first, last, session);
+        tabs->setCurrentIndex(ArchiveTab);
+    });
 }

@@ -1,20 +1,33 @@
 #pragma once
 
-// The "ДАННЫЕ" page of the device workspace: statistics, archive and report
-// tabs over the two archive images. For now it holds the two images and the
-// statistics and archive tabs; the downloads, views and the report tab come
-// with the archive download.
+// The "ДАННЫЕ" page of the device workspace: the statistics download with its
+// statistics tree, the archive download with its table, and the report tab,
+// on which the user chooses what a report holds: sessions, all values or only
+// those with violations (by user thresholds for loggers that record none),
+// chart, statistics. It keeps the downloads in step with the connection and
+// builds the report's value list and note from those choices.
 
 #include "modbus/ModbusClient.h"
 #include "model/ArcStruct.h"
 #include "model/VialtoDataStruct.h"
 
+#include <QModelIndex>
 #include <QWidget>
 
-#include <memory>
-
+class ArcView;
+class QButtonGroup;
 class ModbusClientNfc;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+class QRoundProgressBar;
 class QTabWidget;
+class TGetArc;
+class TStatViewTree;
 class TaskbarProgress;
 class VialtoState;
 
@@ -22,6 +35,15 @@ class TGetDataWidgets : public QWidget
 {
     Q_OBJECT
 public:
+    // Report contents, as CurrentMode and UpdateReportOptions number them.
+    enum Mode
+    {
+        ModeValues = 0,
+        ModeViolations = 1,
+        ModeStatistics = 2,
+        ModeChart = 3
+    };
+
     TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice *device,
                     VialtoDataStruct::StateStruct *state, bool *downloadBusy, VialtoState *statePanel,
                     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage,
@@ -30,21 +52,67 @@ public:
     ~TGetDataWidgets() override;
 
     void Retranslate();
-    // Forgets both images, so that a new logger starts from nothing.
+    // Forgets both images and the report's value list, so that a new logger starts from nothing.
     void ResetDownloads();
 
-    VialtoDataStruct::ArcStruct *ArchiveImage() { return archiveImage.get(); }
-    VialtoDataStruct::ArcStruct *StatisticsImage() { return statisticsImage.get(); }
+    VialtoDataStruct::ArcStruct *ArchiveImage();
+    VialtoDataStruct::ArcStruct *StatisticsImage();
+    TGetArc *ArchiveDownload() const { return archiveDownload; }
+    TGetArc *StatisticsDownload() const { return statisticsDownload; }
+    ArcView *ArchiveView() const { return archiveView; }
+    TStatViewTree *StatisticsTree() const { return statisticsTree; }
 
 public slots:
     void OnShow(bool nfc_storage = true);
     // Checks the blocks that a USB load put into the archive image and sets
     // the state's session and record counts from them.
     void RefreshFromStruct();
+    void OnSessionsFilterItemChanged(QListWidgetItem *item);
+    void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
 
 private:
+    void buildReportTab();
+    void connectRadios();
+    QGroupBox *makeGroup(QWidget *content);
+    int CurrentMode();
+    void UpdateReportOptions(int mode);
+    void ApplyFilter();
+    QString filterNote() const;
+    bool keepsReportRow(int row, const QSet<quint32> &hiddenSessions) const;
+    void rebuildSessionList();
+    void showBusy(bool busy);
+    void showRowProgress(int row, int rows);
+    void clearReportRows();
+    // Checks the radio, which unchecks the other three; nullptr unchecks all four.
+    void check(QRadioButton *radio);
+
     QTabWidget *tabs;
+    TStatViewTree *statisticsTree;
+    TGetArc *statisticsDownload;
+    ArcView *archiveView;
+    TGetArc *archiveDownload;
+    QWidget *reportTab;
+    QRoundProgressBar *ring;
+    TaskbarProgress *taskbarProgress;
+    QGroupBox *contentGroup;
+    QRadioButton *valuesRadio;
+    QRadioButton *violationsRadio;
+    QRadioButton *chartRadio;
+    QRadioButton *statisticsRadio;
+    QButtonGroup *radioGroup;
+    QGroupBox *thresholdsGroup;
+    QLabel *upperLabel;
+    QLabel *lowerLabel;
+    QDoubleSpinBox *upperThreshold;
+    QDoubleSpinBox *lowerThreshold;
+    QGroupBox *sessionsGroup;
+    QListWidget *sessionList;
+    QPushButton *reportButton;
+
     VialtoDataStruct::StateStruct *state;
-    std::unique_ptr<VialtoDataStruct::ArcStruct> statisticsImage;
-    std::unique_ptr<VialtoDataStruct::ArcStruct> archiveImage;
+    const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
+    bool archiveShown = false;
+    bool nfcStorage = true;
+    bool filtering = false;
+    int lastProgress = -1;
 };

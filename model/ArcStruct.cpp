@@ -40,8 +40,9 @@ const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, qui
 {
     const int used = UsedSlots(archive);
     for (int slot = 0; slot < used; ++slot) {
-        if (archive.blocks[slot].Session() == session)
-            return &archive.blocks[slot];
+        const ArcBlock &block = archive.blocks[slot];
+        if (block.Kind() == ArcKindStatistics && block.Session() == session)
+            return &block;
     }
     return nullptr;
 }

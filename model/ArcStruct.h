@@ -83,7 +83,9 @@ int UsedSlots(const VialtoDataStruct::ArcStruct &archive);
 bool CheckBlock(const VialtoDataStruct::ArcStruct &archive, quint32 model, int index, quint32 &session,
                 quint32 *recordTotal = nullptr);
 
-// The first of the used slots whose block carries the session; null if none.
+// The first statistics block of the used slots that carries the session; null if none.
+// A data block of the session never counts: the statistics tree's buttons belong to
+// the statistics blocks.
 const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, quint32 session);
 ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session);
 // The button slot of that same block; null if none.

@@ -94,3 +94,17 @@ bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out)
     calendar.Seconds = quint8(time.second());
     return CalendarToDeviceTime(calendar, out);
 }
+
+QString DeviceTimeText(DeviceTime time)
+{
+    const DeviceCalendar c = DeviceTimeToCalendar(time);
+    const int digits[] = {(c.Day + 1) / 10, (c.Day + 1) % 10,  (c.Month + 1) / 10, (c.Month + 1) % 10,
+                          c.Year / 1000,    c.Year / 100 % 10, c.Year / 10 % 10,   c.Year % 10,
+                          c.Hours / 10,     c.Hours % 10,      c.Minutes / 10,     c.Minutes % 10};
+    QChar text[16];
+    const char pattern[] = "00.00.0000 00:00";
+    int next = 0;
+    for (int i = 0; i < 16; ++i)
+        text[i] = pattern[i] == '0' ? QChar('0' + digits[next++]) : QChar(pattern[i]);
+    return QString(text, 16);
+}

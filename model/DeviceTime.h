@@ -39,3 +39,9 @@ bool CalendarToDeviceTime(const DeviceCalendar &calendar, DeviceTime &out);
 QDateTime DeviceTimeToDateTime(DeviceTime time);
 // Takes the QDateTime's own date and time fields; false outside 1970..2099.
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out);
+
+// How every time of the logger is shown and read back from a shown text.
+constexpr char DeviceTimeFormat[] = "dd.MM.yyyy hh:mm";
+// The time as DeviceTimeFormat gives it, written from the calendar fields
+// directly (an archive table formats tens of thousands of them).
+QString DeviceTimeText(DeviceTime time);

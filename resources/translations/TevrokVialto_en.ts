@@ -2,6 +2,58 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
     <context>
+        <name>ArcView</name>
+        <message>
+            <source>
+АРХИВ
+</source>
+            <translation>
+ARCHIVE
+</translation>
+        </message>
+        <message>
+            <source>Сес.	 Дата время		T,°C	Наруш.
+</source>
+            <translation>Sess.	 Date time		T,°C	Viol.
+</translation>
+        </message>
+    </context>
+    <context>
+        <name>ArcViewTable</name>
+        <message>
+            <source>ошибка</source>
+            <translation>error</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Сессия</source>
+            <translation>Session</translation>
+        </message>
+        <message>
+            <source>Дата и время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Температура, °C</source>
+            <translation>Temperature,°C</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Tevrok Vialto -</source>
@@ -160,6 +212,29 @@
         </message>
     </context>
     <context>
+        <name>QObject</name>
+        <message>
+            <source>Дата и время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Длительность</source>
+            <translation>Duration</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>%1 мин.</source>
+            <translation>%1 min.</translation>
+        </message>
+        <message>
+            <source>мин.</source>
+            <translation>min.</translation>
+        </message>
+    </context>
+    <context>
         <name>ReaderSelect</name>
         <message>
             <source>Считыватели не найдены</source>
@@ -178,6 +253,37 @@
         </message>
     </context>
     <context>
+        <name>TGetArc</name>
+        <message>
+            <source>ПРЕРВАТЬ ЗАГРУЗКУ</source>
+            <translation>INTERRUPT DOWNLOAD</translation>
+        </message>
+        <message>
+            <source>Загрузите данные</source>
+            <translation>Download data</translation>
+        </message>
+        <message>
+            <source>ПРОДОЛЖИТЬ ЗАГРУЗКУ</source>
+            <translation>CONTINUE DOWNLOAD</translation>
+        </message>
+        <message>
+            <source>ЗАГРУЗКА ДАННЫХ</source>
+            <translation>DOWNLOADING DATA</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива/статистики и повторите операцию</source>
+            <translation>Stop downloading archive/statistics and retry the operation</translation>
+        </message>
+        <message>
+            <source>Данные получены</source>
+            <translation>Data received</translation>
+        </message>
+        <message>
+            <source>Прибор занят. Отключите USB-интерфейс и подключите заново NFC.</source>
+            <translation>The device is busy. Disconnect the USB interface and reconnect NFC.</translation>
+        </message>
+    </context>
+    <context>
         <name>TGetDataWidgets</name>
         <message>
             <source>СТАТИСТИКА</source>
@@ -186,6 +292,62 @@
         <message>
             <source>АРХИВ</source>
             <translation>ARCHIVE</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТ</source>
+            <translation>REPORT</translation>
+        </message>
+        <message>
+            <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
+            <translation>GET A REPORT</translation>
+        </message>
+        <message>
+            <source>ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ</source>
+            <translation>ATTACH ONLY THE VALUES YOU NEED TO THE REPORT</translation>
+        </message>
+        <message>
+            <source>ПРИКРЕПИТЬ СЕССИИ</source>
+            <translation>ATTACH SESSIONS</translation>
+        </message>
+        <message>
+            <source>ЗНАЧЕНИЯ ПОРОГОВ</source>
+            <translation>THRESHOLD VALUES</translation>
+        </message>
+        <message>
+            <source>ВЕРХНИЙ ПОРОГ, °C</source>
+            <translation>HIGH THRESHOLD, °C</translation>
+        </message>
+        <message>
+            <source>НИЖНИЙ ПОРОГ, °C</source>
+            <translation>LOWER THRESHOLD, °C</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ</source>
+            <translation>STATISTICS, CHART, VALUES</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ С НАРУШЕНИЯМИ</source>
+            <translation>STATISTICS, CHART, VALUES WITH VIOLATIONS</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК</source>
+            <translation>STATISTICS, CHART</translation>
+        </message>
+        <message>
+            <source>СЕССИЯ</source>
+            <translation>SESSION</translation>
+        </message>
+        <message>
+            <source>Не отображены сессии: </source>
+            <translation>Sessions not displayed: </translation>
+        </message>
+        <message>
+            <source>Отображены только значения с нарушением</source>
+            <translation>Only values with violations are shown</translation>
+        </message>
+        <message>
+            <source>(верхний порог: %1, нижний порог: %2)</source>
+            <translation>(upper threshold: %1, lower threshold: %2)</translation>
         </message>
     </context>
     <context>
@@ -560,6 +722,102 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         <message>
             <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
             <translation>Duration before violation (min, 1..3000, 0-off)</translation>
+        </message>
+    </context>
+    <context>
+        <name>TStatViewTree</name>
+        <message>
+            <source> (идёт запись)</source>
+            <translation> (recording in progress)</translation>
+        </message>
+        <message>
+            <source> (сессия не закрыта)</source>
+            <translation> (session not closed)</translation>
+        </message>
+        <message>
+            <source>СЕССИЯ</source>
+            <translation>SESSION</translation>
+        </message>
+        <message>
+            <source>Начало</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source>Окончание</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Значений</source>
+            <translation>Values</translation>
+        </message>
+        <message>
+            <source>Tмин</source>
+            <translation>Tmin</translation>
+        </message>
+        <message>
+            <source>Tмакс</source>
+            <translation>Tmax</translation>
+        </message>
+        <message>
+            <source>Tсред</source>
+            <translation>Tavg</translation>
+        </message>
+        <message>
+            <source>СКТ</source>
+            <translation>Mkt</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Нарушений</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>
+ДАННЫЕ ПО СЕССИЯМ
+Cес.      Начало          Окончание       Наруш.
+</source>
+            <translation>
+SESSION DATA
+Sess.      Start          End      Violat.
+</translation>
+        </message>
+        <message>
+            <source>
+СТАТИСТИКА ПО СЕССИЯМ, °C
+Сес. Tмин   Tмакс  Tсред  СКТ
+</source>
+            <translation>
+SESSION STATISTICS, °C
+Sess. T_MIN T_MAX T_AVG MKT
+</translation>
+        </message>
+        <message>
+            <source>
+СТАТИСТИКА ПО НАРУШЕНИЯМ
+Дата время       Cес. Профиль Длит.,мин.
+</source>
+            <translation>
+VIOLATION STATISTICS
+Date Time       Ses. Profile Duration, min.
+</translation>
+        </message>
+    </context>
+    <context>
+        <name>TStatViewTree_ItemDelegate</name>
+        <message>
+            <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
+            <translation>GET PART OF ARCHIVE</translation>
         </message>
     </context>
     <context>

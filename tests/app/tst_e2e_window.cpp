@@ -6,6 +6,11 @@
 #include "FatVolume.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "data/ArcView.h"
+#include "data/TGetArc.h"
+#include "data/TGetDataWidgets.h"
+#include "data/TStatViewTree.h"
+#include "data/UserMessage.h"
 #include "resources/Resources.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
@@ -62,6 +67,19 @@ void screenshot(MainWindow &w, const QString &state)
     const QString file = QDir(directory).filePath(state + (russianSystem() ? "-ru.png" : "-en.png"));
     QVERIFY2(w.grab().save(file), qPrintable(file));
 }
+
+// Presses DOWNLOADING DATA on the data page's tab and waits for the end; the
+// ring is captured on the way when a state name is given.
+void download(MainWindow &w, int tab, TGetArc *arc, const QString &ringState = QString())
+{
+    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(tab);
+    arc->findChild<QPushButton *>("downloadButton")->click();
+    if (!ringState.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(arc->Quarter() >= 12, arrivalTimeoutMs);
+        screenshot(w, ringState);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && arc->count > 0, 4 * arrivalTimeoutMs);
+}
 } // namespace
 
 class TestE2eWindow : public QObject
@@ -115,6 +133,27 @@ void TestE2eWindow::demoLoggerOnTheReader()
     const QString messages = labelText(w, "messagesLabel");
     QVERIFY2(messages.contains(russianSystem() ? "Cессий: " : "Sessions: "), qPrintable(messages));
     screenshot(w, "nfc");
+
+    // The data page: statistics, then the archive, each downloaded from the logger.
+    QStringList boxes;
+    UserMessage::Install([&](QMessageBox::Icon, const QString &text) { boxes << text; });
+    TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
+    w.findChild<QTabWidget *>("tabs")->setCurrentWidget(data);
+    w.resize(900, 1100); // room for the data page
+    download(w, 0, data->StatisticsDownload());
+    TStatViewTree *tree = data->StatisticsTree();
+    QCOMPARE(tree->SessionCount(), 3);
+    tree->Tree()->expandItem(tree->Session(0));
+    tree->Tree()->expandItem(tree->Session(0)->violationsRow);
+    screenshot(w, "statistics");
+    download(w, 1, data->ArchiveDownload(), "downloading");
+    UserMessage::Install({});
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.last(), russianSystem() ? QString("Данные получены") : QString("Data received"));
+    QVERIFY(data->ArchiveView()->ShownValuesCount() > 500);
+    screenshot(w, "archive");
+    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(2);
+    screenshot(w, "report");
 
     sim.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), noConnection, arrivalTimeoutMs);

@@ -4,16 +4,23 @@
 #include "TestSupport.h"
 #include "app/PlatformWindow.h"
 #include "app/VialtoWidgets.h"
+#include "data/ArcView.h"
+#include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
+#include "data/TStatViewTree.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <cstring>
@@ -92,6 +99,8 @@ private slots:
     void volumeSwitchesFromSettingsToArchive();
     void badSettingsFileIsReadAgain();
     void sameVolumeIsNotReadAgain();
+    void usbArchiveShowsTableAndTree();
+    void languageSwitchKeepsDownloads();
 
 private:
 };
@@ -308,7 +317,9 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
     ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
     QCOMPARE(archive->count, 514);
     QCOMPARE(archive->blocks[3].Kind(), ArcKindInvalid);
-    QCOMPARE(std::memcmp(statistics, archive, sizeof(ArcStruct)), 0);
+    // One file serves both images; the statistics image also keeps the tree's session buttons.
+    QCOMPARE(statistics->count, archive->count);
+    QCOMPARE(std::memcmp(statistics->blocks, archive->blocks, sizeof archive->blocks), 0);
 }
 
 void TestVialtoWidgets::badSettingsFileIsReadAgain()
@@ -355,6 +366,82 @@ void TestVialtoWidgets::sameVolumeIsNotReadAgain()
     f.workspace.PollStorage(true);
     QCOMPARE(f.Panel().model, quint32(ModelUsbProfile));
     QCOMPARE(f.Tabs(), settingsOnly);
+}
+
+void TestVialtoWidgets::usbArchiveShowsTableAndTree()
+{
+    FatVolume volume;
+    REQUIRE_FAT_VOLUME(volume);
+    WorkspaceFixture f;
+    const DeviceTime start = 1709294400;
+    LoggerFixtures::Statistics first;
+    first.session = 1;
+    first.valuesCount = 100;
+    first.lastBlock = 1;
+    LoggerFixtures::Statistics second = first;
+    second.session = 2;
+    second.valuesCount = 20;
+    QVector<ArcBlock> blocks{LoggerFixtures::DataBlock(ModelUsbAlarm, 1, start, 10, 100),
+                             LoggerFixtures::StatisticsBlock(first),
+                             LoggerFixtures::DataBlock(ModelUsbAlarm, 2, start + 86400, 10, 20),
+                             LoggerFixtures::StatisticsBlock(second)};
+    QVERIFY(volume.Write("ARCHIVE.BIN",
+                         LoggerFixtures::ArchiveBin(LoggerFixtures::HeaderFor(ModelUsbAlarm), blocks)));
+    f.storage.Volume = QStorageInfo(volume.MountPoint());
+    f.storage.SerialNumber = SerialOf(ModelUsbAlarm, 123);
+    f.storage.SettingsOnly = false;
+    f.storage.FileTime = 3000;
+
+    f.workspace.PollStorage(false);
+    QCOMPARE(f.Tabs(), dataAndSettings);
+    TGetDataWidgets *data = f.workspace.Data();
+    QCOMPARE(data->ArchiveView()->ShownValuesCount(), 120);
+    TStatViewTree *tree = data->StatisticsTree();
+    QCOMPARE(tree->SessionCount(), 2);
+    QCOMPARE(tree->Session(1)->valuesRow->text(1), QString("20"));
+    // Nothing to download from a volume: no download buttons, the report tab in front.
+    for (int i = 0; i < tree->SessionCount(); ++i)
+        QVERIFY(tree->Tree()->itemWidget(tree->Session(i)->downloadRow, 0)->isHidden());
+    QVERIFY(data->ArchiveDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
+    QVERIFY(data->StatisticsDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
+    QCOMPARE(data->findChild<QTabWidget *>("dataTabs")->currentIndex(), 2);
+}
+
+void TestVialtoWidgets::languageSwitchKeepsDownloads()
+{
+    WorkspaceFixture f;
+    QVERIFY(f.workspace.PollNfc(false));
+    // The rebuild keeps the counts just read: the statistics download asks a block per session.
+    QCOMPARE(f.Panel().sessions, f.logger.state.sessions);
+    QCOMPARE(f.Panel().records, f.logger.state.records);
+    QCOMPARE(f.workspace.Data()->StatisticsDownload()->TotalQuarters(), 4 * f.logger.state.sessions + 4);
+    TGetDataWidgets *data = f.workspace.Data();
+    ArcStruct *archive = data->ArchiveImage();
+    archive->blocks[0] = LoggerFixtures::DataBlock(ModelNfcAlarm, 1, 1709294400, 10, 50);
+    archive->count = 1;
+    data->OnShow(true);
+    QCOMPARE(data->ArchiveView()->ShownValuesCount(), 50);
+
+    // The switch forces a poll of the same logger: the texts change, the values stay.
+    QTranslator english;
+    QVERIFY(english.load("TevrokVialto_en", ":/translations"));
+    QApplication::installTranslator(&english);
+    QElapsedTimer timer;
+    timer.start();
+    f.workspace.Retranslate();
+    QVERIFY(f.workspace.PollNfc(true));
+    qInfo("language switch with a downloaded archive: %lld ms", timer.elapsed());
+    QApplication::removeTranslator(&english);
+    QCOMPARE(f.Tabs(), (QStringList{"DATA", "SETTINGS"}));
+    QCOMPARE(archive->count, 1);
+    QCOMPARE(data->ArchiveView()->ShownValuesCount(), 50);
+    QCOMPARE(data->ArchiveView()->Table()->FullModel()->item(0, 3)->text(), QString("No"));
+
+    // Another logger starts from nothing.
+    f.tag.SetPage(1, QByteArray::fromHex("D4E5F781"));
+    QVERIFY(f.workspace.PollNfc(false));
+    QCOMPARE(archive->count, 0);
+    QCOMPARE(data->ArchiveView()->ShownValuesCount(), 0);
 }
 
 QTEST_MAIN(TestVialtoWidgets)

@@ -102,11 +102,17 @@ private slots:
         archive->count = 3; // slot 3 holds no received block
         QCOMPARE(FindSessionBlock(*archive, 2), &archive->blocks[1]);
         QCOMPARE(FindSessionButton(*archive, 2), &archive->buttons[1]);
-        QCOMPARE(FindSessionBlock(*archive, 1), &archive->blocks[0]);
+        // Session 1 has a data block only: the search is for a session's statistics.
+        QCOMPARE(FindSessionBlock(*archive, 1), nullptr);
         QCOMPARE(FindSessionBlock(*archive, 3), nullptr);
         QCOMPARE(FindSessionButton(*archive, 3), nullptr);
         const ArcStruct &constArchive = *archive;
         QCOMPARE(FindSessionBlock(constArchive, 2), &archive->blocks[1]);
+
+        // ARCHIVE.BIN puts a session's data blocks before its statistics block.
+        std::unique_ptr<ArcStruct> file = Image({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)});
+        QCOMPARE(FindSessionBlock(*file, 4), &file->blocks[1]);
+        QCOMPARE(FindSessionButton(*file, 4), &file->buttons[1]);
     }
 
     void strayCountStaysInsideTheImage()

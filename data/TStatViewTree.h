@@ -1,0 +1,115 @@
+#pragma once
+
+// The statistics download's view: one top-level item per recording session
+// with the statistics the logger computed (start, end, values, minimum,
+// maximum, average, mean kinetic temperature) and its violations: the flag
+// of the alarm models, the violation records of the profile models. Each
+// session item carries a button that downloads the session's part of the
+// archive; the data workspace wires it. The reports read the visible items.
+
+#include "data/TDataViewWidget.h"
+#include "model/StatisticsBlock.h"
+
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItem>
+
+class QPushButton;
+class QTreeWidget;
+class TStatViewTree;
+
+class TStatViewTreeViolationsProfileWidgetItems : public QTreeWidgetItem
+{
+public:
+    explicit TStatViewTreeViolationsProfileWidgetItems(QTreeWidgetItem *parent);
+    void ShowViolation(const ViolationRecord &record);
+
+    QTreeWidgetItem *dateRow;
+    QTreeWidgetItem *durationRow;
+};
+
+class TStatViewTreeWidgetItems : public QTreeWidgetItem
+{
+public:
+    // session: the number shown; recording marks the session still being recorded.
+    TStatViewTreeWidgetItems(QTreeWidget *tree, quint32 session, bool recording);
+
+    void ShowStatistics(const SessionStatistics &statistics);
+    void ShowStatisticsWithFlag(const SessionStatistics &statistics);
+    void ShowStatisticsWithProfile(const SessionStatistics &statistics);
+
+    // The number the download button announces: 0 for the session being
+    // recorded, whose statistics carry no number of their own.
+    quint32 AnnouncedSession() const { return recording ? 0 : session; }
+    // Column 1 without the recording mark: the right-aligned number.
+    QString NumberText() const;
+
+    QTreeWidgetItem *violationsRow;
+    QTreeWidgetItem *startRow;
+    QTreeWidgetItem *endRow;
+    QTreeWidgetItem *valuesRow;
+    QTreeWidgetItem *tMinRow;
+    QTreeWidgetItem *tMaxRow;
+    QTreeWidgetItem *tAvgRow;
+    QTreeWidgetItem *mktRow;
+    QTreeWidgetItem *downloadRow;
+    QList<TStatViewTreeViolationsProfileWidgetItems *> rangeItems;
+
+    DeviceTime start = 0;
+    DeviceTime end = 0;
+    quint32 valuesCount = 0;
+
+private:
+    quint32 session;
+    bool recording;
+};
+
+class TStatViewTree_ItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit TStatViewTree_ItemDelegate(TStatViewTree *view);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The download button, for the download row of a session item only.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+
+signals:
+    void DownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session,
+                               uint32_t model) const;
+
+private:
+    TStatViewTree *view;
+    int rowHeight = 25;
+};
+
+class TStatViewTree : public TDataViewWidget
+{
+    Q_OBJECT
+public:
+    explicit TStatViewTree(QWidget *parent = nullptr);
+
+    void Clear() override;
+    bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
+                     quint32 currentSession) override;
+    // The statistics sections of the text report, from the visible session items.
+    void WriteTextReport(QTextStream &stream) override;
+    QDateTime FirstShownStart() const override;
+    QDateTime LastShownEnd() const override;
+    int ShownValuesCount() const override;
+
+    QTreeWidget *Tree() const { return tree; }
+    quint32 Model() const { return model; }
+    int SessionCount() const;
+    TStatViewTreeWidgetItems *Session(int index) const;
+
+signals:
+    void DownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
+
+private:
+    bool AddSession(const ArcBlock &block, quint32 model, quint32 currentSession);
+    QList<TStatViewTreeWidgetItems *> visibleSessions() const;
+
+    QTreeWidget *tree;
+    quint32 model = 0;
+};

@@ -1,0 +1,298 @@
+// The data workspace on images put in place by the test: the session list,
+// the report filter and its note, the report options a logger's store mode
+// allows, and the per-session download buttons.
+
+#include "FakeLoggerLink.h"
+#include "LoggerFixtures.h"
+
+#include "app/PlatformWindow.h"
+#include "data/ArcView.h"
+#include "data/TGetArc.h"
+#include "data/TGetDataWidgets.h"
+#include "data/TStatViewTree.h"
+#include "data/UserMessage.h"
+#include "resources/Resources.h"
+
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTranslator>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace VialtoDataStruct;
+using namespace LoggerFixtures;
+
+namespace {
+constexpr DeviceTime T = 1709294400;
+
+// The data workspace of a logger of the model in front of a fake reader.
+struct DataFixture : FakeLoggerLink
+{
+    explicit DataFixture(quint32 model) : FakeLoggerLink(true)
+    {
+        state = State(model);
+        settings = Settings(model);
+        data.Retranslate();
+    }
+
+    void SetImage(ArcStruct *image, const QVector<ArcBlock> &blocks)
+    {
+        for (int i = 0; i < blocks.size(); ++i)
+            image->blocks[i] = blocks[i];
+        image->count = blocks.size();
+    }
+    void Show(const QVector<ArcBlock> &archive, const QVector<ArcBlock> &statistics = {StatisticsBlock(1)})
+    {
+        SetImage(data.ArchiveImage(), archive);
+        SetImage(data.StatisticsImage(), statistics);
+        data.OnShow(true);
+    }
+
+    template <class T> T *Find(const char *name) const { return data.findChild<T *>(name); }
+    QListWidget *Sessions() const { return Find<QListWidget>("sessionList"); }
+    QStandardItemModel *Filtered() const { return data.ArchiveView()->Table()->FilteredModel(); }
+    QString Note() const { return data.ArchiveView()->Table()->note; }
+    QStringList SessionEntries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < Sessions()->count(); ++i)
+            entries << Sessions()->item(i)->text();
+        return entries;
+    }
+    QList<double> FilteredCelsius() const
+    {
+        QList<double> values;
+        for (int row = 0; row < Filtered()->rowCount(); ++row)
+            values << Filtered()->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble();
+        return values;
+    }
+    QPushButton *SessionButton(int session) const
+    {
+        TStatViewTree *tree = data.StatisticsTree();
+        return qobject_cast<QPushButton *>(tree->Tree()->itemWidget(tree->Session(session)->downloadRow, 0));
+    }
+
+    StateStruct state{};
+    SettingsStruct::TSettings settings{};
+    bool busy = false;
+    TaskbarProgress progress;
+    QStringList storeModes{"all", "violations", "none"};
+    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+};
+
+Record At(double celsius, bool sensorError = false, quint8 violation = 0)
+{
+    return Record{RawOf(celsius), sensorError, false, violation};
+}
+} // namespace
+
+class TestGetDataWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Resources::init(); }
+    void sessionListFollowsTheValues();
+    void uncheckedSessionLeavesTheReport();
+    void thresholdsFilterBasicLoggers();
+    void violationsFilterIgnoresTheLanguage();
+    void storeModeLimitsTheOptions();
+    void newImagesRebuildTheReportRows();
+    void sessionButtons();
+    void busyDownloadRefusesAnother();
+};
+
+void TestGetDataWidgets::sessionListFollowsTheValues()
+{
+    DataFixture f(ModelNfc);
+    f.Show({DataBlock(ModelNfc, 3, T, 10, 2), DataBlock(ModelNfc, 4, T, 10, 1),
+            DataBlock(ModelNfc, 3, T, 10, 1)});
+    QCOMPARE(f.SessionEntries(), (QStringList{"СЕССИЯ 3", "СЕССИЯ 4", "СЕССИЯ 3"}));
+    for (int i = 0; i < f.Sessions()->count(); ++i)
+        QCOMPARE(f.Sessions()->item(i)->checkState(), Qt::Checked);
+    QVERIFY(f.Find<QRadioButton>("valuesRadio")->isChecked());
+    // Nothing left out: no copy, the report takes the full list.
+    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QVERIFY(f.Note().isEmpty());
+    // Statistics are there: the report tab has been added.
+    QCOMPARE(f.Find<QTabWidget>("dataTabs")->count(), 3);
+}
+
+void TestGetDataWidgets::uncheckedSessionLeavesTheReport()
+{
+    DataFixture f(ModelNfc);
+    f.Show({DataBlock(ModelNfc, 3, T, 10, 2), DataBlock(ModelNfc, 4, T, 10, 5),
+            DataBlock(ModelNfc, 3, T, 10, 1)});
+    f.Sessions()->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.Note(), QString("Не отображены сессии: 4"));
+    QCOMPARE(f.Filtered()->rowCount(), 3);
+    for (int row = 0; row < f.Filtered()->rowCount(); ++row)
+        QCOMPARE(f.Filtered()->item(row, ArcColumn::Session)->text(), QString("3"));
+    QCOMPARE(f.Filtered()->columnCount(), 3);
+    QCOMPARE(f.Filtered()->horizontalHeaderItem(2)->text(), QString("Температура, °C"));
+}
+
+void TestGetDataWidgets::thresholdsFilterBasicLoggers()
+{
+    DataFixture f(ModelNfc);
+    // A flagged value is still its number: 20.0 with a sensor error lies above the upper threshold.
+    f.Show({DataBlock(ModelNfc, 1, T, 10, {At(2.0), At(8.0), At(5.0), At(20.0, true), At(1.0)})});
+    f.Find<QDoubleSpinBox>("upperThreshold")->setValue(8.0);
+    f.Find<QDoubleSpinBox>("lowerThreshold")->setValue(2.0);
+    f.Find<QRadioButton>("violationsRadio")->setChecked(true);
+    QVERIFY(!f.Find<QGroupBox>("thresholdsGroup")->isHidden());
+    QCOMPARE(f.FilteredCelsius(), (QList<double>{2.0, 8.0, 20.0, 1.0}));
+    QCOMPARE(f.Note(),
+             QString("Отображены только значения с нарушением(верхний порог:   8.0, нижний порог:   2.0)"));
+
+    f.Find<QDoubleSpinBox>("lowerThreshold")->setValue(1.5);
+    QCOMPARE(f.FilteredCelsius(), (QList<double>{8.0, 20.0, 1.0}));
+}
+
+void TestGetDataWidgets::violationsFilterIgnoresTheLanguage()
+{
+    QTranslator english;
+    QVERIFY(english.load("TevrokVialto_en", ":/translations"));
+    QApplication::installTranslator(&english);
+    DataFixture f(ModelNfcAlarm);
+    f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, {At(5.0), At(9.0, false, 1), At(4.0)}),
+            DataBlock(ModelNfcAlarm, 2, T, 10, {At(1.0, false, 2), At(4.0)})});
+    QCOMPARE(f.data.ArchiveView()->Table()->FullModel()->item(0, ArcColumn::Violations)->text(),
+             QString("No"));
+    f.Sessions()->item(0)->setCheckState(Qt::Unchecked);
+    f.Find<QRadioButton>("violationsRadio")->setChecked(true);
+    QApplication::removeTranslator(&english);
+    QCOMPARE(f.FilteredCelsius(), QList<double>{1.0});
+    QCOMPARE(f.Note(), QString("Sessions not displayed: 1;Only values with violations are shown"));
+    QVERIFY(f.Find<QGroupBox>("thresholdsGroup")->isHidden());
+}
+
+void TestGetDataWidgets::storeModeLimitsTheOptions()
+{
+    auto *values = static_cast<QRadioButton *>(nullptr);
+    {
+        // Without values: nothing but statistics; with no radio checked before, statistics only is checked.
+        DataFixture f(ModelNfcAlarm);
+        *f.settings.StoreMode(ModelNfcAlarm) = SettingsStruct::StoreModeNone;
+        f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 3)});
+        values = f.Find<QRadioButton>("valuesRadio");
+        QVERIFY(!values->isEnabled());
+        QVERIFY(!f.Find<QRadioButton>("chartRadio")->isEnabled());
+        QVERIFY(!f.Find<QRadioButton>("violationsRadio")->isEnabled());
+        QVERIFY(f.Find<QRadioButton>("statisticsRadio")->isChecked());
+        QVERIFY(f.Find<QGroupBox>("sessionsGroup")->isHidden());
+    }
+    {
+        // A values radio that was checked stays checked, and disabled.
+        DataFixture f(ModelNfcAlarm);
+        f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 3)});
+        values = f.Find<QRadioButton>("valuesRadio");
+        QVERIFY(values->isChecked());
+        *f.settings.StoreMode(ModelNfcAlarm) = SettingsStruct::StoreModeNone;
+        f.data.OnShow(true);
+        QVERIFY(values->isChecked());
+        QVERIFY(!values->isEnabled());
+    }
+    {
+        // Values with violations only: the violations radio is what remains.
+        DataFixture f(ModelNfcProfile);
+        *f.settings.StoreMode(ModelNfcProfile) = SettingsStruct::StoreModeViolations;
+        f.Show({DataBlock(ModelNfcProfile, 1, T, 10, 3)});
+        f.Find<QRadioButton>("chartRadio")->setChecked(true);
+        QVERIFY(!f.Find<QRadioButton>("valuesRadio")->isEnabled());
+        QVERIFY(f.Find<QRadioButton>("violationsRadio")->isEnabled());
+    }
+}
+
+void TestGetDataWidgets::newImagesRebuildTheReportRows()
+{
+    DataFixture f(ModelNfc);
+    f.Show({DataBlock(ModelNfc, 1, T, 10, 4), DataBlock(ModelNfc, 2, T, 10, 2)});
+    f.Sessions()->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.Filtered()->rowCount(), 2);
+    QVERIFY(!f.Note().isEmpty());
+
+    // Another download: the report carries the new values, all sessions checked.
+    f.Show({DataBlock(ModelNfc, 7, T, 10, 3)});
+    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QVERIFY(f.Note().isEmpty());
+    QString report;
+    QTextStream stream(&report);
+    f.data.ArchiveView()->WriteTextReport(stream);
+    stream.flush();
+    QCOMPARE(report.count("\n7\t"), 3);
+    QVERIFY(!report.contains("\n1\t") && !report.contains("\n2\t"));
+
+    // A reset (another logger): nothing of the old one is left for a report.
+    f.data.ResetDownloads();
+    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QCOMPARE(f.data.ArchiveView()->ShownValuesCount(), 0);
+    f.data.OnShow(true);
+    QCOMPARE(f.Filtered()->rowCount(), 0);
+}
+
+void TestGetDataWidgets::sessionButtons()
+{
+    Statistics usable, empty, tooFar;
+    usable.session = 1;
+    usable.firstBlock = 0;
+    usable.lastBlock = 0;
+    empty = usable;
+    usable.lastBlock = 3;
+    empty.session = 2;
+    tooFar.session = 3;
+    tooFar.firstBlock = 10;
+    tooFar.lastBlock = 2048;
+    const QVector<ArcBlock> statistics{StatisticsBlock(usable), StatisticsBlock(empty),
+                                       StatisticsBlock(tooFar)};
+    {
+        DataFixture f(ModelNfcAlarm);
+        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.data.OnShow(true);
+        QVERIFY(f.SessionButton(0)->isEnabled());
+        QVERIFY(!f.SessionButton(1)->isEnabled());
+        QVERIFY(!f.SessionButton(2)->isEnabled());
+        QCOMPARE(f.data.StatisticsImage()->buttons[0], f.SessionButton(0));
+        // The archive tab opens for the session's part.
+        f.SessionButton(0)->click();
+        QVERIFY(f.data.ArchiveDownload()->IsRunning());
+        QCOMPARE(f.Find<QTabWidget>("dataTabs")->currentWidget(), f.data.ArchiveDownload());
+        f.data.ArchiveDownload()->OnGetArcButtonClicked();
+        QVERIFY(!f.busy);
+    }
+    {
+        // A USB volume holds every value already: no part to download.
+        DataFixture f(ModelUsbAlarm);
+        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.data.OnShow(false);
+        QVERIFY(f.SessionButton(0)->isHidden());
+        QVERIFY(f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
+        QCOMPARE(f.Find<QTabWidget>("dataTabs")->currentIndex(), 2);
+    }
+}
+
+void TestGetDataWidgets::busyDownloadRefusesAnother()
+{
+    DataFixture f(ModelNfc);
+    QStringList messages;
+    UserMessage::Install([&](QMessageBox::Icon, const QString &text) { messages << text; });
+    f.data.OnShow(true);
+    f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->click();
+    QVERIFY(f.busy);
+    f.data.ArchiveDownload()->findChild<QPushButton *>("downloadButton")->click();
+    QVERIFY(!f.data.ArchiveDownload()->IsRunning());
+    QVERIFY(!f.data.ArchiveDownload()->DownloadSessionPart(0, 4, 1));
+    const QString refused = "Остановите загрузку архива/статистики и повторите операцию";
+    QCOMPARE(messages, (QStringList{refused, refused}));
+    f.data.StatisticsDownload()->OnGetArcButtonClicked();
+    QVERIFY(!f.busy);
+    UserMessage::Install({});
+}
+
+QTEST_MAIN(TestGetDataWidgets)
+#include "tst_getdatawidgets.moc"
