@@ -12,10 +12,10 @@
 #include "BenchWorkspace.h"
 
 #include "data/TGetArc.h"
-#include "data/UserMessage.h"
 #include "model/ModelCodes.h"
 #include "nfc/PcscApi.h"
 #include "nfc/Sleeper.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include <QApplication>
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     w.state.model = ModelNfc;
     w.state.archiveBlocks = quint32(blocks);
     w.state.status = VialtoDataStruct::StatusConfigured;
-    UserMessage::Install([](QMessageBox::Icon, const QString &) {});
+    FakeDialogs silentDialogs; // no message box stops the download
 
     TimedPcsc pcsc;
     CountedSleep sleep;

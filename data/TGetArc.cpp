@@ -1,10 +1,11 @@
 #include "data/TGetArc.h"
 
+#include "app/Dialogs.h"
+
 #include "app/PlatformWindow.h"
 #include "app/Styles.h"
 #include "data/QRoundProgressBar.h"
 #include "data/TDataViewWidget.h"
-#include "data/UserMessage.h"
 #include "modbus/LogCategories.h"
 #include "modbus/ModbusClientNfc.h"
 #include "nfc/Sleeper.h"
@@ -141,9 +142,9 @@ void TGetArc::Reset()
     downloadButton->hide();
 }
 
-void TGetArc::warnBusy() const
+void TGetArc::warnBusy()
 {
-    UserMessage::Show(QMessageBox::Warning, tr("Остановите загрузку архива/статистики и повторите операцию"));
+    Dialogs::Warning(this, tr("Остановите загрузку архива/статистики и повторите операцию"));
 }
 
 void TGetArc::OnGetArcButtonClicked()
@@ -202,7 +203,7 @@ void TGetArc::finish()
     // Cleared before the refresh, so that the button offers a fresh download.
     quarter = 0;
     stop();
-    UserMessage::Show(QMessageBox::Information, tr("Данные получены"));
+    Dialogs::Information(this, tr("Данные получены"));
 }
 
 void TGetArc::GetArcTimerEvent()
@@ -219,8 +220,7 @@ void TGetArc::GetArcTimerEvent()
             << QStringLiteral("%1/%2: ").arg(block).arg(part) + ModbusClient::ErrorText(code);
         if (code == SlaveBusy) {
             stop();
-            UserMessage::Show(QMessageBox::Information,
-                              tr("Прибор занят. Отключите USB-интерфейс и подключите заново NFC."));
+            Dialogs::Information(this, tr("Прибор занят. Отключите USB-интерфейс и подключите заново NFC."));
             showProgress();
             return;
         }

@@ -71,7 +71,7 @@ private:
     // Moves on after the current quarter; finishes at the end of the range.
     void advance();
     void showProgress();
-    void warnBusy() const;
+    void warnBusy();
 
     ModbusClientNfc *client;
     ModbusClient::TDevice *device;

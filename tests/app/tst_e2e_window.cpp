@@ -3,6 +3,7 @@
 // volume written by the simulator. With TEVROK_SCREENSHOTS set to a directory
 // each state is also saved there as <state>-<ru|en>.png.
 
+#include "FakeDialogs.h"
 #include "FatVolume.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
@@ -10,7 +11,6 @@
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
-#include "data/UserMessage.h"
 #include "resources/Resources.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
@@ -135,8 +135,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
     screenshot(w, "nfc");
 
     // The data page: statistics, then the archive, each downloaded from the logger.
-    QStringList boxes;
-    UserMessage::Install([&](QMessageBox::Icon, const QString &text) { boxes << text; });
+    auto dialogs = std::make_unique<FakeDialogs>();
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
     w.findChild<QTabWidget *>("tabs")->setCurrentWidget(data);
     w.resize(900, 1100); // room for the data page
@@ -147,7 +146,8 @@ void TestE2eWindow::demoLoggerOnTheReader()
     tree->Tree()->expandItem(tree->Session(0)->violationsRow);
     screenshot(w, "statistics");
     download(w, 1, data->ArchiveDownload(), "downloading");
-    UserMessage::Install({});
+    const QStringList boxes = dialogs->Texts();
+    dialogs.reset();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.last(), russianSystem() ? QString("Данные получены") : QString("Data received"));
     QVERIFY(data->ArchiveView()->ShownValuesCount() > 500);

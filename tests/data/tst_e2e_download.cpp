@@ -9,12 +9,12 @@
 #include "LoggerMemory.h"
 #include "Scenario.h"
 
+#include "FakeDialogs.h"
 #include "app/PlatformWindow.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
-#include "data/UserMessage.h"
 #include "modbus/ModbusClientNfc.h"
 #include "nfc/NTAG_I2C_API.h"
 
@@ -142,13 +142,8 @@ struct Workspace
         settings = memory.Settings();
         data.Retranslate();
         data.OnShow(true);
-        UserMessage::Install([this](QMessageBox::Icon, const QString &text) { messages << text; });
     }
-    ~Workspace()
-    {
-        UserMessage::Install({});
-        client.Port().close();
-    }
+    ~Workspace() { client.Port().close(); }
 
     QPushButton *Button(TGetArc *download) const
     {
@@ -173,7 +168,7 @@ struct Workspace
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
-    QStringList messages;
+    FakeDialogs dialogs;
 };
 
 // The table holds exactly the values of the image's blocks.
@@ -246,7 +241,7 @@ void TestE2eDownload::fullDownloads()
 
     QVERIFY(w.Run(w.data.StatisticsDownload()));
     QVERIFY(w.Run(w.data.ArchiveDownload()));
-    QCOMPARE(w.messages, (QStringList{"Данные получены", "Данные получены"}));
+    QCOMPARE(w.dialogs.Texts(), (QStringList{"Данные получены", "Данные получены"}));
     CompareTree(w, *Expected(w.memory, MemoryArea::Statistics));
     CompareTable(w, *Expected(w.memory, MemoryArea::Archive));
 
@@ -286,7 +281,7 @@ void TestE2eDownload::interruptAndContinue()
     sim.ClearRecord();
     QVERIFY(w.Run(download));
     QCOMPARE(AskedQuarters(sim, TGetArc::ArchiveFunction).value(0), 6u);
-    QCOMPARE(w.messages, QStringList{"Данные получены"});
+    QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
     CompareTable(w, *Expected(w.memory, MemoryArea::Archive));
 }
 
@@ -309,12 +304,12 @@ void TestE2eDownload::sessionPart()
         qobject_cast<QPushButton *>(w.Tree()->Tree()->itemWidget(w.Tree()->Session(1)->downloadRow, 0));
     QVERIFY(second && second->isEnabled());
     sim.ClearRecord();
-    w.messages.clear();
+    w.dialogs.messages.clear();
     second->click();
     QVERIFY(w.busy);
     QCOMPARE(tabs->currentWidget(), w.data.ArchiveDownload());
     QVERIFY(QTest::qWaitFor([&] { return !w.busy; }, DownloadTimeoutMs));
-    QCOMPARE(w.messages, QStringList{"Данные получены"});
+    QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
 
     // Session 2 starts at archive block 2; the download stops at the first block of session 3, unkept.
     QCOMPARE(AskedQuarters(sim, TGetArc::ArchiveFunction).value(0), 8u);
@@ -334,7 +329,8 @@ void TestE2eDownload::slaveBusy()
     Workspace w(Parse(scenario));
     TGetArc *download = w.data.ArchiveDownload();
     QVERIFY(w.Run(download));
-    QCOMPARE(w.messages, QStringList{"Прибор занят. Отключите USB-интерфейс и подключите заново NFC."});
+    QCOMPARE(w.dialogs.Texts(),
+             QStringList{"Прибор занят. Отключите USB-интерфейс и подключите заново NFC."});
     QCOMPARE(download->Quarter(), 5u);
     QCOMPARE(w.Button(download)->text(), QString("ПРОДОЛЖИТЬ ЗАГРУЗКУ"));
     QCOMPARE(download->count, 1);
@@ -362,7 +358,7 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock()
     Workspace w(Parse(scenario));
     const bool archive = function == TGetArc::ArchiveFunction;
     QVERIFY(w.Run(archive ? w.data.ArchiveDownload() : w.data.StatisticsDownload()));
-    QCOMPARE(w.messages, QStringList{"Данные получены"});
+    QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
 
     const QList<quint32> asked = AskedQuarters(sim, quint8(function));
     const quint32 failed = archive ? 5 : 2;
@@ -407,7 +403,7 @@ void TestE2eDownload::tagTakenAway()
     w.data.setEnabled(false);
     QVERIFY(!download->IsRunning());
     QVERIFY(!w.busy);
-    QVERIFY(w.messages.isEmpty());
+    QVERIFY(w.dialogs.messages.isEmpty());
     QCOMPARE(download->count, 1);
     QVERIFY(download->blocks[0].CrcMatches());
     QCOMPARE(

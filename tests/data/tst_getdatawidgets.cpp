@@ -5,12 +5,12 @@
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 
+#include "FakeDialogs.h"
 #include "app/PlatformWindow.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
-#include "data/UserMessage.h"
 #include "resources/Resources.h"
 
 #include <QDoubleSpinBox>
@@ -279,8 +279,7 @@ void TestGetDataWidgets::sessionButtons()
 void TestGetDataWidgets::busyDownloadRefusesAnother()
 {
     DataFixture f(ModelNfc);
-    QStringList messages;
-    UserMessage::Install([&](QMessageBox::Icon, const QString &text) { messages << text; });
+    FakeDialogs dialogs;
     f.data.OnShow(true);
     f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->click();
     QVERIFY(f.busy);
@@ -288,10 +287,9 @@ void TestGetDataWidgets::busyDownloadRefusesAnother()
     QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     QVERIFY(!f.data.ArchiveDownload()->DownloadSessionPart(0, 4, 1));
     const QString refused = "Остановите загрузку архива/статистики и повторите операцию";
-    QCOMPARE(messages, (QStringList{refused, refused}));
+    QCOMPARE(dialogs.Texts(), (QStringList{refused, refused}));
     f.data.StatisticsDownload()->OnGetArcButtonClicked();
     QVERIFY(!f.busy);
-    UserMessage::Install({});
 }
 
 QTEST_MAIN(TestGetDataWidgets)
