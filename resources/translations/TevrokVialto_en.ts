@@ -23,6 +23,16 @@
             <source>- NFC считыватель </source>
             <translation>- NFC reader </translation>
         </message>
+        <message>
+            <source>- Нет доступа к считывателю</source>
+            <translation>- No access to the reader</translation>
+        </message>
+        <message>
+            <source>Служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю.
+В локальном сеансе рабочего стола доступ есть у активного пользователя. Для удалённого сеанса (SSH, удалённый рабочий стол) или сеанса без экрана администратор должен разрешить действия org.debian.pcsc-lite.access_pcsc и org.debian.pcsc-lite.access_card правилом polkit (man tevrok-vialto).</source>
+            <translation>The smart-card service pcscd refused this user access to the reader.
+In a local desktop session the active user has access. For a remote session (SSH, remote desktop) or a session without a screen an administrator must allow the actions org.debian.pcsc-lite.access_pcsc and org.debian.pcsc-lite.access_card with a polkit rule (man tevrok-vialto).</translation>
+        </message>
     </context>
     <context>
         <name>ModbusClient</name>
