@@ -2,6 +2,27 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
     <context>
+        <name>CommandLine</name>
+        <message>
+            <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
+Поднесите регистратор к бесконтактному считывателю PC/SC или подключите его по USB.</source>
+            <translation>Configures Tevrok-Vialto temperature data loggers, downloads their archive and writes reports.
+Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation>
+        </message>
+        <message>
+            <source>Показать эту справку и выйти.</source>
+            <translation>Show this help and exit.</translation>
+        </message>
+        <message>
+            <source>Показать версию программы и выйти.</source>
+            <translation>Show the program's version and exit.</translation>
+        </message>
+        <message>
+            <source>Программа не принимает аргументов: %1</source>
+            <translation>The program takes no arguments: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Tevrok Vialto -</source>
