@@ -1,6 +1,7 @@
 // Draws the application's bitmap resources (nine-patch borders, spin arrows,
 // switches, icons, product picture and maker logo) to the palette of the
-// shared style sheets. Run by tools/render-images.sh; the output is committed.
+// shared style sheets, and the desktop icon in the hicolor theme's sizes.
+// Run by tools/render-images.sh; the output is committed.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -206,13 +207,46 @@ void makerLogo()
     save(image, "vorlan");
 }
 
+// The desktop icon: the logger's body with its display and the NFC waves,
+// drawn on a 256-unit grid so that every size is the same picture.
+void desktopIcon(const QString &hicolorDir, int size)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    QLinearGradient body(0, 16, 0, 240);
+    body.setColorAt(0, Qt::white);
+    body.setColorAt(1, QColor(214, 222, 228));
+    p.setPen(QPen(Emphasis, 10));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(14, 40, 228, 176), 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(38, 52, 64));
+    p.drawRoundedRect(QRectF(40, 72, 124, 84), 12, 12);
+    p.setBrush(QColor(120, 220, 255));
+    p.drawRoundedRect(QRectF(60, 96, 84, 16), 6, 6);
+    p.drawRoundedRect(QRectF(60, 120, 52, 16), 6, 6);
+    p.setPen(QPen(Emphasis, 12, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int r = 14; r <= 42; r += 14)
+        p.drawArc(QRectF(186 - r, 114 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 70, 60));
+    p.drawEllipse(QRectF(44, 172, 24, 24));
+    const QString dir = QString("%1/%2x%2/apps").arg(hicolorDir).arg(size);
+    QDir().mkpath(dir);
+    if (!image.save(dir + "/tevrok-vialto.png"))
+        qFatal("cannot write the %dx%d icon", size);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (app.arguments().size() != 2) {
-        qWarning("usage: image-gen OUTPUT_DIR");
+    if (app.arguments().size() != 2 && app.arguments().size() != 3) {
+        qWarning("usage: image-gen OUTPUT_DIR [HICOLOR_DIR]");
         return 2;
     }
     outputDir = app.arguments().at(1);
@@ -223,5 +257,9 @@ int main(int argc, char *argv[])
     saveIcon();
     productPicture();
     makerLogo();
+    if (app.arguments().size() == 3) {
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            desktopIcon(app.arguments().at(2), size);
+    }
     return 0;
 }
