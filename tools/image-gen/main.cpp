@@ -147,18 +147,24 @@ void saveIcon()
     save(image, "save_settings");
 }
 
+// The logger's rounded case, white fading to grey from top to bottom.
+void loggerCase(QPainter &p, const QRectF &rect, qreal radius, const QPen &edge)
+{
+    QLinearGradient body(0, rect.top() - 2, 0, rect.bottom() + 2);
+    body.setColorAt(0, Qt::white);
+    body.setColorAt(1, QColor(214, 222, 228));
+    p.setPen(edge);
+    p.setBrush(body);
+    p.drawRoundedRect(rect, radius, radius);
+}
+
 // The logger: a rounded white case with a display and an NFC mark.
 void productPicture()
 {
     QImage image = canvas(360, 150);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient body(0, 10, 0, 140);
-    body.setColorAt(0, Qt::white);
-    body.setColorAt(1, QColor(214, 222, 228));
-    p.setPen(QPen(Text, 2));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(70, 12, 220, 126), 28, 28);
+    loggerCase(p, QRectF(70, 12, 220, 126), 28, QPen(Text, 2));
     p.setBrush(QColor(38, 52, 64));
     p.drawRoundedRect(QRectF(100, 36, 120, 54), 8, 8);
     QFont digits("DejaVu Sans Mono");
@@ -215,12 +221,7 @@ void desktopIcon(const QString &hicolorDir, int size)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 256.0, size / 256.0);
-    QLinearGradient body(0, 16, 0, 240);
-    body.setColorAt(0, Qt::white);
-    body.setColorAt(1, QColor(214, 222, 228));
-    p.setPen(QPen(Emphasis, 10));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(14, 40, 228, 176), 44, 44);
+    loggerCase(p, QRectF(14, 40, 228, 176), 44, QPen(Emphasis, 10));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(38, 52, 64));
     p.drawRoundedRect(QRectF(40, 72, 124, 84), 12, 12);
