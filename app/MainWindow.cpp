@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/Dialogs.h"
 #include "app/PlatformWindow.h"
 #include "app/Styles.h"
 #include "app/VialtoWidgets.h"
@@ -209,10 +210,27 @@ void MainWindow::OnVialtoStatePoll(bool force)
     } else if (detector->Storage.SerialNumber != 0) {
         setWindowTitle(prefix + storageTitle());
         workspace->PollStorage(force);
+    } else if (tag.Device().Reader().AccessRefused()) {
+        setWindowTitle(prefix + tr("- Нет доступа к считывателю"));
+        SetConnected(false, force);
+        warnAccessRefused();
     } else {
         setWindowTitle(prefix + tr("- Нет подключения"));
         SetConnected(false, force);
     }
+}
+
+// Once a run: the refusal lasts until an administrator changes the rules.
+void MainWindow::warnAccessRefused()
+{
+    if (accessRefusalShown)
+        return;
+    accessRefusalShown = true;
+    Dialogs::Warning(this, tr("Служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю.\n"
+                              "В локальном сеансе рабочего стола доступ есть у активного пользователя. "
+                              "Для удалённого сеанса (SSH, удалённый рабочий стол) или сеанса без экрана "
+                              "администратор должен разрешить действия org.debian.pcsc-lite.access_pcsc и "
+                              "org.debian.pcsc-lite.access_card правилом polkit (man tevrok-vialto)."));
 }
 
 void MainWindow::Retranslate()

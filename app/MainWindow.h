@@ -57,6 +57,7 @@ private:
     void buildLayout();
     QString titlePrefix() const;
     QString storageTitle() const;
+    void warnAccessRefused();
 
     tagHandler::StorageInfoStruct Storage;
     QByteArray SavedGeometry;
@@ -74,4 +75,5 @@ private:
     QPushButton *exitButton;
     QPushButton *languageButton;
     QTimer *pollTimer;
+    bool accessRefusalShown = false;
 };

@@ -14,6 +14,13 @@ QString Hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// pcscd answers an unauthorised client with a security violation; the
+// Windows service says "no access".
+bool IsAccessRefusal(LONG status)
+{
+    return status == LONG(SCARD_W_SECURITY_VIOLATION) || status == LONG(SCARD_E_NO_ACCESS);
+}
+
 QString StatusText(LONG status)
 {
     return QStringLiteral("%1").arg(static_cast<quint32>(status), 8, 16, QLatin1Char('0')).toUpper();
@@ -31,6 +38,7 @@ LONG PcscReader::EstablishContext()
         ReleaseContext();
     const LONG status = PcscApi::Current().EstablishContext(SCARD_SCOPE_USER, &context);
     contextValid = status == SCARD_S_SUCCESS;
+    accessRefused = IsAccessRefusal(status);
     return status;
 }
 
@@ -64,6 +72,7 @@ LONG PcscReader::ConnectExclusive(DWORD &activeProtocol)
             break;
     }
     cardValid = status == SCARD_S_SUCCESS;
+    accessRefused = IsAccessRefusal(status);
     return status;
 }
 
@@ -107,6 +116,7 @@ LONG PcscReader::GetReaderState(DWORD &eventState)
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     const LONG status = PcscApi::Current().GetStatusChange(context, INFINITE, &state, 1);
     eventState = status == SCARD_S_SUCCESS ? state.dwEventState : 0;
+    accessRefused = IsAccessRefusal(status);
     return status;
 }
 

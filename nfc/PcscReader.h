@@ -42,6 +42,9 @@ public:
     QString ReaderName() const { return readerName; }
     void SetReaderName(const QString &name) { readerName = name; }
     bool HasCard() const { return cardValid; }
+    // True while the service refuses this user the context or the card (pcscd's
+    // polkit rules): the answer to the last context, connect or state request.
+    bool AccessRefused() const { return accessRefused; }
 
     // The names of a service multi-string, in order, up to the empty name that ends it.
     static QStringList SplitReaderList(const QByteArray &multiString);
@@ -54,4 +57,5 @@ private:
     SCARD_IO_REQUEST sendProtocol{SCARD_PROTOCOL_UNDEFINED, sizeof(SCARD_IO_REQUEST)};
     QString readerName = QString::fromLatin1(DefaultReaderName);
     bool readerFound = false;
+    bool accessRefused = false;
 };

@@ -11,6 +11,7 @@ packages=(
   poppler-utils libpoppler-qt5-dev qpdf fonts-liberation fonts-dejavu-core
   xvfb x11-apps imagemagick xauth
   dosfstools mtools fusefat
+  dpkg-dev lintian desktop-file-utils appstream dbus-daemon
 )
 
 missing=()

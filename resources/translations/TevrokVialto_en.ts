@@ -54,6 +54,27 @@ ARCHIVE
         </message>
     </context>
     <context>
+        <name>CommandLine</name>
+        <message>
+            <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
+Поднесите регистратор к бесконтактному считывателю PC/SC или подключите его по USB.</source>
+            <translation>Configures Tevrok-Vialto temperature data loggers, downloads their archive and writes reports.
+Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation>
+        </message>
+        <message>
+            <source>Показать эту справку и выйти.</source>
+            <translation>Show this help and exit.</translation>
+        </message>
+        <message>
+            <source>Показать версию программы и выйти.</source>
+            <translation>Show the program's version and exit.</translation>
+        </message>
+        <message>
+            <source>Программа не принимает аргументов: %1</source>
+            <translation>The program takes no arguments: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Tevrok Vialto -</source>
@@ -74,6 +95,16 @@ ARCHIVE
         <message>
             <source>- NFC считыватель </source>
             <translation>- NFC reader </translation>
+        </message>
+        <message>
+            <source>- Нет доступа к считывателю</source>
+            <translation>- No access to the reader</translation>
+        </message>
+        <message>
+            <source>Служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю.
+В локальном сеансе рабочего стола доступ есть у активного пользователя. Для удалённого сеанса (SSH, удалённый рабочий стол) или сеанса без экрана администратор должен разрешить действия org.debian.pcsc-lite.access_pcsc и org.debian.pcsc-lite.access_card правилом polkit (man tevrok-vialto).</source>
+            <translation>The smart-card service pcscd refused this user access to the reader.
+In a local desktop session the active user has access. For a remote session (SSH, remote desktop) or a session without a screen an administrator must allow the actions org.debian.pcsc-lite.access_pcsc and org.debian.pcsc-lite.access_card with a polkit rule (man tevrok-vialto).</translation>
         </message>
     </context>
     <context>
@@ -662,69 +693,6 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         </message>
     </context>
     <context>
-        <name>TViolationsProfileTree</name>
-        <message>
-            <source>ДИАПАЗОН №%1</source>
-            <translation>RANGE No%1</translation>
-        </message>
-        <message>
-            <source>мин</source>
-            <translation>min</translation>
-        </message>
-        <message>
-            <source>Суммарно</source>
-            <translation>Summary</translation>
-        </message>
-        <message>
-            <source>Разово</source>
-            <translation>Once</translation>
-        </message>
-        <message>
-            <source>Ниже порога</source>
-            <translation>Below the threshold</translation>
-        </message>
-        <message>
-            <source>Выше порога</source>
-            <translation>Above the threshold</translation>
-        </message>
-        <message>
-            <source>Выключен</source>
-            <translation>Switched off</translation>
-        </message>
-        <message>
-            <source>Включен</source>
-            <translation>Switched on</translation>
-        </message>
-        <message>
-            <source>Диапазон</source>
-            <translation>Range</translation>
-        </message>
-        <message>
-            <source>Разово/Суммарно</source>
-            <translation>Once/Summary</translation>
-        </message>
-        <message>
-            <source>Выше/Ниже порога</source>
-            <translation>Above/Below threshold</translation>
-        </message>
-        <message>
-            <source>Порог</source>
-            <translation>Threshold</translation>
-        </message>
-        <message>
-            <source> (-40..+120 °C)</source>
-            <translation> (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source> (-25..+55 °C)</source>
-            <translation> (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
-            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
-        </message>
-    </context>
-    <context>
         <name>TStatViewTree</name>
         <message>
             <source> (идёт запись)</source>
@@ -818,6 +786,69 @@ Date Time       Ses. Profile Duration, min.
         <message>
             <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
             <translation>GET PART OF ARCHIVE</translation>
+        </message>
+    </context>
+    <context>
+        <name>TViolationsProfileTree</name>
+        <message>
+            <source>ДИАПАЗОН №%1</source>
+            <translation>RANGE No%1</translation>
+        </message>
+        <message>
+            <source>мин</source>
+            <translation>min</translation>
+        </message>
+        <message>
+            <source>Суммарно</source>
+            <translation>Summary</translation>
+        </message>
+        <message>
+            <source>Разово</source>
+            <translation>Once</translation>
+        </message>
+        <message>
+            <source>Ниже порога</source>
+            <translation>Below the threshold</translation>
+        </message>
+        <message>
+            <source>Выше порога</source>
+            <translation>Above the threshold</translation>
+        </message>
+        <message>
+            <source>Выключен</source>
+            <translation>Switched off</translation>
+        </message>
+        <message>
+            <source>Включен</source>
+            <translation>Switched on</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>Разово/Суммарно</source>
+            <translation>Once/Summary</translation>
+        </message>
+        <message>
+            <source>Выше/Ниже порога</source>
+            <translation>Above/Below threshold</translation>
+        </message>
+        <message>
+            <source>Порог</source>
+            <translation>Threshold</translation>
+        </message>
+        <message>
+            <source> (-40..+120 °C)</source>
+            <translation> (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source> (-25..+55 °C)</source>
+            <translation> (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
+            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
         </message>
     </context>
     <context>

@@ -1,3 +1,4 @@
+#include "FakeDialogs.h"
 #include "FakeLoggerFirmware.h"
 #include "FakeNtagTag.h"
 #include "FakePcsc.h"
@@ -75,6 +76,8 @@ private slots:
     void nfcLoggerComesAndGoes();
     void lostReaderDisconnects();
     void usbLoggerComesAndGoes();
+    void refusedAccessIsExplained_data();
+    void refusedAccessIsExplained();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -275,6 +278,51 @@ void TestMainWindow::usbLoggerComesAndGoes()
     QTRY_COMPARE(w.size(), first);
     w.OnVialtoStatePoll();
     QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- Нет подключения" : "- No connection"));
+}
+
+void TestMainWindow::refusedAccessIsExplained_data()
+{
+    QTest::addColumn<long>("establishStatus");
+    QTest::addColumn<long>("connectStatus");
+    QTest::newRow("pcscd refuses the context") << long(SCARD_W_SECURITY_VIOLATION) << long(SCARD_S_SUCCESS);
+    QTest::newRow("a service without access") << long(SCARD_E_NO_ACCESS) << long(SCARD_S_SUCCESS);
+    QTest::newRow("pcscd refuses the card") << long(SCARD_S_SUCCESS) << long(SCARD_W_SECURITY_VIOLATION);
+}
+
+void TestMainWindow::refusedAccessIsExplained()
+{
+    QFETCH(long, establishStatus);
+    QFETCH(long, connectStatus);
+    FakeDialogs dialogs;
+    pcsc->readers = QStringList{"Virtual PCD 00 00"};
+    pcsc->establishStatus = establishStatus;
+    for (int i = 0; i < 4 && connectStatus != SCARD_S_SUCCESS; ++i)
+        pcsc->connectStatuses << connectStatus;
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+
+    const QString refused = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет доступа к считывателю")
+                                            : QStringLiteral("Tevrok Vialto - No access to the reader");
+    for (int poll = 0; poll < 3; ++poll) {
+        tick(*w.Detector());
+        w.OnVialtoStatePoll();
+        QCOMPARE(w.windowTitle(), refused);
+    }
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages.first().kind, Dialogs::Kind::Warning);
+    QVERIFY(dialogs.messages.first().text.contains("org.debian.pcsc-lite.access_pcsc"));
+    QVERIFY(!w.Workspace()->isEnabled());
+    QVERIFY(!button(w, "exitButton")->isHidden());
+
+    // An administrator lets the user in: the window searches as usual.
+    pcsc->establishStatus = SCARD_S_SUCCESS;
+    pcsc->connectStatuses.clear();
+    pcsc->cardPresent = false;
+    tick(*w.Detector());
+    w.OnVialtoStatePoll();
+    QCOMPARE(w.windowTitle(), russianSystem() ? QStringLiteral("Tevrok Vialto - Нет подключения")
+                                              : QStringLiteral("Tevrok Vialto - No connection"));
+    QCOMPARE(dialogs.messages.size(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

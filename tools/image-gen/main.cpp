@@ -1,6 +1,7 @@
 // Draws the application's bitmap resources (nine-patch borders, spin arrows,
 // switches, icons, product picture and maker logo) to the palette of the
-// shared style sheets. Run by tools/render-images.sh; the output is committed.
+// shared style sheets, and the desktop icon in the hicolor theme's sizes.
+// Run by tools/render-images.sh; the output is committed.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,18 +147,24 @@ void saveIcon()
     save(image, "save_settings");
 }
 
+// The logger's rounded case, white fading to grey from top to bottom.
+void loggerCase(QPainter &p, const QRectF &rect, qreal radius, const QPen &edge)
+{
+    QLinearGradient body(0, rect.top() - 2, 0, rect.bottom() + 2);
+    body.setColorAt(0, Qt::white);
+    body.setColorAt(1, QColor(214, 222, 228));
+    p.setPen(edge);
+    p.setBrush(body);
+    p.drawRoundedRect(rect, radius, radius);
+}
+
 // The logger: a rounded white case with a display and an NFC mark.
 void productPicture()
 {
     QImage image = canvas(360, 150);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient body(0, 10, 0, 140);
-    body.setColorAt(0, Qt::white);
-    body.setColorAt(1, QColor(214, 222, 228));
-    p.setPen(QPen(Text, 2));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(70, 12, 220, 126), 28, 28);
+    loggerCase(p, QRectF(70, 12, 220, 126), 28, QPen(Text, 2));
     p.setBrush(QColor(38, 52, 64));
     p.drawRoundedRect(QRectF(100, 36, 120, 54), 8, 8);
     QFont digits("DejaVu Sans Mono");
@@ -206,13 +213,41 @@ void makerLogo()
     save(image, "vorlan");
 }
 
+// The desktop icon: the logger's body with its display and the NFC waves,
+// drawn on a 256-unit grid so that every size is the same picture.
+void desktopIcon(const QString &hicolorDir, int size)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    loggerCase(p, QRectF(14, 40, 228, 176), 44, QPen(Emphasis, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(38, 52, 64));
+    p.drawRoundedRect(QRectF(40, 72, 124, 84), 12, 12);
+    p.setBrush(QColor(120, 220, 255));
+    p.drawRoundedRect(QRectF(60, 96, 84, 16), 6, 6);
+    p.drawRoundedRect(QRectF(60, 120, 52, 16), 6, 6);
+    p.setPen(QPen(Emphasis, 12, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int r = 14; r <= 42; r += 14)
+        p.drawArc(QRectF(186 - r, 114 - r, 2 * r, 2 * r), -60 * 16, 120 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 70, 60));
+    p.drawEllipse(QRectF(44, 172, 24, 24));
+    const QString dir = QString("%1/%2x%2/apps").arg(hicolorDir).arg(size);
+    QDir().mkpath(dir);
+    if (!image.save(dir + "/tevrok-vialto.png"))
+        qFatal("cannot write the %dx%d icon", size);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (app.arguments().size() != 2) {
-        qWarning("usage: image-gen OUTPUT_DIR");
+    if (app.arguments().size() != 2 && app.arguments().size() != 3) {
+        qWarning("usage: image-gen OUTPUT_DIR [HICOLOR_DIR]");
         return 2;
     }
     outputDir = app.arguments().at(1);
@@ -223,5 +258,9 @@ int main(int argc, char *argv[])
     saveIcon();
     productPicture();
     makerLogo();
+    if (app.arguments().size() == 3) {
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            desktopIcon(app.arguments().at(2), size);
+    }
     return 0;
 }

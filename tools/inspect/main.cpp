@@ -33,11 +33,14 @@ int Usage(const QCommandLineParser &parser, const QString &problem)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tevrok-vialto-inspect");
+    QCoreApplication::setApplicationVersion(TEVROK_VERSION);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Prints what a Tevrok-Vialto logger file holds (SETTINGS.BIN, ARCHIVE.BIN or a bare\n"
         "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file; 2: usage error.");
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption modelOption(
         "model", "Model code of a bare block area: 1, 2, 3 (USB) or 11, 12, 13 (NFC).", "code");
     parser.addOption(modelOption);
@@ -47,6 +50,10 @@ int main(int argc, char *argv[])
         return Usage(parser, parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return ExitGood;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("tevrok-vialto-inspect %s\n", TEVROK_VERSION);
         return ExitGood;
     }
     if (parser.positionalArguments().size() != 1)

@@ -29,11 +29,13 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     Q_INIT_RESOURCE(loggersim);
     QCoreApplication::setApplicationName(QStringLiteral("logger-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TEVROK_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Plays a Tevrok-Vialto logger held to the vpcd virtual reader of pcscd."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("scenario"),
                                  QStringLiteral("Scenario file, or \"demo\" for the built-in demo logger."));
     const QCommandLineOption reader(QStringLiteral("reader"),
