@@ -238,7 +238,7 @@ void desktopIcon(const QString &hicolorDir, int size)
     const QString dir = QString("%1/%2x%2/apps").arg(hicolorDir).arg(size);
     QDir().mkpath(dir);
     if (!image.save(dir + "/tevrok-vialto.png"))
-        qFatal("cannot write the %dx%d icon", size);
+        qFatal("cannot write the %dx%d icon", size, size);
 }
 
 } // namespace
