@@ -6,4 +6,15 @@ build=${BUILD_DIR:-$root/build}
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure
+# Each skipped test notes why (tests/support/run-test.sh); the last line says it.
+export TEVROK_SKIP_LOG="$build/skipped-tests.txt"
+rm -f "$TEVROK_SKIP_LOG"
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+skipped=$([ -s "$TEVROK_SKIP_LOG" ] && cut -d: -f1 "$TEVROK_SKIP_LOG" | sort -u | wc -l || echo 0)
+if [ "$skipped" -eq 0 ]; then
+  echo "Skipped: 0 tests."
+else
+  echo "Skipped: $skipped tests, because: $(sort -u "$TEVROK_SKIP_LOG" | paste -sd ';' | sed 's/;/; /g')"
+fi
+exit "$status"
