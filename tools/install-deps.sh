@@ -11,6 +11,7 @@ packages=(
   poppler-utils libpoppler-qt5-dev qpdf fonts-liberation fonts-dejavu-core
   xvfb x11-apps imagemagick xauth
   dosfstools mtools fusefat
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
