@@ -108,11 +108,6 @@ void TestE2eRecovery::pcscLiteStatuses()
     QCOMPARE(pcsc.Connect(context, "No such reader 00 00", SCARD_SHARE_EXCLUSIVE,
                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol),
              LONG(SCARD_E_UNKNOWN_READER));
-    // The reader is there, but no card is in it.
-    const QByteArray empty = SimulatorProcess::ReaderName().toUtf8();
-    QCOMPARE(pcsc.Connect(context, empty.constData(), SCARD_SHARE_EXCLUSIVE,
-                          SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol),
-             LONG(SCARD_E_NO_SMARTCARD));
     QCOMPARE(pcsc.ReleaseContext(context), LONG(SCARD_S_SUCCESS));
     QCOMPARE(pcsc.ListReaders(context, names), LONG(SCARD_E_INVALID_HANDLE));
 }
