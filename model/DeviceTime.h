@@ -5,6 +5,7 @@
 // Record times, start times and the clock register all use it.
 
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
 
 using DeviceTime = quint32;
@@ -37,6 +38,9 @@ bool CalendarToDeviceTime(const DeviceCalendar &calendar, DeviceTime &out);
 
 // A local-time QDateTime with the same calendar fields (no zone conversion).
 QDateTime DeviceTimeToDateTime(DeviceTime time);
+// "dd.MM.yyyy hh:mm" from the calendar fields themselves: the logger's wall
+// clock has no daylight saving, so a time that the desktop's zone skips still shows.
+QString DeviceTimeText(DeviceTime time);
 // Takes the QDateTime's own date and time fields; false outside 1970..2099.
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out);
 

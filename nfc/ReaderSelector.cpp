@@ -23,8 +23,8 @@ void ReaderSelect::FillReaders()
 {
     PcscApi &pcsc = PcscApi::Current();
     SCARDCONTEXT context = 0;
+    clear();
     if (pcsc.EstablishContext(SCARD_SCOPE_USER, &context) == SCARD_S_SUCCESS) {
-        clear();
         QByteArray multiString;
         if (pcsc.ListReaders(context, multiString) == SCARD_S_SUCCESS)
             addItems(PcscReader::SplitReaderList(multiString));
@@ -60,11 +60,16 @@ ReaderSelector::ReaderSelector(NTAG_I2C_API *tag, QWidget *parent)
     connect(readerList, &QComboBox::currentTextChanged, this,
             &ReaderSelector::ReaderSelect_OnCurrentTextChanged);
 
-    readerList->FillReaders();
+    FillReaders();
 
     layout->addWidget(readerList, 0, Qt::AlignCenter);
     layout->addWidget(selectButton, 0, Qt::AlignCenter);
     setLayout(layout);
+}
+
+void ReaderSelector::FillReaders()
+{
+    readerList->FillReaders();
 }
 
 void ReaderSelector::ReaderSelect_OnCurrentTextChanged(const QString &text)

@@ -31,6 +31,9 @@ class ReaderSelector : public QDialog
 public:
     explicit ReaderSelector(NTAG_I2C_API *tag, QWidget *parent = nullptr);
 
+    // Lists the readers again; the first one becomes the reader name.
+    void FillReaders();
+
 public slots:
     void ReaderSelect_OnCurrentTextChanged(const QString &text);
 

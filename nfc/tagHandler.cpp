@@ -10,6 +10,11 @@
 
 namespace {
 constexpr int tickMs = 100;
+// While no reader is found the search backs off, doubling its pause up to
+// this many ticks: a missing reader or service then costs one context every
+// few seconds instead of ten a second. pcsc-lite's reader-change notification
+// is no help here: with a zero timeout it only sees changes made during the call.
+constexpr int maxSearchPauseTicks = 32;
 const QString loggerVolumeLabel = QStringLiteral("TEVROK");
 // A settings-only logger volume is a FAT volume of exactly this size.
 constexpr qint64 settingsVolumeBytes = 0x13E00;
@@ -17,6 +22,22 @@ constexpr qint64 settingsVolumeBytes = 0x13E00;
 bool isAsciiDigit(QChar c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Statuses by which the service says that it, the context or the reader is gone.
+bool readerLost(LONG status)
+{
+    switch (status) {
+    case LONG(SCARD_E_NO_SERVICE):
+    case LONG(SCARD_E_SERVICE_STOPPED):
+    case LONG(SCARD_E_INVALID_HANDLE):
+    case LONG(SCARD_E_UNKNOWN_READER):
+    case LONG(SCARD_E_READER_UNAVAILABLE):
+    case LONG(SCARD_E_NO_READERS_AVAILABLE):
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool onlyDigitsAndPoints(const QString &name)
@@ -51,12 +72,8 @@ void tagHandler::timerEvent(QTimerEvent *event)
 
 void tagHandler::pollNfc()
 {
-    if (!tagApi->IsReaderFound()) {
-        if (!tagApi->FindReader())
-            return;
-        ReaderName = tagApi->Device().Reader().ReaderName();
-        emit ReaderConnection(ReaderName);
-    }
+    if (!tagApi->IsReaderFound() && !searchReader())
+        return;
 
     DWORD eventState = 0;
     const LONG status = tagApi->Device().Reader().GetReaderState(eventState);
@@ -67,16 +84,47 @@ void tagHandler::pollNfc()
             emit TagEvent(*tagApi);
         }
     } else if (status == SCARD_S_SUCCESS || status == LONG(SCARD_W_REMOVED_CARD)) {
-        if (TagPresent) {
-            TagPresent = false;
-            emit TagRemovedEvent(*tagApi);
-        }
-    } else if (status == LONG(SCARD_E_NO_READERS_AVAILABLE) || status == LONG(SCARD_E_SERVICE_STOPPED)) {
-        if (tagApi->IsReaderFound()) {
-            tagApi->ReleaseReader();
-            tagApi->ClearReaderFound();
-        }
+        reportTagGone();
+    } else if (readerLost(status)) {
+        loseReader();
     }
+}
+
+bool tagHandler::searchReader()
+{
+    if (ticksUntilSearch > 0) {
+        --ticksUntilSearch;
+        return false;
+    }
+    // A program started without a reader takes the first one that appears.
+    if (tagApi->Device().Reader().ReaderName().isEmpty())
+        readerDialog->FillReaders();
+    if (!tagApi->FindReader()) {
+        tagApi->ReleaseReader();
+        searchPauseTicks = qMin(qMax(1, searchPauseTicks * 2), maxSearchPauseTicks);
+        ticksUntilSearch = searchPauseTicks;
+        return false;
+    }
+    searchPauseTicks = 0;
+    ReaderName = tagApi->Device().Reader().ReaderName();
+    emit ReaderConnection(ReaderName);
+    return true;
+}
+
+void tagHandler::loseReader()
+{
+    // The context and any card handle are dead with the service or the reader.
+    tagApi->ReleaseReader();
+    tagApi->ClearReaderFound();
+    reportTagGone();
+}
+
+void tagHandler::reportTagGone()
+{
+    if (!TagPresent)
+        return;
+    TagPresent = false;
+    emit TagRemovedEvent(*tagApi);
 }
 
 bool tagHandler::identify()

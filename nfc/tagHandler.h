@@ -54,6 +54,10 @@ protected:
 
 private:
     void pollNfc();
+    // Looks for the reader when its back-off allows; true when it was found.
+    bool searchReader();
+    void loseReader();
+    void reportTagGone();
     void pollStorage();
     bool identify();
     bool stillAttached(const QList<MountedVolume> &volumes) const;
@@ -61,4 +65,6 @@ private:
     NTAG_I2C_API *tagApi;
     std::unique_ptr<ReaderSelector> readerDialog;
     MountedVolumes::Source volumeSource = MountedVolumes::System;
+    int searchPauseTicks = 0;
+    int ticksUntilSearch = 0;
 };

@@ -160,7 +160,7 @@ void VialtoState::drawTime()
 {
     QString text;
     if (status & StatusClockSet) {
-        text = QStringLiteral("%1").arg(DeviceTimeToDateTime(time).toString("dd.MM.yyyy hh:mm"));
+        text = DeviceTimeText(time);
         timeLabel->setStyleSheet(colouredStyle(normalBlue));
     } else if (status & StatusConfigured) {
         text = tr("ВРЕМЯ НЕ УСТАНОВЛЕНО");

@@ -12,6 +12,7 @@ packages=(
   xvfb x11-apps imagemagick xauth
   dosfstools mtools fusefat
   dpkg-dev lintian desktop-file-utils appstream dbus-daemon
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -232,14 +232,21 @@ void TestMainWindow::lostReaderDisconnects()
     w.OnVialtoStatePoll();
     QVERIFY(w.Workspace()->isEnabled());
 
-    // The service loses the reader: the detector keeps TagPresent, the refresh fails with 33.
-    pcsc->statusChangeStatus = SCARD_E_NO_READERS_AVAILABLE;
+    // The service stops: the logger is gone at once, and back when the service is.
+    pcsc->StopService();
     tick(*w.Detector());
-    QVERIFY(w.Detector()->TagPresent);
-    w.OnVialtoStatePoll();
     QVERIFY(!w.Detector()->TagPresent);
     QVERIFY(!w.Workspace()->isEnabled());
     QVERIFY(!button(w, "exitButton")->isHidden());
+    w.OnVialtoStatePoll();
+    QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- Нет подключения" : "- No connection"));
+
+    pcsc->StartService();
+    for (int i = 0; i < 40 && !w.Detector()->TagPresent; ++i)
+        tick(*w.Detector());
+    QVERIFY(w.Workspace()->isEnabled());
+    w.OnVialtoStatePoll();
+    QVERIFY(w.windowTitle().contains("Virtual PCD 00 00"));
 }
 
 void TestMainWindow::usbLoggerComesAndGoes()

@@ -40,6 +40,22 @@ private slots:
         QCOMPARE(IsLeapYear(year), leap);
     }
 
+    void text_data()
+    {
+        QTest::addColumn<quint32>("time");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("epoch") << 0u << "01.01.1970 00:00";
+        QTest::newRow("leap day 2000") << 951782400u << "29.02.2000 00:00";
+        QTest::newRow("spring-forward hour in Europe") << 1711852200u << "31.03.2024 02:30";
+        QTest::newRow("last second") << 4102444799u << "31.12.2099 23:59";
+    }
+    void text()
+    {
+        QFETCH(quint32, time);
+        QFETCH(QString, expected);
+        QCOMPARE(DeviceTimeText(time), expected);
+    }
+
     void toCalendar_data()
     {
         QTest::addColumn<quint32>("time");

@@ -84,8 +84,10 @@ private slots:
     void foreignTagIsNotReported();
     void usbLoggerSuppressesNfc();
     void volumeGoneIsReportedOnce();
-    void unpluggedReaderKeepsTag();
-    void lostServiceSearchesReaderAgain();
+    void lostReaderReportsTagGone_data();
+    void lostReaderReportsTagGone();
+    void restartedServiceIsFoundAgain();
+    void searchWithoutReaderBacksOff();
 
     void readerListTakesFirstReader();
     void readerListWithoutReaders_data();
@@ -415,7 +417,48 @@ void TestTagHandler::volumeGoneIsReportedOnce()
     QCOMPARE(detector.Storage.SerialNumber, (2LL << 24) + 2);
 }
 
-void TestTagHandler::unpluggedReaderKeepsTag()
+void TestTagHandler::lostReaderReportsTagGone_data()
+{
+    QTest::addColumn<LONG>("status");
+    QTest::newRow("unknown reader") << LONG(SCARD_E_UNKNOWN_READER);
+    QTest::newRow("reader unavailable") << LONG(SCARD_E_READER_UNAVAILABLE);
+    QTest::newRow("no readers") << LONG(SCARD_E_NO_READERS_AVAILABLE);
+    QTest::newRow("invalid handle") << LONG(SCARD_E_INVALID_HANDLE);
+    QTest::newRow("no service") << LONG(SCARD_E_NO_SERVICE);
+    QTest::newRow("service stopped") << LONG(SCARD_E_SERVICE_STOPPED);
+}
+
+void TestTagHandler::lostReaderReportsTagGone()
+{
+    QFETCH(LONG, status);
+    FakePcsc pcsc;
+    FakeSleep sleep;
+    FakeNtagTag tag(pcsc);
+    NTAG_I2C_API api;
+    tagHandler detector(&api);
+    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
+    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
+    tick(detector);
+    QVERIFY(detector.TagPresent);
+
+    pcsc.statusChangeStatus = status;
+    tick(detector);
+    QCOMPARE(left.count(), 1);
+    QVERIFY(!detector.TagPresent);
+    QVERIFY(!api.IsReaderFound());
+    QCOMPARE(pcsc.OpenContexts(), 0);
+    QCOMPARE(pcsc.OpenCards(), 0);
+
+    // The reader comes back with the logger still on it.
+    pcsc.statusChangeStatus = SCARD_S_SUCCESS;
+    for (int i = 0; i < 3 && !detector.TagPresent; ++i)
+        tick(detector);
+    QVERIFY(detector.TagPresent);
+    QCOMPARE(arrived.count(), 2);
+}
+
+void TestTagHandler::restartedServiceIsFoundAgain()
 {
     FakePcsc pcsc;
     FakeSleep sleep;
@@ -423,39 +466,52 @@ void TestTagHandler::unpluggedReaderKeepsTag()
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
+    QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
     TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
     tick(detector);
     QVERIFY(detector.TagPresent);
 
-    pcsc.statusChangeStatus = SCARD_E_UNKNOWN_READER;
+    pcsc.StopService();
     tick(detector);
-    pcsc.statusChangeStatus = SCARD_E_NO_READERS_AVAILABLE;
-    tick(detector);
-    QCOMPARE(left.count(), 0);
+    QCOMPARE(left.count(), 1);
+    QVERIFY(!api.IsReaderFound());
+    for (int i = 0; i < 10; ++i)
+        tick(detector);
+    QVERIFY(!api.IsReaderFound());
+
+    // The new service knows nothing of the old context; the detector must not use it.
+    pcsc.StartService();
+    for (int i = 0; i < 40 && !detector.TagPresent; ++i)
+        tick(detector);
     QVERIFY(detector.TagPresent);
+    QCOMPARE(reader.count(), 2);
+    QCOMPARE(pcsc.OpenContexts(), 1);
 }
 
-void TestTagHandler::lostServiceSearchesReaderAgain()
+void TestTagHandler::searchWithoutReaderBacksOff()
 {
     FakePcsc pcsc;
     FakeSleep sleep;
-    pcsc.cardPresent = false;
+    pcsc.readers.clear();
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
     QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
-    tick(detector);
-    QCOMPARE(reader.count(), 1);
+    pcsc.journal.clear();
 
-    pcsc.statusChangeStatus = SCARD_E_SERVICE_STOPPED;
-    tick(detector);
-    QVERIFY(!api.IsReaderFound());
+    // One minute without a reader.
+    for (int i = 0; i < 600; ++i)
+        tick(detector);
+    QVERIFY2(pcsc.Count("EstablishContext") <= 2 * (600 / 32 + 6), qPrintable(pcsc.journal.join('\n')));
     QCOMPARE(pcsc.OpenContexts(), 0);
 
-    pcsc.statusChangeStatus = SCARD_S_SUCCESS;
-    tick(detector);
-    QCOMPARE(reader.count(), 2);
-    QVERIFY(api.IsReaderFound());
+    // A reader plugged in later is found within the longest pause, though the
+    // program started without any.
+    pcsc.readers = QStringList{"Virtual PCD 00 01"};
+    for (int i = 0; i <= 33 && reader.isEmpty(); ++i)
+        tick(detector);
+    QCOMPARE(reader.count(), 1);
+    QCOMPARE(reader.first().first().toString(), QString("Virtual PCD 00 01"));
 }
 
 void TestTagHandler::readerListTakesFirstReader()
@@ -503,14 +559,14 @@ void TestTagHandler::readerListWithoutReaders()
         QCOMPARE(api.Device().Reader().ReaderName(), QString());
     }
 
-    // A reader plugged in later is never found during this run.
+    // A reader plugged in later is found without a restart.
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
     pcsc.establishStatus = SCARD_S_SUCCESS;
     pcsc.readers = QStringList{"Virtual PCD 00 00"};
     tick(detector);
-    QVERIFY(!api.IsReaderFound());
-    QVERIFY(detector.ReaderName.isEmpty());
+    QVERIFY(api.IsReaderFound());
+    QCOMPARE(detector.ReaderName, QString("Virtual PCD 00 00"));
 }
 
 QTEST_MAIN(TestTagHandler)

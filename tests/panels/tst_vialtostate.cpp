@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 using namespace VialtoDataStruct;
@@ -54,6 +55,7 @@ private slots:
     void title_data();
     void title();
     void unknownModeKeepsStatusText();
+    void clockInDaylightSavingGap();
     void englishTexts();
     void enabledState();
 
@@ -255,6 +257,35 @@ void TestVialtoState::enabledState()
     QCOMPARE(f.text("temperatureLabel"), QString("21.5°"));
     QVERIFY(f.text("title").startsWith("Tevrok-Vialto-NFC-A"));
     QVERIFY(f.shown("timeLabel"));
+}
+
+void TestVialtoState::clockInDaylightSavingGap()
+{
+    // 31.03.2024 02:30 does not exist in Berlin; the logger's clock knows no daylight saving.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    DeviceCalendar calendar{};
+    calendar.Year = 2024;
+    calendar.Month = 2;
+    calendar.Day = 30;
+    calendar.Hours = 2;
+    calendar.Minutes = 30;
+    DeviceTime time = 0;
+    QVERIFY(CalendarToDeviceTime(calendar, time));
+    PanelFixture f;
+    f.panel.State() = LoggerFixtures::State(ModelNfcAlarm);
+    f.panel.State().time = time;
+    f.panel.Refresh();
+    const QString shown = f.text("timeLabel");
+    const bool visible = f.shown("timeLabel");
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+    QVERIFY(visible);
+    QCOMPARE(shown, QString("31.03.2024 02:30"));
 }
 
 void TestVialtoState::readsStateOverNfc()

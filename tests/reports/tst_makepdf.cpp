@@ -179,7 +179,7 @@ private slots:
         QVERIFY(dir.isValid());
     }
 
-    void cleanup() { qApp->removeTranslator(&english); }
+    void cleanup() { QCoreApplication::removeTranslator(&english); }
 
     void tablesDocument_data()
     {
@@ -282,7 +282,7 @@ private slots:
         REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         if (inEnglish) {
             QVERIFY(english.load(":/translations/TevrokVialto_en.qm"));
-            qApp->installTranslator(&english);
+            QCoreApplication::installTranslator(&english);
         }
         const Texts texts = inEnglish ? English() : Russian();
         const QString path = dir.filePath(inEnglish ? "chart-en.pdf" : "chart-ru.pdf");

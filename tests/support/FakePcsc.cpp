@@ -16,6 +16,33 @@ void FakePcsc::SetSharingViolations(int count)
         connectStatuses.append(SCARD_E_SHARING_VIOLATION);
 }
 
+void FakePcsc::StopService()
+{
+    serviceRunning = false;
+    contexts.clear();
+    cards.clear();
+    removedCards.clear();
+}
+
+void FakePcsc::StartService()
+{
+    serviceRunning = true;
+}
+
+LONG FakePcsc::ContextStatus(SCARDCONTEXT context) const
+{
+    if (!serviceRunning)
+        return SCARD_E_NO_SERVICE;
+    return contexts.contains(context) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+}
+
+LONG FakePcsc::CardStatus(SCARDHANDLE card) const
+{
+    if (!serviceRunning)
+        return SCARD_E_NO_SERVICE;
+    return cards.contains(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+}
+
 void FakePcsc::RemoveCard()
 {
     cardPresent = false;
@@ -39,6 +66,8 @@ int FakePcsc::Count(const QString &call) const
 LONG FakePcsc::EstablishContext(DWORD, SCARDCONTEXT *context)
 {
     journal << QStringLiteral("EstablishContext");
+    if (!serviceRunning)
+        return SCARD_E_NO_SERVICE;
     if (establishStatus != SCARD_S_SUCCESS)
         return establishStatus;
     *context = nextContext++;
@@ -49,15 +78,17 @@ LONG FakePcsc::EstablishContext(DWORD, SCARDCONTEXT *context)
 LONG FakePcsc::ReleaseContext(SCARDCONTEXT context)
 {
     journal << QStringLiteral("ReleaseContext");
-    return contexts.remove(context) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+    const LONG status = ContextStatus(context);
+    contexts.remove(context);
+    return status;
 }
 
 LONG FakePcsc::ListReaders(SCARDCONTEXT context, QByteArray &multiString)
 {
     journal << QStringLiteral("ListReaders");
     multiString.clear();
-    if (!contexts.contains(context))
-        return SCARD_E_INVALID_HANDLE;
+    if (const LONG status = ContextStatus(context))
+        return status;
     if (listStatus != SCARD_S_SUCCESS)
         return listStatus;
     if (rawReaderList) {
@@ -80,8 +111,8 @@ LONG FakePcsc::Connect(SCARDCONTEXT context, const char *reader, DWORD shareMode
                    .arg(name)
                    .arg(shareMode)
                    .arg(preferredProtocols);
-    if (!contexts.contains(context))
-        return SCARD_E_INVALID_HANDLE;
+    if (const LONG status = ContextStatus(context))
+        return status;
     if (!connectStatuses.isEmpty()) {
         const LONG status = connectStatuses.takeFirst();
         if (status != SCARD_S_SUCCESS)
@@ -100,8 +131,10 @@ LONG FakePcsc::Connect(SCARDCONTEXT context, const char *reader, DWORD shareMode
 LONG FakePcsc::Disconnect(SCARDHANDLE card, DWORD disposition)
 {
     journal << QStringLiteral("Disconnect disposition=%1").arg(disposition);
+    const LONG status = CardStatus(card);
     removedCards.remove(card);
-    return cards.remove(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+    cards.remove(card);
+    return status;
 }
 
 PcscReply FakePcsc::NextReply(const QByteArray &frame)
@@ -121,8 +154,8 @@ LONG FakePcsc::Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST *sendProtocol, 
     frames << frame;
     receiveCapacities << *receiveLength;
     sendProtocols << (sendProtocol ? sendProtocol->dwProtocol : 0);
-    if (!cards.contains(card))
-        return SCARD_E_INVALID_HANDLE;
+    if (const LONG status = CardStatus(card))
+        return status;
     if (removedCards.contains(card))
         return removedCardStatus;
     const PcscReply reply = NextReply(frame);
@@ -144,17 +177,15 @@ LONG FakePcsc::GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READER
         journal << QStringLiteral("GetStatusChange %1 timeout=%2")
                        .arg(QString::fromUtf8(states[i].szReader))
                        .arg(timeout);
-    if (!contexts.contains(context))
-        return SCARD_E_INVALID_HANDLE;
+    if (const LONG status = ContextStatus(context))
+        return status;
     if (statusChangeStatus != SCARD_S_SUCCESS)
         return statusChangeStatus;
-    for (DWORD i = 0; i < count; ++i) {
-        SCARD_READERSTATE &state = states[i];
-        if (!readers.contains(QString::fromUtf8(state.szReader)))
-            state.dwEventState = SCARD_STATE_UNKNOWN | SCARD_STATE_CHANGED | SCARD_STATE_IGNORE;
-        else
-            state.dwEventState =
-                SCARD_STATE_CHANGED | (cardPresent ? SCARD_STATE_PRESENT : SCARD_STATE_EMPTY);
-    }
+    for (DWORD i = 0; i < count; ++i)
+        if (!readers.contains(QString::fromUtf8(states[i].szReader)))
+            return SCARD_E_UNKNOWN_READER;
+    for (DWORD i = 0; i < count; ++i)
+        states[i].dwEventState =
+            SCARD_STATE_CHANGED | (cardPresent ? SCARD_STATE_PRESENT : SCARD_STATE_EMPTY);
     return SCARD_S_SUCCESS;
 }

@@ -44,8 +44,9 @@ public:
     // listed and the card present (else SCARD_E_UNKNOWN_READER / SCARD_E_NO_SMARTCARD).
     QList<LONG> connectStatuses;
     DWORD activeProtocol = SCARD_PROTOCOL_T1;
-    // A failing status is returned as it is; on success every queried reader gets
-    // its event state (PRESENT or EMPTY, UNKNOWN for a reader not listed).
+    // A failing status is returned as it is; otherwise a reader not listed gives
+    // SCARD_E_UNKNOWN_READER, as pcsc-lite does, and a listed one its event state
+    // (PRESENT or EMPTY).
     LONG statusChangeStatus = SCARD_S_SUCCESS;
     // Consumed one per Transmit; once empty, `card` answers.
     QList<PcscReply> replies;
@@ -54,6 +55,10 @@ public:
     LONG removedCardStatus = SCARD_E_NOT_TRANSACTED;
 
     void SetSharingViolations(int count);
+    // The service stops: every call answers SCARD_E_NO_SERVICE. Started again, it
+    // knows none of the old contexts and cards (SCARD_E_INVALID_HANDLE).
+    void StopService();
+    void StartService();
     // The card leaves the field: connected handles stay valid but cannot transmit.
     void RemoveCard();
     void InsertCard();
@@ -84,7 +89,11 @@ public:
 
 private:
     PcscReply NextReply(const QByteArray &frame);
+    // SCARD_E_NO_SERVICE while stopped, SCARD_E_INVALID_HANDLE for a context it does not know.
+    LONG ContextStatus(SCARDCONTEXT context) const;
+    LONG CardStatus(SCARDHANDLE card) const;
 
+    bool serviceRunning = true;
     PcscApi *previous = nullptr;
     SCARDCONTEXT nextContext = 0x1000;
     SCARDHANDLE nextCard = 0x2000;

@@ -1,0 +1,163 @@
+// The detector and the pcsc-lite wrapper against a real pcscd and logger-sim:
+// the statuses the service really gives, a tag that leaves and comes back, and
+// a pcscd that stops and starts again under a running detector.
+
+#include "SimulatorProcess.h"
+#include "TestSupport.h"
+
+#include "nfc/NTAG_I2C_API.h"
+#include "nfc/PcscApi.h"
+#include "nfc/tagHandler.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+const QString LoggerScenario = QStringLiteral("[logger]\nmodel = 12\nserial = 42\n");
+constexpr int RecoveryTimeoutMs = 15000;
+
+// Counts a tag signal: its argument, the tag object, is no value that QSignalSpy could keep.
+class TagSpy : public QObject
+{
+public:
+    TagSpy(tagHandler *detector, void (tagHandler::*signal)(NTAG_I2C_API &))
+    {
+        connect(detector, signal, this, [this](NTAG_I2C_API &) { ++calls; });
+    }
+    int count() const { return calls; }
+
+private:
+    int calls = 0;
+};
+
+// Lets the detector's own timer run until `done` holds or the time is up.
+template <typename Condition> bool tickUntil(Condition done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < RecoveryTimeoutMs)
+        QTest::qWait(20);
+    return done();
+}
+
+QString FixtureDirectory()
+{
+    return qEnvironmentVariable("VPCD_FIXTURE_DIR");
+}
+
+// with-logger.sh's fixture steps: "down" stops only the pcscd the fixture started.
+bool RunFixture(const QString &step)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(qEnvironmentVariable("WITH_LOGGER"),
+                 {QStringLiteral("--sim"), qEnvironmentVariable("LOGGER_SIM"), step, FixtureDirectory()});
+    return script.waitForFinished(30000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
+}
+
+bool FixtureStartedPcscd()
+{
+    return !FixtureDirectory().isEmpty() && QFile::exists(FixtureDirectory() + "/pcscd.pid");
+}
+} // namespace
+
+class TestE2eRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pcscLiteStatuses();
+    void tagLeavesAndReturns();
+    void pcscdRestarts();
+
+private:
+    void startDetector(NTAG_I2C_API &api, std::unique_ptr<tagHandler> &detector);
+};
+
+void TestE2eRecovery::init()
+{
+    REQUIRE_VIRTUAL_READER();
+}
+
+void TestE2eRecovery::startDetector(NTAG_I2C_API &api, std::unique_ptr<tagHandler> &detector)
+{
+    detector = std::make_unique<tagHandler>(&api);
+    detector->SetVolumeSource([] { return QList<MountedVolume>(); });
+    api.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
+}
+
+void TestE2eRecovery::pcscLiteStatuses()
+{
+    PcscApi &pcsc = PcscApi::Current();
+    SCARDCONTEXT context = 0;
+    QCOMPARE(pcsc.EstablishContext(SCARD_SCOPE_USER, &context), LONG(SCARD_S_SUCCESS));
+    QByteArray names;
+    QCOMPARE(pcsc.ListReaders(context, names), LONG(SCARD_S_SUCCESS));
+    QVERIFY(PcscReader::SplitReaderList(names).contains(SimulatorProcess::ReaderName()));
+
+    SCARD_READERSTATE state{};
+    state.szReader = "No such reader 00 00";
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    QCOMPARE(pcsc.GetStatusChange(context, 0, &state, 1), LONG(SCARD_E_UNKNOWN_READER));
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    QCOMPARE(pcsc.Connect(context, "No such reader 00 00", SCARD_SHARE_EXCLUSIVE,
+                          SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol),
+             LONG(SCARD_E_UNKNOWN_READER));
+    QCOMPARE(pcsc.ReleaseContext(context), LONG(SCARD_S_SUCCESS));
+    QCOMPARE(pcsc.ListReaders(context, names), LONG(SCARD_E_INVALID_HANDLE));
+}
+
+void TestE2eRecovery::tagLeavesAndReturns()
+{
+    NTAG_I2C_API api;
+    std::unique_ptr<tagHandler> detector;
+    startDetector(api, detector);
+    TagSpy arrived(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    TagSpy left(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
+    {
+        SimulatorProcess sim;
+        START_SIMULATOR(sim, LoggerScenario);
+        QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    }
+    QVERIFY(tickUntil([&] { return !detector->TagPresent; }));
+    QCOMPARE(left.count(), 1);
+
+    SimulatorProcess again;
+    START_SIMULATOR(again, LoggerScenario);
+    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    QCOMPARE(arrived.count(), 2);
+}
+
+void TestE2eRecovery::pcscdRestarts()
+{
+    // Only a pcscd that this test run started may be stopped: another one may serve someone else.
+    if (!FixtureStartedPcscd())
+        QSKIP("the pcscd serving the virtual readers was not started by the tests' fixture");
+    NTAG_I2C_API api;
+    std::unique_ptr<tagHandler> detector;
+    startDetector(api, detector);
+    TagSpy left(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
+    QSignalSpy reader(detector.get(), &tagHandler::ReaderConnection);
+    SimulatorProcess sim;
+    START_SIMULATOR(sim, LoggerScenario);
+    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+
+    QVERIFY(RunFixture(QStringLiteral("--fixture-down")));
+    QVERIFY(tickUntil([&] { return !detector->TagPresent; }));
+    QCOMPARE(left.count(), 1);
+    QVERIFY(!api.IsReaderFound());
+
+    // The simulator connects to the new daemon's reader by itself.
+    QVERIFY(RunFixture(QStringLiteral("--fixture-up")));
+    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    QVERIFY(api.IsReaderFound());
+    QVERIFY(reader.count() >= 2);
+}
+
+QTEST_MAIN(TestE2eRecovery)
+#include "tst_e2e_recovery.moc"
