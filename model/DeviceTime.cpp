@@ -77,17 +77,6 @@ QDateTime DeviceTimeToDateTime(DeviceTime time)
                      Qt::LocalTime);
 }
 
-QString DeviceTimeText(DeviceTime time)
-{
-    const DeviceCalendar c = DeviceTimeToCalendar(time);
-    return QStringLiteral("%1.%2.%3 %4:%5")
-        .arg(c.Day + 1, 2, 10, QLatin1Char('0'))
-        .arg(c.Month + 1, 2, 10, QLatin1Char('0'))
-        .arg(c.Year, 4, 10, QLatin1Char('0'))
-        .arg(c.Hours, 2, 10, QLatin1Char('0'))
-        .arg(c.Minutes, 2, 10, QLatin1Char('0'));
-}
-
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out)
 {
     const QDate date = dateTime.date();

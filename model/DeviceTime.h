@@ -38,14 +38,13 @@ bool CalendarToDeviceTime(const DeviceCalendar &calendar, DeviceTime &out);
 
 // A local-time QDateTime with the same calendar fields (no zone conversion).
 QDateTime DeviceTimeToDateTime(DeviceTime time);
-// "dd.MM.yyyy hh:mm" from the calendar fields themselves: the logger's wall
-// clock has no daylight saving, so a time that the desktop's zone skips still shows.
-QString DeviceTimeText(DeviceTime time);
 // Takes the QDateTime's own date and time fields; false outside 1970..2099.
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out);
 
 // How every time of the logger is shown and read back from a shown text.
 constexpr char DeviceTimeFormat[] = "dd.MM.yyyy hh:mm";
 // The time as DeviceTimeFormat gives it, written from the calendar fields
-// directly (an archive table formats tens of thousands of them).
+// directly: an archive table formats tens of thousands of them, and the
+// logger's wall clock has no daylight saving, so a time that the desktop's
+// zone skips still shows.
 QString DeviceTimeText(DeviceTime time);

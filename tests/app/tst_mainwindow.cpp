@@ -321,14 +321,18 @@ void TestMainWindow::refusedAccessIsExplained()
     QVERIFY(!w.Workspace()->isEnabled());
     QVERIFY(!button(w, "exitButton")->isHidden());
 
-    // An administrator lets the user in: the window searches as usual.
+    // An administrator lets the user in: the window searches as usual, once
+    // the detector's search back-off has run out.
     pcsc->establishStatus = SCARD_S_SUCCESS;
     pcsc->connectStatuses.clear();
     pcsc->cardPresent = false;
-    tick(*w.Detector());
-    w.OnVialtoStatePoll();
-    QCOMPARE(w.windowTitle(), russianSystem() ? QStringLiteral("Tevrok Vialto - Нет подключения")
-                                              : QStringLiteral("Tevrok Vialto - No connection"));
+    const QString noConnection = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет подключения")
+                                                 : QStringLiteral("Tevrok Vialto - No connection");
+    for (int ticks = 0; ticks < 100 && w.windowTitle() != noConnection; ++ticks) {
+        tick(*w.Detector());
+        w.OnVialtoStatePoll();
+    }
+    QCOMPARE(w.windowTitle(), noConnection);
     QCOMPARE(dialogs.messages.size(), 1);
 }
 
