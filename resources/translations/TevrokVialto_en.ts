@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
     <context>
+        <name>ArcChart</name>
+        <message>
+            <source>Весь график</source>
+            <translation>Whole chart</translation>
+        </message>
+        <message>
+            <source>Нет значений для графика</source>
+            <translation>No values to chart</translation>
+        </message>
+        <message>
+            <source>°C</source>
+            <translation>°C</translation>
+        </message>
+        <message>
+            <source>Диапазон %1: %2 °C</source>
+            <translation>Range %1: %2 °C</translation>
+        </message>
+        <message>
+            <source>Сессия %1</source>
+            <translation>Session %1</translation>
+        </message>
+        <message>
+            <source>ошибка датчика</source>
+            <translation>sensor error</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
+    </context>
+    <context>
         <name>ArcView</name>
         <message>
             <source>
@@ -662,69 +693,6 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         </message>
     </context>
     <context>
-        <name>TViolationsProfileTree</name>
-        <message>
-            <source>ДИАПАЗОН №%1</source>
-            <translation>RANGE No%1</translation>
-        </message>
-        <message>
-            <source>мин</source>
-            <translation>min</translation>
-        </message>
-        <message>
-            <source>Суммарно</source>
-            <translation>Summary</translation>
-        </message>
-        <message>
-            <source>Разово</source>
-            <translation>Once</translation>
-        </message>
-        <message>
-            <source>Ниже порога</source>
-            <translation>Below the threshold</translation>
-        </message>
-        <message>
-            <source>Выше порога</source>
-            <translation>Above the threshold</translation>
-        </message>
-        <message>
-            <source>Выключен</source>
-            <translation>Switched off</translation>
-        </message>
-        <message>
-            <source>Включен</source>
-            <translation>Switched on</translation>
-        </message>
-        <message>
-            <source>Диапазон</source>
-            <translation>Range</translation>
-        </message>
-        <message>
-            <source>Разово/Суммарно</source>
-            <translation>Once/Summary</translation>
-        </message>
-        <message>
-            <source>Выше/Ниже порога</source>
-            <translation>Above/Below threshold</translation>
-        </message>
-        <message>
-            <source>Порог</source>
-            <translation>Threshold</translation>
-        </message>
-        <message>
-            <source> (-40..+120 °C)</source>
-            <translation> (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source> (-25..+55 °C)</source>
-            <translation> (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
-            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
-        </message>
-    </context>
-    <context>
         <name>TStatViewTree</name>
         <message>
             <source> (идёт запись)</source>
@@ -818,6 +786,69 @@ Date Time       Ses. Profile Duration, min.
         <message>
             <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
             <translation>GET PART OF ARCHIVE</translation>
+        </message>
+    </context>
+    <context>
+        <name>TViolationsProfileTree</name>
+        <message>
+            <source>ДИАПАЗОН №%1</source>
+            <translation>RANGE No%1</translation>
+        </message>
+        <message>
+            <source>мин</source>
+            <translation>min</translation>
+        </message>
+        <message>
+            <source>Суммарно</source>
+            <translation>Summary</translation>
+        </message>
+        <message>
+            <source>Разово</source>
+            <translation>Once</translation>
+        </message>
+        <message>
+            <source>Ниже порога</source>
+            <translation>Below the threshold</translation>
+        </message>
+        <message>
+            <source>Выше порога</source>
+            <translation>Above the threshold</translation>
+        </message>
+        <message>
+            <source>Выключен</source>
+            <translation>Switched off</translation>
+        </message>
+        <message>
+            <source>Включен</source>
+            <translation>Switched on</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>Разово/Суммарно</source>
+            <translation>Once/Summary</translation>
+        </message>
+        <message>
+            <source>Выше/Ниже порога</source>
+            <translation>Above/Below threshold</translation>
+        </message>
+        <message>
+            <source>Порог</source>
+            <translation>Threshold</translation>
+        </message>
+        <message>
+            <source> (-40..+120 °C)</source>
+            <translation> (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source> (-25..+55 °C)</source>
+            <translation> (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
+            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
         </message>
     </context>
     <context>
