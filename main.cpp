@@ -12,5 +12,9 @@ int main(int argc, char *argv[])
     Resources::init();
     MainWindow window;
     window.show();
+    // tevrok-vialto FILE: a saved SETTINGS.BIN or ARCHIVE.BIN, read-only.
+    const QStringList arguments = application.arguments();
+    if (arguments.size() > 1)
+        window.OpenLoggerFile(arguments.at(1));
     return application.exec();
 }

@@ -106,6 +106,22 @@ ARCHIVE
             <source>- NFC считыватель </source>
             <translation>- NFC reader </translation>
         </message>
+        <message>
+            <source>- Файл "</source>
+            <translation>- File "</translation>
+        </message>
+        <message>
+            <source>ЗАКРЫТЬ ФАЙЛ</source>
+            <translation>CLOSE FILE</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Файл "%1" не открыт: %2</source>
+            <translation>The file "%1" was not opened: %2</translation>
+        </message>
     </context>
     <context>
         <name>ModbusClient</name>
