@@ -8,12 +8,13 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int LeftMargin = 56;
 constexpr int RightMargin = 16;
-constexpr int TopMargin = 24;
+constexpr int TopMargin = 32;
 constexpr int BottomMargin = 40;
 constexpr int MaxCelsiusTicks = 8;
 constexpr int TimeLabelWidth = 110;
@@ -162,6 +163,30 @@ void ArcChart::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing, false);
     drawFlags(painter, mapping);
     drawHover(painter, mapping);
+    painter.setClipping(false);
+    drawLegend(painter);
+}
+
+void ArcChart::drawLegend(QPainter &painter) const
+{
+    // Only the marks that occur are named, right to left before the reset button.
+    const auto has = [this](bool ChartPoint::*flag) {
+        return std::any_of(points.begin(), points.end(), [flag](const ChartPoint &p) { return p.*flag; });
+    };
+    const QFontMetrics metrics(font());
+    double right = resetButton->x() - 12;
+    const auto entry = [&](const QColor &color, const QString &text) {
+        const double left = right - metrics.horizontalAdvance(text) - 12;
+        painter.fillRect(QRectF(left, TopMargin / 2 - 4, 6, 8), color);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(left + 10, 0, right - left, TopMargin), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+        right = left - 12;
+    };
+    if (has(&ChartPoint::lowBattery))
+        entry(LowBatteryColor, tr("низкий заряд"));
+    if (has(&ChartPoint::sensorError))
+        entry(SensorErrorColor, tr("ошибка датчика"));
 }
 
 void ArcChart::drawAxes(QPainter &painter, const ChartMapping &mapping) const

@@ -69,6 +69,7 @@ private:
     void drawSessions(QPainter &painter, const ChartMapping &mapping) const;
     void drawFlags(QPainter &painter, const ChartMapping &mapping) const;
     void drawHover(QPainter &painter, const ChartMapping &mapping) const;
+    void drawLegend(QPainter &painter) const;
 
     QVector<ArchiveValue> values;
     QVector<ChartThreshold> thresholds;
