@@ -183,6 +183,8 @@ void MainWindow::tag_OnTagEvent(NTAG_I2C_API &)
 
 void MainWindow::tag_OnTagRemovedEvent(NTAG_I2C_API &)
 {
+    if (fileOpen())
+        return; // the open file stays shown
     SetConnected(false, false);
 }
 

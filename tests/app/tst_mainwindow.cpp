@@ -328,9 +328,12 @@ void TestMainWindow::savedFileOpensReadOnlyAndCloses()
     // Read-only: the settings cannot go back to a logger.
     QVERIFY(!button(w, "saveButton")->isEnabled());
     QVERIFY(!button(w, "storageButton")->isEnabled());
-    // The regular polls keep it.
+    // The regular polls keep it, and so does a logger leaving.
     w.OnVialtoStatePoll();
+    tagHandler::StorageInfoStruct gone;
+    w.tag_OnTagRemovedEvent(gone);
     QCOMPARE(w.windowTitle(), FileTitle(path));
+    QVERIFY(w.Workspace()->isEnabled());
 
     button(w, "closeFileButton")->click();
     QVERIFY(w.OpenedFile().isEmpty());
@@ -338,6 +341,13 @@ void TestMainWindow::savedFileOpensReadOnlyAndCloses()
     QVERIFY(button(w, "closeFileButton")->isHidden());
     QVERIFY(!button(w, "exitButton")->isHidden());
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 0);
+
+    // A logger arriving closes the file as well.
+    QVERIFY(w.OpenLoggerFile(path));
+    tagHandler::StorageInfoStruct arrived;
+    w.tag_OnTagEvent(arrived);
+    QVERIFY(w.OpenedFile().isEmpty());
+    QVERIFY(button(w, "closeFileButton")->isHidden());
 }
 
 void TestMainWindow::badFileChangesNothing_data()
