@@ -46,5 +46,9 @@ int main(int argc, char *argv[])
     // converted to Windows-1251 explicitly where they are written.
     MainWindow window;
     window.show();
+    // tevrok-vialto FILE: a saved SETTINGS.BIN or ARCHIVE.BIN, read-only.
+    const QStringList arguments = application.arguments();
+    if (arguments.size() > 1)
+        window.OpenLoggerFile(arguments.at(1));
     return application.exec();
 }

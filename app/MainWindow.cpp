@@ -5,15 +5,21 @@
 #include "app/Styles.h"
 #include "app/VialtoWidgets.h"
 #include "modbus/ModbusClientNfc.h"
+#include "model/LoggerFile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +47,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     exitButton->setObjectName("exitButton");
     languageButton = new QPushButton("EN", this);
     languageButton->setObjectName("languageButton");
+    closeFileButton = new QPushButton(this);
+    closeFileButton->setObjectName("closeFileButton");
+    closeFileButton->hide();
+    setAcceptDrops(true);
     pollTimer = new QTimer(this);
 
     if (FrameExtension::isCompositionEnabled()) {
@@ -70,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(detector.get(), &tagHandler::ReaderConnection, this, &MainWindow::OnReaderConnection);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
+    connect(closeFileButton, &QPushButton::clicked, this, &MainWindow::CloseLoggerFile);
     connect(pollTimer, &QTimer::timeout, this, [this] { OnVialtoStatePoll(false); });
 
     buildLayout();
@@ -133,6 +144,7 @@ void MainWindow::buildLayout()
     auto *topRow = new QHBoxLayout;
     topRow->addWidget(logoLabel, 0, Qt::AlignLeft);
     topRow->addWidget(productLabel, 0, Qt::AlignCenter);
+    topRow->addWidget(closeFileButton, 0, Qt::AlignRight);
     topRow->addWidget(languageButton, 0, Qt::AlignRight);
     mainLayout->addLayout(topRow);
     mainLayout->addWidget(workspace, 0);
@@ -142,6 +154,7 @@ void MainWindow::buildLayout()
     languageButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     exitButton->setStyleSheet(ButtonStyle12);
     languageButton->setStyleSheet(ButtonStyle12);
+    closeFileButton->setStyleSheet(ButtonStyle12);
 }
 
 void MainWindow::SetConnected(bool connected, bool force)
@@ -164,22 +177,28 @@ QString MainWindow::titlePrefix() const
 
 void MainWindow::tag_OnTagEvent(NTAG_I2C_API &)
 {
+    CloseLoggerFile();
     SetConnected(true, false);
 }
 
 void MainWindow::tag_OnTagRemovedEvent(NTAG_I2C_API &)
 {
+    if (fileOpen())
+        return; // the open file stays shown
     SetConnected(false, false);
 }
 
 void MainWindow::tag_OnTagEvent(tagHandler::StorageInfoStruct &storageInfo)
 {
+    CloseLoggerFile();
     Storage = storageInfo;
     SetConnected(true, false);
 }
 
 void MainWindow::tag_OnTagRemovedEvent(tagHandler::StorageInfoStruct &storageInfo)
 {
+    if (fileOpen())
+        return; // the file stays; the volume it may have come from was not shown
     Storage = storageInfo;
     SetConnected(false, false);
 }
@@ -200,7 +219,11 @@ void MainWindow::OnVialtoStatePoll(bool force)
     if (SavedGeometry.isEmpty())
         SavedGeometry = saveGeometry();
     const QString prefix = titlePrefix();
-    if (detector->TagPresent) {
+    if (fileOpen()) {
+        setWindowTitle(prefix + tr("- Файл \"") + QDir::toNativeSeparators(Storage.FilePath) + "\"");
+        SetConnected(true, false);
+        workspace->PollStorage(force);
+    } else if (detector->TagPresent) {
         setWindowTitle(prefix + tr("- NFC считыватель ") + detector->ReaderName);
         if (!workspace->PollNfc(force)) {
             // The detector identifies the tag again at its next tick.
@@ -236,6 +259,7 @@ void MainWindow::warnAccessRefused()
 void MainWindow::Retranslate()
 {
     exitButton->setText(tr("ВЫХОД"));
+    closeFileButton->setText(tr("ЗАКРЫТЬ ФАЙЛ"));
     workspace->Retranslate();
     OnVialtoStatePoll(true);
 }
@@ -250,4 +274,54 @@ void MainWindow::LanguageSelect_OnClick()
         QApplication::removeTranslator(&Translator());
     }
     Retranslate();
+}
+
+bool MainWindow::OpenLoggerFile(const QString &path)
+{
+    tagHandler::StorageInfoStruct file;
+    QString reason;
+    if (OpenSavedLoggerFile(path, file, reason) != LoggerFileError::None) {
+        Dialogs::Critical(this, tr("Ошибка"),
+                          tr("Файл \"%1\" не открыт: %2").arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
+    Storage = file;
+    workspace->ForgetLogger();
+    closeFileButton->show();
+    OnVialtoStatePoll(true);
+    return true;
+}
+
+void MainWindow::CloseLoggerFile()
+{
+    if (!fileOpen())
+        return;
+    Storage = detector->Storage;
+    workspace->ForgetLogger();
+    closeFileButton->hide();
+    OnVialtoStatePoll(true);
+}
+
+namespace {
+// The one local file of a drag, or an empty text.
+QString DroppedFile(const QMimeData *mime)
+{
+    const QList<QUrl> urls = mime->urls();
+    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenLoggerFile(path);
 }

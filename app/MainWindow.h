@@ -14,6 +14,8 @@
 #include <memory>
 
 class ModbusClientNfc;
+class QDragEnterEvent;
+class QDropEvent;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,13 @@ public:
 
     // The detector, for tests that hand it volumes or watch its state.
     tagHandler *Detector() const { return detector.get(); }
+
+    // Shows a saved SETTINGS.BIN or ARCHIVE.BIN as if its USB logger were
+    // attached, read-only, until it is closed or a logger arrives. A bad file
+    // gets its reason in a message box and changes nothing; false then.
+    bool OpenLoggerFile(const QString &path);
+    void CloseLoggerFile();
+    QString OpenedFile() const { return Storage.FilePath; }
     VialtoWidgets *Workspace() const { return workspace; }
 
 public slots:
@@ -52,12 +61,17 @@ public slots:
     void OnVialtoStatePoll(bool force = false);
     void LanguageSelect_OnClick();
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void placeOnScreen();
     void buildLayout();
     QString titlePrefix() const;
     QString storageTitle() const;
     void warnAccessRefused();
+    bool fileOpen() const { return !Storage.FilePath.isEmpty(); }
 
     tagHandler::StorageInfoStruct Storage;
     QByteArray SavedGeometry;
@@ -74,6 +88,7 @@ private:
     VialtoWidgets *workspace;
     QPushButton *exitButton;
     QPushButton *languageButton;
+    QPushButton *closeFileButton;
     QTimer *pollTimer;
     bool accessRefusalShown = false;
 };

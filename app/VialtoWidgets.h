@@ -36,6 +36,8 @@ public:
     // Refresh from the USB logger volume described by the storage record.
     void PollStorage(bool force);
     void Retranslate();
+    // Empties the tabs and the images, so that the next poll reads its logger from nothing.
+    void ForgetLogger() { ResetWorkspace(false); }
 
     VialtoState *StatePanel() const { return statePanel; }
     TSettings *Settings() const { return settings; }

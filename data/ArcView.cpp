@@ -1,10 +1,12 @@
 #include "data/ArcView.h"
 
 #include "app/Styles.h"
+#include "data/ArcChart.h"
 #include "model/ModelCodes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTextStream>
 
@@ -128,16 +130,24 @@ void ArcViewTable::ShowFullModel(quint32 model)
         setCurrentIndex(fullModel->index(fullModel->rowCount() - 1, 0));
 }
 
-ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), table(new ArcViewTable(this))
+ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), chart(new ArcChart), table(new ArcViewTable)
 {
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName("arcSplitter");
+    splitter->setChildrenCollapsible(true);
+    splitter->addWidget(chart);
+    splitter->addWidget(table);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(table);
+    layout->addWidget(splitter);
 }
 
 void ArcView::Clear()
 {
     // The filtered list and the note belong to the report options; the workspace rebuilds them.
     table->FullModel()->clear();
+    chart->Clear();
 }
 
 bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model, quint32)
@@ -147,6 +157,7 @@ bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 mode
     table->setModel(nullptr);
     const bool shown = table->AddImageRows(image, model);
     table->ShowFullModel(model);
+    chart->SetValues(ArchiveValues(image, model));
     return shown;
 }
 

@@ -4,12 +4,14 @@
 // image. Besides the full value list shown on screen, the table keeps the
 // filtered list and the note that the data workspace builds from the report
 // options; the report prints the filtered list (the full one when it is empty).
+// The temperature chart sits above the table, in a splitter.
 
 #include "data/TDataViewWidget.h"
 #include "model/ArchiveValues.h"
 
 #include <QTableView>
 
+class ArcChart;
 class QStandardItem;
 class QStandardItemModel;
 
@@ -70,9 +72,11 @@ public:
     int ShownValuesCount() const override;
 
     ArcViewTable *Table() const { return table; }
+    ArcChart *Chart() const { return chart; }
 
 private:
     QDateTime rowTime(int row) const;
 
+    ArcChart *chart;
     ArcViewTable *table;
 };

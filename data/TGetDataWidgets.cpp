@@ -2,6 +2,7 @@
 
 #include "app/PlatformWindow.h"
 #include "app/Styles.h"
+#include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/QRoundProgressBar.h"
 #include "data/TGetArc.h"
@@ -245,6 +246,7 @@ void TGetDataWidgets::OnShow(bool nfc_storage)
         Retranslate();
     }
     archiveShown = archiveDownload->RefreshView(nfc_storage);
+    archiveView->Chart()->SetThresholds(ChartThresholds(*settingsImage, state->model));
     UpdateReportOptions(ModeValues);
     if (archiveShown) {
         const int mode = CurrentMode();
@@ -441,6 +443,7 @@ void TGetDataWidgets::ApplyFilter()
     for (int i = 0; i < sessionList->count(); ++i)
         if (sessionList->item(i)->checkState() != Qt::Checked)
             hiddenSessions << sessionList->item(i)->data(SessionRole).toUInt();
+    archiveView->Chart()->SetHiddenSessions(hiddenSessions);
     const QStandardItemModel *values = table->FullModel();
     QStandardItemModel *filtered = table->FilteredModel();
     filtered->clear();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -142,6 +143,8 @@ int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &ar
 
 QString LoggerFilePath(const LoggerStorageInfo &storage)
 {
+    if (!storage.FilePath.isEmpty())
+        return storage.FilePath;
     // A record without a volume must not read a file of the current directory.
     if (storage.Volume.rootPath().isEmpty())
         return QString();
@@ -186,4 +189,59 @@ bool ReadLoggerFile(const LoggerStorageInfo &storage, TManufactureSettings *fact
 {
     return ReadLoggerFileAt(LoggerFilePath(storage), storage, factory, settings, archive, state) ==
            LoggerFileError::None;
+}
+
+namespace {
+QString Hex16(quint16 value)
+{
+    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+} // namespace
+
+QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size)
+{
+    switch (error) {
+    case LoggerFileError::TooShort:
+        return header.model == 0 ? QStringLiteral("too short: %1 bytes, not even the model prefix").arg(size)
+                                 : QStringLiteral("too short: %1 bytes, the header of model %2 needs %3")
+                                       .arg(size)
+                                       .arg(header.model)
+                                       .arg(LoggerFile::HeaderSize(header.model));
+    case LoggerFileError::UnknownModel:
+        return QStringLiteral("unknown model prefix \"%1\"")
+            .arg(QString::fromLatin1(header.prefix.toPercentEncoding()));
+    case LoggerFileError::BadCrc:
+        return QStringLiteral("bad header CRC: stored %1, computed %2")
+            .arg(Hex16(header.storedCrc), Hex16(header.computedCrc));
+    case LoggerFileError::TooLong:
+        return QStringLiteral("too long: more than %1 bytes").arg(LoggerFile::ArchiveSize);
+    default:
+        return QStringLiteral("cannot be read");
+    }
+}
+
+LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &storage, QString &reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return LoggerFileError::CannotOpen;
+    }
+    // A header and 514 blocks at most: a larger file is read no further.
+    const QByteArray bytes = file.read(LoggerFile::ArchiveSize + 1);
+    LoggerFileHeader header;
+    const LoggerFileError error = bytes.size() > LoggerFile::ArchiveSize
+                                      ? LoggerFileError::TooLong
+                                      : DecodeLoggerFileHeader(bytes, header);
+    if (error != LoggerFileError::None) {
+        reason = LoggerFileRefusalReason(error, header, bytes.size());
+        return error;
+    }
+    LoggerStorageInfo opened;
+    opened.SerialNumber = (qint64(header.model) << 24) | (header.factory.serial & 0xFFFFFF);
+    opened.SettingsOnly = bytes.size() <= LoggerFile::HeaderSize(header.model);
+    DateTimeToDeviceTime(QFileInfo(file).lastModified(), opened.FileTime);
+    opened.FilePath = path;
+    storage = opened;
+    return LoggerFileError::None;
 }

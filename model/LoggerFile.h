@@ -48,6 +48,7 @@ enum class LoggerFileError
     TooShort,     // shorter than the header its prefix announces
     UnknownModel, // the prefix names no USB logger
     BadCrc,
+    TooLong, // a saved file larger than a whole ARCHIVE.BIN
 };
 
 struct LoggerFileHeader
@@ -88,8 +89,18 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
 // buttons are not touched. Returns the number of whole blocks copied.
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive);
 
-// The file of the volume: SETTINGS.BIN for a settings-only volume, else
-// ARCHIVE.BIN; empty when the record names no volume.
+// Why a file is refused, in one line (the inspector prints the same).
+QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size);
+
+// Checks a saved SETTINGS.BIN or ARCHIVE.BIN (a copy from a logger volume or
+// an archive saved by the application) and fills the record with which the
+// volume's poll reads it: serial number, settings-only when the file holds no
+// more than its header, file time, FilePath. On a bad file the reason is set
+// and the record is untouched.
+LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &storage, QString &reason);
+
+// The file of the record: FilePath when set; else SETTINGS.BIN of a
+// settings-only volume or ARCHIVE.BIN; empty when the record names neither.
 QString LoggerFilePath(const LoggerStorageInfo &storage);
 
 // Reads the file at path as the storage record says (the block area only

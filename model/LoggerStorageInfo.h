@@ -20,4 +20,7 @@ struct LoggerStorageInfo
     bool TemperatureValid = false;
     // Last modification of ARCHIVE.BIN or SETTINGS.BIN.
     DeviceTime FileTime = 0;
+    // A saved logger file shown as if its volume were attached; empty for a
+    // volume. Such a record is read-only: no settings are written beside it.
+    QString FilePath;
 };

@@ -520,7 +520,7 @@ void TSettings::ShowSettings()
 
     writable = (state->status & (StatusConfigured | StatusClockSet)) != (StatusConfigured | StatusClockSet);
     if (IsModelIn(Model(), UsbModelsMask))
-        writable = writable && storage->SettingsOnly;
+        writable = writable && storage->SettingsOnly && storage->FilePath.isEmpty();
 
     if (Model() == ModelThermometer) {
         ShowPatient();

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
     <context>
+        <name>ArcChart</name>
+        <message>
+            <source>Весь график</source>
+            <translation>Whole chart</translation>
+        </message>
+        <message>
+            <source>Нет значений для графика</source>
+            <translation>No values to chart</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
+        <message>
+            <source>ошибка датчика</source>
+            <translation>sensor error</translation>
+        </message>
+        <message>
+            <source>°C</source>
+            <translation>°C</translation>
+        </message>
+        <message>
+            <source>Диапазон %1: %2 °C</source>
+            <translation>Range %1: %2 °C</translation>
+        </message>
+        <message>
+            <source>Сессия %1</source>
+            <translation>Session %1</translation>
+        </message>
+    </context>
+    <context>
         <name>ArcView</name>
         <message>
             <source>
@@ -105,6 +136,22 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
 В локальном сеансе рабочего стола доступ есть у активного пользователя. Для удалённого сеанса (SSH, удалённый рабочий стол) или сеанса без экрана администратор должен разрешить действия org.debian.pcsc-lite.access_pcsc и org.debian.pcsc-lite.access_card правилом polkit (man tevrok-vialto).</source>
             <translation>The smart-card service pcscd refused this user access to the reader.
 In a local desktop session the active user has access. For a remote session (SSH, remote desktop) or a session without a screen an administrator must allow the actions org.debian.pcsc-lite.access_pcsc and org.debian.pcsc-lite.access_card with a polkit rule (man tevrok-vialto).</translation>
+        </message>
+        <message>
+            <source>- Файл "</source>
+            <translation>- File "</translation>
+        </message>
+        <message>
+            <source>ЗАКРЫТЬ ФАЙЛ</source>
+            <translation>CLOSE FILE</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Файл "%1" не открыт: %2</source>
+            <translation>The file "%1" was not opened: %2</translation>
         </message>
     </context>
     <context>

@@ -7,6 +7,7 @@
 #include "FatVolume.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
@@ -151,6 +152,8 @@ void TestE2eWindow::demoLoggerOnTheReader()
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes.last(), russianSystem() ? QString("Данные получены") : QString("Data received"));
     QVERIFY(data->ArchiveView()->ShownValuesCount() > 500);
+    // The chart above the table draws the same values.
+    QCOMPARE(data->ArchiveView()->Chart()->Points().size(), data->ArchiveView()->ShownValuesCount());
     screenshot(w, "archive");
     w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(2);
     screenshot(w, "report");

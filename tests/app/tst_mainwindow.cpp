@@ -8,14 +8,19 @@
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
+#include "data/ArcView.h"
+#include "data/TGetDataWidgets.h"
+#include "model/ModelCodes.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -78,6 +83,10 @@ private slots:
     void usbLoggerComesAndGoes();
     void refusedAccessIsExplained_data();
     void refusedAccessIsExplained();
+    void savedFileOpensReadOnlyAndCloses();
+    void badFileChangesNothing_data();
+    void badFileChangesNothing();
+    void droppedFileOpens();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -334,6 +343,133 @@ void TestMainWindow::refusedAccessIsExplained()
     }
     QCOMPARE(w.windowTitle(), noConnection);
     QCOMPARE(dialogs.messages.size(), 1);
+}
+
+namespace {
+QString WriteFile(const QTemporaryDir &directory, const QString &name, const QByteArray &bytes)
+{
+    QFile file(directory.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return file.fileName();
+}
+
+QByteArray AlarmArchive()
+{
+    using namespace LoggerFixtures;
+    return ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, 1709294400, 1, 50),
+                                                 DataBlock(ModelUsbAlarm, 2, 1709394400, 1, 30)});
+}
+
+QString FileTitle(const QString &path)
+{
+    return "Tevrok Vialto " + QString(russianSystem() ? "- Файл \"" : "- File \"") +
+           QDir::toNativeSeparators(path) + "\"";
+}
+} // namespace
+
+void TestMainWindow::savedFileOpensReadOnlyAndCloses()
+{
+    QTemporaryDir directory;
+    const QString path = WriteFile(directory, "copy.bin", AlarmArchive());
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QVERIFY(w.OpenLoggerFile(path));
+    QCOMPARE(w.windowTitle(), FileTitle(path));
+    QCOMPARE(tabTitles(w), russianSystem() ? russianTabs : englishTabs);
+    QVERIFY(button(w, "exitButton")->isHidden());
+    QVERIFY(!button(w, "closeFileButton")->isHidden());
+    QVERIFY(w.Workspace()->isEnabled());
+    QVERIFY(w.findChild<QLabel *>("title")->text().startsWith("Tevrok-Vialto-USB-A"));
+    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // Read-only: the settings cannot go back to a logger.
+    QVERIFY(!button(w, "saveButton")->isEnabled());
+    QVERIFY(!button(w, "storageButton")->isEnabled());
+    // The regular polls keep it, and so does a logger leaving.
+    w.OnVialtoStatePoll();
+    tagHandler::StorageInfoStruct gone;
+    w.tag_OnTagRemovedEvent(gone);
+    QCOMPARE(w.windowTitle(), FileTitle(path));
+    QVERIFY(w.Workspace()->isEnabled());
+
+    button(w, "closeFileButton")->click();
+    QVERIFY(w.OpenedFile().isEmpty());
+    QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- Нет подключения" : "- No connection"));
+    QVERIFY(button(w, "closeFileButton")->isHidden());
+    QVERIFY(!button(w, "exitButton")->isHidden());
+    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 0);
+
+    // A logger arriving closes the file as well.
+    QVERIFY(w.OpenLoggerFile(path));
+    tagHandler::StorageInfoStruct arrived;
+    w.tag_OnTagEvent(arrived);
+    QVERIFY(w.OpenedFile().isEmpty());
+    QVERIFY(button(w, "closeFileButton")->isHidden());
+}
+
+void TestMainWindow::badFileChangesNothing_data()
+{
+    using namespace LoggerFixtures;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("bad CRC") << SettingsBin(ModelUsbAlarm, Crc::Broken) << "bad header CRC";
+    QTest::newRow("short") << QByteArray("fa") << "too short: 2 bytes";
+    QTest::newRow("unknown prefix") << QByteArray("xx").append(400, '\0') << "unknown model prefix";
+    QTest::newRow("too long") << AlarmArchive().append('\0') << "too long";
+}
+
+void TestMainWindow::badFileChangesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir directory;
+    const QString good = WriteFile(directory, "good.bin", AlarmArchive());
+    const QString bad = WriteFile(directory, "bad.bin", bytes);
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    QVERIFY(w.OpenLoggerFile(good));
+    FakeDialogs dialogs;
+    QVERIFY(!w.OpenLoggerFile(bad));
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Critical);
+    QVERIFY2(dialogs.messages[0].text.contains(QDir::toNativeSeparators(bad)) &&
+                 dialogs.messages[0].text.contains(reason),
+             qPrintable(dialogs.messages[0].text));
+    QCOMPARE(w.OpenedFile(), good);
+    QCOMPARE(w.windowTitle(), FileTitle(good));
+    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // A missing file is refused the same way.
+    QVERIFY(!w.OpenLoggerFile(directory.filePath("missing.bin")));
+    QCOMPARE(w.OpenedFile(), good);
+}
+
+void TestMainWindow::droppedFileOpens()
+{
+    QTemporaryDir directory;
+    const QString path = WriteFile(directory, "SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm));
+    MainWindow w;
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    QCOMPARE(w.OpenedFile(), path);
+    QCOMPARE(w.windowTitle(), FileTitle(path));
+    // A settings-only file: the settings tab alone, and no writing of SETTINGS.TXT beside it.
+    QCOMPARE(tabTitles(w), QStringList{russianSystem() ? "НАСТРОЙКИ" : "SETTINGS"});
+    QVERIFY(!button(w, "storageButton")->isEnabled());
+
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    refused.ignore();
+    QApplication::sendEvent(&w, &refused);
+    QVERIFY(!refused.isAccepted());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -236,26 +236,6 @@ QJsonObject ArchiveJson(const QByteArray &area, quint32 model)
             {"blocks", blocks}};
 }
 
-QString RefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size)
-{
-    switch (error) {
-    case LoggerFileError::TooShort:
-        return header.model == 0 ? QStringLiteral("too short: %1 bytes, not even the model prefix").arg(size)
-                                 : QStringLiteral("too short: %1 bytes, the header of model %2 needs %3")
-                                       .arg(size)
-                                       .arg(header.model)
-                                       .arg(LoggerFile::HeaderSize(header.model));
-    case LoggerFileError::UnknownModel:
-        return QStringLiteral("unknown model prefix \"%1\"")
-            .arg(QString::fromLatin1(header.prefix.toPercentEncoding()));
-    case LoggerFileError::BadCrc:
-        return QStringLiteral("bad header CRC: stored %1, computed %2")
-            .arg(Hex(header.storedCrc, 4), Hex(header.computedCrc, 4));
-    default:
-        return QStringLiteral("cannot be read");
-    }
-}
-
 LoggerFileReport BlockAreaReport(const QByteArray &bytes, std::optional<quint32> model)
 {
     LoggerFileReport report;
@@ -286,7 +266,7 @@ LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32
     LoggerFileHeader header;
     const LoggerFileError error = DecodeLoggerFileHeader(bytes, header);
     if (error != LoggerFileError::None) {
-        report.reason = RefusalReason(error, header, bytes.size());
+        report.reason = LoggerFileRefusalReason(error, header, bytes.size());
         return report;
     }
     const bool archive = bytes.size() > LoggerFile::HeaderSize(header.model);

@@ -1,0 +1,86 @@
+#pragma once
+
+// The archive's temperature over time, on the ARCHIVE page above the table.
+// Drawn with QPainter from the decoded values (never from the table's texts),
+// decimated to a min/max envelope per pixel column so that a full archive
+// paints as fast as a few thousand points. Wheel zooms the time axis about
+// the cursor, a right-button (or Shift) drag zooms into a rectangle, a left
+// drag pans, a double click or the reset button shows everything; hovering
+// names the time and value of the nearest point.
+
+#include "data/ChartGeometry.h"
+
+#include <QPoint>
+#include <QWidget>
+
+class QRubberBand;
+class QToolButton;
+
+class ArcChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ArcChart(QWidget *parent = nullptr);
+
+    void SetValues(const QVector<ArchiveValue> &values);
+    void SetThresholds(const QVector<ChartThreshold> &thresholds);
+    // Sessions unchecked in the report options are not drawn.
+    void SetHiddenSessions(const QSet<quint32> &sessions);
+    void Clear();
+    // Shows every drawn value again.
+    void ResetZoom();
+
+    ChartRange ShownRange() const { return range; }
+    const QVector<ChartPoint> &Points() const { return points; }
+    // The plot rectangle inside the widget (axes and labels lie outside).
+    QRectF PlotRect() const;
+    // What the hover tooltip says; empty when the cursor is off the plot.
+    QString HoverText() const { return hoverText; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    enum class Drag
+    {
+        None,
+        Pan,
+        Zoom
+    };
+
+    void rebuildPoints();
+    void setRange(const ChartRange &shown);
+    void updateHover(const QPoint &position);
+    void retranslate();
+    void placeResetButton();
+    void drawBand(QPainter &painter, const ChartMapping &mapping) const;
+    void drawAxes(QPainter &painter, const ChartMapping &mapping) const;
+    void drawSessions(QPainter &painter, const ChartMapping &mapping) const;
+    void drawFlags(QPainter &painter, const ChartMapping &mapping) const;
+    void drawHover(QPainter &painter, const ChartMapping &mapping) const;
+    void drawLegend(QPainter &painter) const;
+
+    QVector<ArchiveValue> values;
+    QVector<ChartThreshold> thresholds;
+    QSet<quint32> hiddenSessions;
+    QVector<ChartPoint> points;
+    ChartRange range;
+    Drag drag = Drag::None;
+    QPoint dragStart;
+    ChartRange dragRange;
+    QRubberBand *rubberBand;
+    QToolButton *resetButton;
+    int hoverIndex = -1;
+    QString hoverText;
+};

@@ -1,0 +1,315 @@
+#include "data/ChartGeometry.h"
+
+#include "model/ModelCodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace VialtoDataStruct;
+
+namespace {
+constexpr double MinCelsiusSpan = 2.0;
+constexpr double MinTimeSpan = 120.0;
+constexpr double MarginShare = 0.1;
+constexpr double MinZoomSpan = 60.0;
+
+// Logger-clock steps that read well on a time axis, in seconds.
+constexpr double TimeSteps[] = {60,      120,     300,      600,      900,      1800,     3600,    7200,
+                                10800,   21600,   43200,    86400,    172800,   604800,   1209600, 2419200,
+                                4838400, 9676800, 19353600, 31536000, 63072000, 157680000};
+
+// Extends [from, to] to a span of at least minSpan, about its centre, then by the margin.
+void Widen(double &from, double &to, double minSpan)
+{
+    if (to - from < minSpan) {
+        const double centre = (from + to) / 2;
+        from = centre - minSpan / 2;
+        to = centre + minSpan / 2;
+    }
+    const double margin = (to - from) * MarginShare;
+    from -= margin;
+    to += margin;
+}
+
+int FirstAtOrAfter(const QVector<ChartPoint> &points, double time)
+{
+    return int(std::lower_bound(points.begin(), points.end(), time,
+                                [](const ChartPoint &p, double t) { return p.time < t; }) -
+               points.begin());
+}
+
+// One pixel column's values of one unbroken run, reduced to four.
+class ColumnBucket
+{
+public:
+    bool IsEmpty() const { return count == 0; }
+    bool Holds(int column) const { return count > 0 && column == this->column; }
+    void Start(int column, const QPointF &point)
+    {
+        this->column = column;
+        count = 1;
+        first = low = high = last = point;
+        lowIndex = highIndex = 0;
+    }
+    void Add(const QPointF &point)
+    {
+        // Screen y grows downwards: the lowest temperature has the largest y.
+        if (point.y() > low.y()) {
+            low = point;
+            lowIndex = count;
+        }
+        if (point.y() < high.y()) {
+            high = point;
+            highIndex = count;
+        }
+        last = point;
+        ++count;
+    }
+    void FlushInto(QPolygonF &line)
+    {
+        const auto append = [&line](const QPointF &point) {
+            if (line.isEmpty() || line.last() != point)
+                line << point;
+        };
+        append(first);
+        append(lowIndex <= highIndex ? low : high);
+        append(lowIndex <= highIndex ? high : low);
+        append(last);
+        count = 0;
+    }
+
+private:
+    int column = 0, count = 0, lowIndex = 0, highIndex = 0;
+    QPointF first, low, high, last;
+};
+} // namespace
+
+bool ChartRange::operator==(const ChartRange &other) const
+{
+    return timeFrom == other.timeFrom && timeTo == other.timeTo && celsiusFrom == other.celsiusFrom &&
+           celsiusTo == other.celsiusTo;
+}
+
+QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<quint32> &hiddenSessions)
+{
+    QVector<ChartPoint> points;
+    points.reserve(values.size());
+    for (const ArchiveValue &value : values)
+        if (!hiddenSessions.contains(value.session))
+            points.append(
+                {double(value.time), value.celsius, value.session, value.sensorError, value.lowBattery});
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ChartPoint &a, const ChartPoint &b) { return a.time < b.time; });
+    return points;
+}
+
+QVector<ChartThreshold> ChartThresholds(const SettingsStruct::TSettings &settings, quint32 model)
+{
+    QVector<ChartThreshold> thresholds;
+    if (IsModelIn(model, AlarmModelsMask)) {
+        // A threshold without a time limit does not raise a violation.
+        if (settings.alarm.timeUp != 0)
+            thresholds.append({double(settings.alarm.alarmHigh), 0, true});
+        if (settings.alarm.timeDown != 0)
+            thresholds.append({double(settings.alarm.alarmLow), 0, false});
+    } else if (IsModelIn(model, ProfileModelsMask)) {
+        for (int i = 0; i < ProfileRangeCount; ++i) {
+            const ProfileRange &range = settings.profile.range[i];
+            if (range.duration != 0)
+                thresholds.append({double(range.threshold), i + 1, bool(range.flags & ProfileRangeAbove)});
+        }
+    }
+    return thresholds;
+}
+
+ChartBand ThresholdBand(const QVector<ChartThreshold> &thresholds)
+{
+    ChartBand band;
+    for (const ChartThreshold &threshold : thresholds) {
+        if (threshold.above) {
+            band.upper = band.hasUpper ? std::min(band.upper, threshold.celsius) : threshold.celsius;
+            band.hasUpper = true;
+        } else {
+            band.lower = band.hasLower ? std::max(band.lower, threshold.celsius) : threshold.celsius;
+            band.hasLower = true;
+        }
+    }
+    return band;
+}
+
+ChartRange FullChartRange(const QVector<ChartPoint> &points, const QVector<ChartThreshold> &thresholds)
+{
+    ChartRange range;
+    if (points.isEmpty())
+        return range;
+    range.timeFrom = points.first().time;
+    range.timeTo = points.last().time;
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (const ChartPoint &point : points) {
+        if (point.sensorError)
+            continue;
+        low = std::min(low, point.celsius);
+        high = std::max(high, point.celsius);
+    }
+    for (const ChartThreshold &threshold : thresholds) {
+        low = std::min(low, threshold.celsius);
+        high = std::max(high, threshold.celsius);
+    }
+    if (low > high)
+        low = high = 0; // only sensor errors: any temperature axis will do
+    range.celsiusFrom = low;
+    range.celsiusTo = high;
+    Widen(range.timeFrom, range.timeTo, MinTimeSpan);
+    Widen(range.celsiusFrom, range.celsiusTo, MinCelsiusSpan);
+    return range;
+}
+
+ChartMapping::ChartMapping(const ChartRange &range, const QRectF &plot) : range(range), plot(plot) {}
+
+double ChartMapping::X(double time) const
+{
+    return plot.left() + (time - range.timeFrom) / (range.timeTo - range.timeFrom) * plot.width();
+}
+
+double ChartMapping::Y(double celsius) const
+{
+    return plot.bottom() -
+           (celsius - range.celsiusFrom) / (range.celsiusTo - range.celsiusFrom) * plot.height();
+}
+
+double ChartMapping::Time(double x) const
+{
+    return range.timeFrom + (x - plot.left()) / plot.width() * (range.timeTo - range.timeFrom);
+}
+
+double ChartMapping::Celsius(double y) const
+{
+    return range.celsiusFrom + (plot.bottom() - y) / plot.height() * (range.celsiusTo - range.celsiusFrom);
+}
+
+QVector<QPolygonF> EnvelopeLines(const QVector<ChartPoint> &points, const ChartMapping &mapping)
+{
+    QVector<QPolygonF> lines;
+    const int begin = std::max(0, FirstAtOrAfter(points, mapping.Range().timeFrom) - 1);
+    const int end = std::min(int(points.size()), FirstAtOrAfter(points, mapping.Range().timeTo) + 1);
+    QPolygonF line;
+    ColumnBucket bucket;
+    const auto endLine = [&] {
+        if (!bucket.IsEmpty())
+            bucket.FlushInto(line);
+        if (line.size() > 1)
+            lines.append(line);
+        line.clear();
+    };
+    for (int i = begin; i < end; ++i) {
+        const ChartPoint &point = points[i];
+        if (point.sensorError || (i > begin && point.session != points[i - 1].session))
+            endLine();
+        if (point.sensorError)
+            continue;
+        const QPointF at(mapping.X(point.time), mapping.Y(point.celsius));
+        const int column = int(std::floor(at.x()));
+        if (bucket.Holds(column)) {
+            bucket.Add(at);
+            continue;
+        }
+        if (!bucket.IsEmpty())
+            bucket.FlushInto(line);
+        bucket.Start(column, at);
+    }
+    endLine();
+    return lines;
+}
+
+QVector<double> FlagColumns(const QVector<ChartPoint> &points, const ChartMapping &mapping,
+                            bool ChartPoint::*flag)
+{
+    QVector<double> columns;
+    const int begin = FirstAtOrAfter(points, mapping.Range().timeFrom);
+    for (int i = begin; i < points.size() && points[i].time <= mapping.Range().timeTo; ++i) {
+        if (!(points[i].*flag))
+            continue;
+        const double column = std::floor(mapping.X(points[i].time));
+        if (columns.isEmpty() || columns.last() != column)
+            columns.append(column);
+    }
+    return columns;
+}
+
+QVector<int> SessionStarts(const QVector<ChartPoint> &points, const ChartRange &range)
+{
+    QVector<int> starts;
+    for (int i = FirstAtOrAfter(points, range.timeFrom); i < points.size() && points[i].time <= range.timeTo;
+         ++i)
+        if (i == 0 || points[i].session != points[i - 1].session)
+            starts.append(i);
+    return starts;
+}
+
+QVector<double> CelsiusTicks(double from, double to, int maxTicks)
+{
+    QVector<double> ticks;
+    if (!(to > from) || maxTicks < 1)
+        return ticks;
+    const double rough = (to - from) / maxTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (double factor : {1.0, 2.0, 5.0})
+        if (power * factor >= rough) {
+            step = power * factor;
+            break;
+        }
+    for (double tick = std::ceil(from / step) * step; tick <= to + step * 1e-9; tick += step)
+        ticks.append(std::abs(tick) < step * 1e-9 ? 0.0 : tick);
+    return ticks;
+}
+
+double TimeTickStep(double from, double to, int maxTicks)
+{
+    const double rough = (to - from) / std::max(1, maxTicks);
+    for (double step : TimeSteps)
+        if (step >= rough)
+            return step;
+    return std::ceil(rough / TimeSteps[std::size(TimeSteps) - 1]) * TimeSteps[std::size(TimeSteps) - 1];
+}
+
+QVector<double> TimeTicks(double from, double to, int maxTicks)
+{
+    QVector<double> ticks;
+    if (!(to > from) || maxTicks < 1)
+        return ticks;
+    const double step = TimeTickStep(from, to, maxTicks);
+    for (double tick = std::ceil(from / step) * step; tick <= to; tick += step)
+        ticks.append(tick);
+    return ticks;
+}
+
+int NearestPoint(const QVector<ChartPoint> &points, double time)
+{
+    if (points.isEmpty())
+        return -1;
+    const int after = FirstAtOrAfter(points, time);
+    if (after == 0)
+        return 0;
+    if (after == points.size())
+        return after - 1;
+    return points[after].time - time < time - points[after - 1].time ? after : after - 1;
+}
+
+ChartRange ZoomTime(const ChartRange &range, double anchor, double factor)
+{
+    const double span = std::max(MinZoomSpan, (range.timeTo - range.timeFrom) * factor);
+    const double share = (anchor - range.timeFrom) / (range.timeTo - range.timeFrom);
+    ChartRange zoomed = range;
+    zoomed.timeFrom = anchor - share * span;
+    zoomed.timeTo = zoomed.timeFrom + span;
+    return zoomed;
+}
+
+ChartRange Panned(const ChartRange &range, double dTime, double dCelsius)
+{
+    return {range.timeFrom + dTime, range.timeTo + dTime, range.celsiusFrom + dCelsius,
+            range.celsiusTo + dCelsius};
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The arithmetic of the on-screen temperature chart, apart from the widget:
+// which values are drawn, the decimated line of a time range, the axis ticks,
+// the threshold band and the value nearest to the mouse. Times are
+// logger-clock seconds (DeviceTime) held as doubles so that zooming between
+// two values keeps its fractions.
+
+#include "model/ArchiveValues.h"
+#include "model/VialtoDataStruct.h"
+
+#include <QPolygonF>
+#include <QRectF>
+#include <QSet>
+#include <QVector>
+
+struct ChartPoint
+{
+    double time;
+    double celsius;
+    quint32 session;
+    bool sensorError; // no temperature: drawn as a gap and a mark
+    bool lowBattery;  // measured, so drawn, and marked
+};
+
+// The values in time order (after the memory wrapped, slot order is not time
+// order; equal times keep slot order), leaving out the hidden sessions.
+QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<quint32> &hiddenSessions);
+
+struct ChartRange
+{
+    double timeFrom = 0, timeTo = 0;
+    double celsiusFrom = 0, celsiusTo = 0;
+
+    bool IsEmpty() const { return !(timeTo > timeFrom && celsiusTo > celsiusFrom); }
+    bool operator==(const ChartRange &other) const;
+};
+
+// One limit of the logger's settings: an alarm threshold (range 0) or the
+// threshold of a profile range 1..8 that is switched on.
+struct ChartThreshold
+{
+    double celsius;
+    int range;
+    bool above; // a violation lies above it
+};
+QVector<ChartThreshold> ChartThresholds(const VialtoDataStruct::SettingsStruct::TSettings &settings,
+                                        quint32 model);
+
+// Where no threshold is violated: below the lowest upper limit and above the
+// highest lower limit; an open side has no limit.
+struct ChartBand
+{
+    bool hasUpper = false, hasLower = false;
+    double upper = 0, lower = 0;
+    bool IsEmpty() const { return !hasUpper && !hasLower; }
+};
+ChartBand ThresholdBand(const QVector<ChartThreshold> &thresholds);
+
+// Every point and threshold with a margin; a flat or single value still
+// spans two degrees and two minutes. Values with a sensor error carry no
+// temperature and count for the time only.
+ChartRange FullChartRange(const QVector<ChartPoint> &points, const QVector<ChartThreshold> &thresholds);
+
+// The linear map between a range and the plot rectangle (up is warmer).
+class ChartMapping
+{
+public:
+    ChartMapping(const ChartRange &range, const QRectF &plot);
+    double X(double time) const;
+    double Y(double celsius) const;
+    double Time(double x) const;
+    double Celsius(double y) const;
+    const ChartRange &Range() const { return range; }
+    const QRectF &Plot() const { return plot; }
+
+private:
+    ChartRange range;
+    QRectF plot;
+};
+
+// The drawn line: in each pixel column at most the first, lowest, highest and
+// last value, in time order, so that the line fills exactly the envelope the
+// full line would fill. A sensor error or a new session breaks the line.
+// Only the values inside the time range and one neighbour on each side count.
+QVector<QPolygonF> EnvelopeLines(const QVector<ChartPoint> &points, const ChartMapping &mapping);
+
+// The x of each pixel column inside the plot holding a value with the flag.
+QVector<double> FlagColumns(const QVector<ChartPoint> &points, const ChartMapping &mapping,
+                            bool ChartPoint::*flag);
+
+// The first value of each session run in time order, inside the time range.
+QVector<int> SessionStarts(const QVector<ChartPoint> &points, const ChartRange &range);
+
+// Round tick values within [from, to]: steps of 1, 2 or 5 tenths of a power
+// of ten for temperatures; for times whole minutes, hours or days that fall
+// on the logger clock's round times; at most maxTicks of them.
+QVector<double> CelsiusTicks(double from, double to, int maxTicks);
+QVector<double> TimeTicks(double from, double to, int maxTicks);
+// The step TimeTicks chose, in seconds (label format depends on it).
+double TimeTickStep(double from, double to, int maxTicks);
+
+// The index of the point nearest to the time (the earlier one on a tie); -1 for none.
+int NearestPoint(const QVector<ChartPoint> &points, double time);
+
+// The range zoomed by factor about the time anchor (factor < 1 zooms in),
+// no narrower than minSpan seconds.
+ChartRange ZoomTime(const ChartRange &range, double anchor, double factor);
+// The range moved by the given time and temperature.
+ChartRange Panned(const ChartRange &range, double dTime, double dCelsius);
