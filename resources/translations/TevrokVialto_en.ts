@@ -17,6 +17,34 @@ ARCHIVE
             <translation>Sess.	 Date time		T,°C	Viol.
 </translation>
         </message>
+        <message>
+            <source>АРХИВ</source>
+            <translation>ARCHIVE</translation>
+        </message>
+        <message>
+            <source>%1_значений_(%2_страниц)</source>
+            <translation>%1_values_(%2_pages)</translation>
+        </message>
+        <message>
+            <source>№ сессии</source>
+            <translation>Session No</translation>
+        </message>
+        <message>
+            <source>Дата время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Температура,°C</source>
+            <translation>Temperature,°C</translation>
+        </message>
+        <message>
+            <source>ГРАФИК ТЕМПЕРАТУРЫ</source>
+            <translation>TEMPERATURE CHART</translation>
+        </message>
     </context>
     <context>
         <name>ArcViewTable</name>
@@ -349,6 +377,186 @@ ARCHIVE
             <source>(верхний порог: %1, нижний порог: %2)</source>
             <translation>(upper threshold: %1, lower threshold: %2)</translation>
         </message>
+        <message>
+            <source>ОТЧЁТ
+Время прибора: %1</source>
+            <translation>REPORT
+Device time: %1</translation>
+        </message>
+        <message>
+            <source>не установлено</source>
+            <translation>not setted</translation>
+        </message>
+        <message>
+            <source>
+Часовой пояс: UTC%1%2:%3</source>
+            <translation>
+Timezone: UTC%1%2:%3</translation>
+        </message>
+        <message>
+            <source>
+Организация: </source>
+            <translation>
+Company: </translation>
+        </message>
+        <message>
+            <source>
+Продукция: </source>
+            <translation>
+Name of product </translation>
+        </message>
+        <message>
+            <source>
+ФИО: </source>
+            <translation>
+FULL NAME: </translation>
+        </message>
+        <message>
+            <source>
+Нарушения: ДА</source>
+            <translation>
+Violations: Yes</translation>
+        </message>
+        <message>
+            <source>
+Нарушения: Нет</source>
+            <translation>
+Violations: No</translation>
+        </message>
+        <message>
+            <source>
+
+ТЕРМОРЕГИСТРАТОР %1
+Версия ПО: %2.%3
+Заводской номер: %4
+</source>
+            <translation>
+
+DATALOGGER %1
+Firmware version: %2.%3
+Serial number: %4
+</translation>
+        </message>
+        <message>
+            <source>
+НАСТРОЙКИ
+Период измерений: %1мин.
+Время задержки старта: %2мин.</source>
+            <translation>
+SETTINGS
+Measurement period: %1min.
+Start delay time: %2min.</translation>
+        </message>
+        <message>
+            <source>
+Старт: </source>
+            <translation>
+Start: </translation>
+        </message>
+        <message>
+            <source>по кнопке</source>
+            <translation>by button</translation>
+        </message>
+        <message>
+            <source>по времени</source>
+            <translation>by time</translation>
+        </message>
+        <message>
+            <source>
+Время старта: %1</source>
+            <translation>
+Start time: %1</translation>
+        </message>
+        <message>
+            <source>
+Верхний порог сигнализации: %1°C</source>
+            <translation>
+High alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>
+Длительность до нарушения: %1 мин.</source>
+            <translation>
+Duration before violation: %1 min.</translation>
+        </message>
+        <message>
+            <source>
+Нижний порог сигнализации: %1°C</source>
+            <translation>
+Lower alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>
+Режим записи: </source>
+            <translation>
+Recording mode: </translation>
+        </message>
+        <message>
+            <source>
+
+ТЕМПЕРАТУРНЫЙ ПРОФИЛЬ, °C
+№  Нижний  Верхн.  Наруш.  Длит.
+   порог   порог    Тип    мин.
+</source>
+            <translation>
+
+TEMPERATURE PROFILE, ° C
+No. Lower Upper Violation. Duration
+    threshold threshold Type min.
+</translation>
+        </message>
+        <message>
+            <source>разово  </source>
+            <translation>once  </translation>
+        </message>
+        <message>
+            <source>суммарно</source>
+            <translation>summary</translation>
+        </message>
+        <message>
+            <source>
+РЕЗУЛЬТАТЫ
+Записано: %1 сессий, %2 значений всего, 
+%3 значений отображено (%4 страниц)
+</source>
+            <translation>
+RESULTS
+Recorded: %1 sessions, %2 values in total,
+%3 values displayed (%4 pages)
+</translation>
+        </message>
+        <message>
+            <source>Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1</source>
+            <translation>The text report and the PDF report cannot be one file: %1</translation>
+        </message>
+        <message>
+            <source>Ошибка при записи файла '%1': %2</source>
+            <translation>Error writing file '%1': %2</translation>
+        </message>
+        <message>
+            <source>Файл для сохранения отчёта</source>
+            <translation>File to save the report</translation>
+        </message>
+        <message>
+            <source>Текстовый файл (*.txt)</source>
+            <translation>Text file (*.txt)</translation>
+        </message>
+        <message>
+            <source>Файл '%1' уже существует. Заменить его?</source>
+            <translation>The file '%1' already exists. Replace it?</translation>
+        </message>
+        <message>
+            <source>Открыть файлы отчёта после создания?</source>
+            <translation>Open report files after creation?</translation>
+        </message>
+        <message>
+            <source>Отчёт не создан: %1</source>
+            <translation>The report was not made: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось открыть файлы отчёта. Они сохранены в папке %1</source>
+            <translation>The report files could not be opened. They are saved in the folder %1</translation>
+        </message>
     </context>
     <context>
         <name>TMakePdf</name>
@@ -409,6 +617,188 @@ ARCHIVE
         <message>
             <source>Нижний порог сигнализации: %1°C</source>
             <translation>Lower alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>%1_(UTC%2%3:%4)</source>
+            <translation>%1_(UTC%2%3:%4)</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТ</source>
+            <translation>REPORT</translation>
+        </message>
+        <message>
+            <source>Нарушения: ДА</source>
+            <translation>Violations: YES</translation>
+        </message>
+        <message>
+            <source>Нарушения: Нет</source>
+            <translation>Violations: No</translation>
+        </message>
+        <message>
+            <source>не_установлено</source>
+            <translation>not_setted</translation>
+        </message>
+        <message>
+            <source>Время_ПК</source>
+            <translation>System_time</translation>
+        </message>
+        <message>
+            <source>Время_прибора</source>
+            <translation>Device_time</translation>
+        </message>
+        <message>
+            <source>Наименование_организации</source>
+            <translation>Company</translation>
+        </message>
+        <message>
+            <source>Наименование_продукции</source>
+            <translation>Product</translation>
+        </message>
+        <message>
+            <source>ФИО_ответственного</source>
+            <translation>Responsible_person</translation>
+        </message>
+        <message>
+            <source>неизвестно</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
+            <source>%1_дней</source>
+            <translation>%1_days</translation>
+        </message>
+        <message>
+            <source>элемент_питания разряжен</source>
+            <translation>battery low</translation>
+        </message>
+        <message>
+            <source>Версия ПО</source>
+            <translation>Firmware version</translation>
+        </message>
+        <message>
+            <source>Заводской_номер</source>
+            <translation>Factory_number</translation>
+        </message>
+        <message>
+            <source>Ресурс_памяти</source>
+            <translation>Memory_resource</translation>
+        </message>
+        <message>
+            <source>Ресурс_батареи</source>
+            <translation>Battery_resource</translation>
+        </message>
+        <message>
+            <source>%1_значений %2_дней</source>
+            <translation>%1_values %2_days</translation>
+        </message>
+        <message>
+            <source>Верхний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
+            <translation>High_alarm_threshold:_%1°C Duration_before_violation:_%2_min.</translation>
+        </message>
+        <message>
+            <source>Нижний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
+            <translation>Lower_threshold_alarm:_%1°C Duration_before_violation:_%2_min.</translation>
+        </message>
+        <message>
+            <source>ТЕМПЕРАТУРНЫЙ ПРОФИЛЬ</source>
+            <translation>TEMPERATURE PROFILE</translation>
+        </message>
+        <message>
+            <source>№ диапазона</source>
+            <translation>Range No.</translation>
+        </message>
+        <message>
+            <source>Нижний порог</source>
+            <translation>Lower threshold</translation>
+        </message>
+        <message>
+            <source>Верхний порог</source>
+            <translation>Upper threshold</translation>
+        </message>
+        <message>
+            <source>Тип нарушения</source>
+            <translation>Type of violation</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения, мин.</source>
+            <translation>Duration before violation, min.</translation>
+        </message>
+        <message>
+            <source>разово</source>
+            <translation>once</translation>
+        </message>
+        <message>
+            <source>суммарно</source>
+            <translation>summary</translation>
+        </message>
+        <message>
+            <source>ТЕРМОРЕГИСТРАТОР </source>
+            <translation>DATALOGGER </translation>
+        </message>
+        <message>
+            <source>НАСТРОЙКИ</source>
+            <translation>SETTINGS</translation>
+        </message>
+        <message>
+            <source>Период измерений</source>
+            <translation>Measurement period</translation>
+        </message>
+        <message>
+            <source>Время задержки старта</source>
+            <translation>Start delay time</translation>
+        </message>
+        <message>
+            <source>Тип старта</source>
+            <translation>Start type</translation>
+        </message>
+        <message>
+            <source>%1мин.</source>
+            <translation>%1min.</translation>
+        </message>
+        <message>
+            <source>по кнопке</source>
+            <translation>by button</translation>
+        </message>
+        <message>
+            <source>по времени:
+%1</source>
+            <translation>by time:
+%1</translation>
+        </message>
+        <message>
+            <source>Режим записи</source>
+            <translation>Recording mode</translation>
+        </message>
+        <message>
+            <source>РЕЗУЛЬТАТЫ</source>
+            <translation>RESULTS</translation>
+        </message>
+        <message>
+            <source>Начало</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source>Окончание</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Сессий</source>
+            <translation>Sessions</translation>
+        </message>
+        <message>
+            <source>Значений</source>
+            <translation>Values</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
         </message>
     </context>
     <context>
@@ -662,69 +1052,6 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         </message>
     </context>
     <context>
-        <name>TViolationsProfileTree</name>
-        <message>
-            <source>ДИАПАЗОН №%1</source>
-            <translation>RANGE No%1</translation>
-        </message>
-        <message>
-            <source>мин</source>
-            <translation>min</translation>
-        </message>
-        <message>
-            <source>Суммарно</source>
-            <translation>Summary</translation>
-        </message>
-        <message>
-            <source>Разово</source>
-            <translation>Once</translation>
-        </message>
-        <message>
-            <source>Ниже порога</source>
-            <translation>Below the threshold</translation>
-        </message>
-        <message>
-            <source>Выше порога</source>
-            <translation>Above the threshold</translation>
-        </message>
-        <message>
-            <source>Выключен</source>
-            <translation>Switched off</translation>
-        </message>
-        <message>
-            <source>Включен</source>
-            <translation>Switched on</translation>
-        </message>
-        <message>
-            <source>Диапазон</source>
-            <translation>Range</translation>
-        </message>
-        <message>
-            <source>Разово/Суммарно</source>
-            <translation>Once/Summary</translation>
-        </message>
-        <message>
-            <source>Выше/Ниже порога</source>
-            <translation>Above/Below threshold</translation>
-        </message>
-        <message>
-            <source>Порог</source>
-            <translation>Threshold</translation>
-        </message>
-        <message>
-            <source> (-40..+120 °C)</source>
-            <translation> (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source> (-25..+55 °C)</source>
-            <translation> (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
-            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
-        </message>
-    </context>
-    <context>
         <name>TStatViewTree</name>
         <message>
             <source> (идёт запись)</source>
@@ -812,12 +1139,115 @@ VIOLATION STATISTICS
 Date Time       Ses. Profile Duration, min.
 </translation>
         </message>
+        <message>
+            <source>СТАТИСТИКА ПО СЕССИЯМ</source>
+            <translation>SESSION STATISTICS</translation>
+        </message>
+        <message>
+            <source>№ сессии</source>
+            <translation>Session No</translation>
+        </message>
+        <message>
+            <source>Tмин,°C</source>
+            <translation>Tmin,°C</translation>
+        </message>
+        <message>
+            <source>Tмакс,°C</source>
+            <translation>Tmax,°C</translation>
+        </message>
+        <message>
+            <source>Tсред,°C</source>
+            <translation>Tavg,°C</translation>
+        </message>
+        <message>
+            <source>СКТ,°C</source>
+            <translation>Mkt,°C</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА ПО НАРУШЕНИЯМ</source>
+            <translation>VIOLATION STATISTICS</translation>
+        </message>
+        <message>
+            <source>Дата время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>№ диапазона</source>
+            <translation>Range No</translation>
+        </message>
+        <message>
+            <source>Длительность.,мин.</source>
+            <translation>Duration, min.</translation>
+        </message>
     </context>
     <context>
         <name>TStatViewTree_ItemDelegate</name>
         <message>
             <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
             <translation>GET PART OF ARCHIVE</translation>
+        </message>
+    </context>
+    <context>
+        <name>TViolationsProfileTree</name>
+        <message>
+            <source>ДИАПАЗОН №%1</source>
+            <translation>RANGE No%1</translation>
+        </message>
+        <message>
+            <source>мин</source>
+            <translation>min</translation>
+        </message>
+        <message>
+            <source>Суммарно</source>
+            <translation>Summary</translation>
+        </message>
+        <message>
+            <source>Разово</source>
+            <translation>Once</translation>
+        </message>
+        <message>
+            <source>Ниже порога</source>
+            <translation>Below the threshold</translation>
+        </message>
+        <message>
+            <source>Выше порога</source>
+            <translation>Above the threshold</translation>
+        </message>
+        <message>
+            <source>Выключен</source>
+            <translation>Switched off</translation>
+        </message>
+        <message>
+            <source>Включен</source>
+            <translation>Switched on</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>Разово/Суммарно</source>
+            <translation>Once/Summary</translation>
+        </message>
+        <message>
+            <source>Выше/Ниже порога</source>
+            <translation>Above/Below threshold</translation>
+        </message>
+        <message>
+            <source>Порог</source>
+            <translation>Threshold</translation>
+        </message>
+        <message>
+            <source> (-40..+120 °C)</source>
+            <translation> (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source> (-25..+55 °C)</source>
+            <translation> (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
+            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
         </message>
     </context>
     <context>

@@ -3,7 +3,8 @@
 // Header only: a test that uses it links appbase through the panels.
 // Answers the message boxes and file dialogs of the panels in a test: it keeps
 // every message shown and hands out the file names queued for the dialogs
-// (an empty name when none is queued: the user cancelled). Installed for its
+// (an empty name when none is queued: the user cancelled) and the answers
+// queued for questions; files "opened" are only noted, never launched. Installed for its
 // lifetime.
 //
 //   FakeDialogs dialogs;
@@ -50,6 +51,17 @@ public:
         return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
     }
 
+    bool Question(QWidget *, const QString &title, const QString &text) override
+    {
+        questions << Shown{Kind::Information, title, text};
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    bool OpenWithDesktop(const QString &path) override
+    {
+        opened << path;
+        return openSucceeds;
+    }
+
     QStringList Texts() const
     {
         QStringList texts;
@@ -64,6 +76,10 @@ public:
     QStringList captions;
     QStringList filters;
     QStringList suffixes;
+    QList<Shown> questions;
+    QList<bool> answers; // for the questions in turn; none left: No
+    QStringList opened;
+    bool openSucceeds = true;
 
 private:
     Dialogs *previous = nullptr;

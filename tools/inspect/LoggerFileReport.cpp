@@ -236,6 +236,23 @@ QJsonObject ArchiveJson(const QByteArray &area, quint32 model)
             {"blocks", blocks}};
 }
 
+LoggerFileReport BlockAreaReport(const QByteArray &bytes, std::optional<quint32> model)
+{
+    LoggerFileReport report;
+    if (!model) {
+        report.outcome = ReportOutcome::NeedsModel;
+        return report;
+    }
+    report.outcome = ReportOutcome::Good;
+    report.json = {{"kind", "block area"},
+                   {"size", bytes.size()},
+                   {"model", int(*model)},
+                   {"modelName", ModelName(*model)},
+                   {"archive", ArchiveJson(bytes, *model)}};
+    return report;
+}
+} // namespace
+
 QString RefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size)
 {
     switch (error) {
@@ -255,23 +272,6 @@ QString RefusalReason(LoggerFileError error, const LoggerFileHeader &header, int
         return QStringLiteral("cannot be read");
     }
 }
-
-LoggerFileReport BlockAreaReport(const QByteArray &bytes, std::optional<quint32> model)
-{
-    LoggerFileReport report;
-    if (!model) {
-        report.outcome = ReportOutcome::NeedsModel;
-        return report;
-    }
-    report.outcome = ReportOutcome::Good;
-    report.json = {{"kind", "block area"},
-                   {"size", bytes.size()},
-                   {"model", int(*model)},
-                   {"modelName", ModelName(*model)},
-                   {"archive", ArchiveJson(bytes, *model)}};
-    return report;
-}
-} // namespace
 
 LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32> model)
 {

@@ -3,6 +3,8 @@
 // The inspector's view of a logger file: SETTINGS.BIN, ARCHIVE.BIN or a bare
 // block area, decoded with the program's own model code into JSON.
 
+#include "model/LoggerFile.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -23,6 +25,9 @@ struct LoggerFileReport
     QString reason; // one line, for Refused
     QJsonObject json;
 };
+
+// One line on why a logger file was refused (shared with tevrok-vialto-report).
+QString RefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size);
 
 // model: the logger model a bare block area comes from (1, 2, 3, 11, 12, 13).
 LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32> model);
