@@ -45,10 +45,11 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
         file.open(QIODevice::ReadOnly);
         return file.errorString();
     }
-    if (error == LoggerFileError::TooShort && images.header.model != 0)
-        return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)")
-            .arg(QFileInfo(path).size());
-    return RefusalReason(error, images.header, int(QFileInfo(path).size()));
+    const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::ArchiveSize));
+    if (error == LoggerFileError::TooShort && images.header.model != 0 &&
+        size >= LoggerFile::HeaderSize(images.header.model))
+        return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
+    return RefusalReason(error, images.header, size);
 }
 } // namespace
 
