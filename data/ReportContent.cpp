@@ -360,8 +360,16 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath) const
 QByteArray TextReportBytes(const QString &text)
 {
     // The auditors' tools read these bytes: Windows-1251, CR LF, no byte-order mark.
-    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
-    return codec->fromUnicode(QString(text).replace('\n', QStringLiteral("\r\n")));
+    QByteArray bytes;
+    bytes.reserve(text.size() + text.count('\n'));
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setCodec("Windows-1251");
+    int start = 0;
+    for (int end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start))
+        stream << text.midRef(start, end - start) << "\r\n";
+    stream << text.midRef(start);
+    stream.flush();
+    return bytes;
 }
 
 TReportPaths ReportPaths(const QString &chosen)

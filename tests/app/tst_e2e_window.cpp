@@ -98,17 +98,18 @@ void checkTextReport(const QString &path, int values)
     QVERIFY(text.contains(ru ? "\r\nЗаводской номер: fa204517\r\n" : "\r\nSerial number: fa204517\r\n"));
     QVERIFY(!text.contains(ru ? "\r\nНарушения: " : "\r\nViolations: "));
     QVERIFY(text.contains(ru ? "\r\nОрганизация: ООО «Северфарм»\r\n" : "\r\nCompany: ООО «Северфарм»\r\n"));
-    QVERIFY(text.contains(QString(ru ? "\r\n%1 значений отображено (%2 страниц)\r\n"
-                                     : "\r\n%1 values displayed (%2 pages)\r\n")
-                              .arg(values)
-                              .arg(values / 60)));
+    QVERIFY(text.contains(
+        QString(ru ? "\r\n%1 значений отображено (%2 страниц)\r\n" : "\r\n%1 values displayed (%2 pages)\r\n")
+            .arg(values)
+            .arg(values / 60)));
     const QString archive = text.mid(text.indexOf(ru ? "\r\nАРХИВ\r\n" : "\r\nARCHIVE\r\n"));
     QCOMPARE(archive.count("\r\n"), 2 + 1 + values);
 }
 
 void checkPdfReport(const QString &path)
 {
-    REQUIRE_REAL_COMPONENT(PdfTools::Available(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
     const PdfTools::ToolResult check = PdfTools::Run("qpdf", {"--check", path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     const QString info = PdfTools::Run("pdfinfo", {path}).output;

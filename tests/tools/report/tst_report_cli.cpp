@@ -21,6 +21,7 @@ struct Outcome
 
 Outcome RunReport(const QStringList &arguments)
 {
+    QProcess process;
     process.start(REPORT_PROGRAM, arguments);
     Outcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -49,7 +50,8 @@ QByteArray ArchiveBin(const QString &scenarioText)
     LoggerSim::Scenario scenario;
     QString error;
     QByteArray bytes;
-    if (!LoggerSim::ParseScenario(scenarioText, scenario, error) || !LoggerSim::ArchiveFile(scenario, bytes, error))
+    if (!LoggerSim::ParseScenario(scenarioText, scenario, error) ||
+        !LoggerSim::ArchiveFile(scenario, bytes, error))
         qFatal("test scenario: %s", qPrintable(error));
     return bytes;
 }
@@ -85,12 +87,14 @@ void TestReportCli::goodFiles_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("expectedLine");
     QTest::newRow("basic") << Golden("basic.scenario") << QStringList{} << "Заводской номер: f0000007";
-    QTest::newRow("alarm, violations") << Demo(2) << QStringList{"--values", "violations"}
-                                       << "Отображены только значения с нарушением";
+    QTest::newRow("alarm, violations")
+        << Demo(2) << QStringList{"--values", "violations"} << "Отображены только значения с нарушением";
     QTest::newRow("alarm, English") << Demo(2) << QStringList{"--lang", "en", "--values", "none"}
                                     << "Serial number: fa204517";
-    QTest::newRow("profile") << Golden("profile.scenario") << QStringList{} << "3    2.0          суммарно 120";
-    QTest::newRow("profile, PDF only") << Golden("profile.scenario") << QStringList{"--pdf-only"} << QString();
+    QTest::newRow("profile") << Golden("profile.scenario") << QStringList{}
+                             << "3    2.0          суммарно 120";
+    QTest::newRow("profile, PDF only")
+        << Golden("profile.scenario") << QStringList{"--pdf-only"} << QString();
 }
 
 void TestReportCli::goodFiles()
@@ -103,7 +107,8 @@ void TestReportCli::goodFiles()
     WriteFile(file, ArchiveBin(scenario));
     QVERIFY(QDir(dir.path()).mkdir("out"));
     const QString csv = dir.filePath("values.csv");
-    const Outcome outcome = RunReport(QStringList{file, "--out", dir.filePath("out"), "--csv", csv} + options);
+    const Outcome outcome =
+        RunReport(QStringList{file, "--out", dir.filePath("out"), "--csv", csv} + options);
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
     QVERIFY(outcome.err.isEmpty());
 
@@ -137,7 +142,8 @@ void TestReportCli::refusedFiles_data()
     QTest::newRow("missing") << QByteArray() << "No such file";
     QTest::newRow("short") << good.left(100) << "too short: 100 bytes";
     QTest::newRow("broken header") << badCrc << "bad header CRC";
-    QTest::newRow("foreign") << QByteArray("PK\x03\x04", 4).append(QByteArray(4000, 'x')) << "unknown model prefix";
+    QTest::newRow("foreign") << QByteArray("PK\x03\x04", 4).append(QByteArray(4000, 'x'))
+                             << "unknown model prefix";
     QTest::newRow("settings only") << good.left(284) << "no archive";
 }
 
@@ -163,10 +169,11 @@ void TestReportCli::usageErrors_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("no folder") << QStringList{} << "--out DIR is needed";
     QTest::newRow("missing folder") << QStringList{"--out", "/nonexistent/reports"} << "does not exist";
-    QTest::newRow("language") << QStringList{"--out", ".", "--lang", "de"} << "no reports in the language \"de\"";
+    QTest::newRow("language") << QStringList{"--out", ".", "--lang", "de"}
+                              << "no reports in the language \"de\"";
     QTest::newRow("values") << QStringList{"--out", ".", "--values", "some"} << "--values takes all";
-    QTest::newRow("violations of a basic logger") << QStringList{"--out", ".", "--values", "violations"}
-                                                  << "records no violations";
+    QTest::newRow("violations of a basic logger")
+        << QStringList{"--out", ".", "--values", "violations"} << "records no violations";
 }
 
 void TestReportCli::usageErrors()
