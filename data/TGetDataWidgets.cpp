@@ -528,9 +528,8 @@ QString DocumentsFolder()
 void TGetDataWidgets::OnSaveReportButtonClicked()
 {
     const TReportInput input = reportInput();
-    TStatisticsReport statistics = statisticsTree->Report();
-    TArchiveReport archive = archiveView->Report();
-    const TReportContent content(input, statistics, archive);
+    // The views are the report's sections: they write what they show.
+    const TReportContent content(input, *statisticsTree, *archiveView);
 
     const QString chosen = Dialogs::Current().SaveFileName(
         this, tr("Файл для сохранения отчёта"), QDir(DocumentsFolder()).filePath(content.DefaultName()),
