@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -159,6 +160,8 @@ private slots:
     void failedWriteKeepsTheFiles();
     void openFailureNamesTheFolder();
     void pdfReadBack();
+    void pdfContentChoices_data();
+    void pdfContentChoices();
     void pdfDeviceCells_data();
     void pdfDeviceCells();
     void csvMeasurements();
@@ -206,6 +209,9 @@ void TestReports::windowWritesTheSameReport()
     dialogs.answers << true;
     window.Press();
     QCOMPARE(dialogs.suffixes, QStringList{"txt"});
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QDir(documents).exists() ? documents : QDir::homePath();
+    QCOMPARE(dialogs.saveDirectories, QStringList{QDir(folder).filePath("fa204517_20112024_200500")});
     QCOMPARE(dialogs.questions.size(), 1);
     QCOMPARE(dialogs.questions[0].text, QString("Открыть файлы отчёта после создания?"));
     QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.Texts().join('\n')));
@@ -445,6 +451,56 @@ void TestReports::pdfReadBack()
     const QString table = PageText(paths.pdf, 3);
     QVERIFY2(table.contains("АРХИВ") && table.contains("642 значений (6 страниц)"), qPrintable(table));
     QVERIFY(table.contains(QRegularExpression("1\\s+04\\.11\\.2024 08:00\\s+5\\.2")));
+}
+
+void TestReports::pdfContentChoices_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<bool>("chartOnly");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("lastPage"); // a pattern
+    QTest::addColumn<QString>("absent");
+    QTest::newRow("statistics only") << "demo" << int(ReportValues::None) << false << 1
+                                     << "СТАТИСТИКА ПО СЕССИЯМ"
+                                     << "ГРАФИК";
+    QTest::newRow("chart only") << "demo" << int(ReportValues::All) << true << 2 << "ГРАФИК ТЕМПЕРАТУРЫ"
+                                << "АРХИВ";
+    QTest::newRow("violations") << "demo" << int(ReportValues::Violations) << false << 3
+                                << "Отображены только значения с нарушением"
+                                << "Нет";
+    QTest::newRow("profile violations")
+        << "profile" << int(ReportValues::Violations) << false << 3 << "17 значений \\(1 страниц\\)"
+        << "Нет";
+    QTest::newRow("basic logger: no violation columns")
+        << "basic" << int(ReportValues::None) << false << 1 << "№ сессии\\s+Начало"
+        << "СТАТИСТИКА ПО НАРУШЕНИЯМ";
+}
+
+void TestReports::pdfContentChoices()
+{
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    QFETCH(QString, scenario);
+    QFETCH(int, values);
+    QFETCH(bool, chartOnly);
+    QFETCH(int, pages);
+    QFETCH(QString, lastPage);
+    QFETCH(QString, absent);
+    QTemporaryDir dir;
+    TLoggerFileImages images;
+    QCOMPARE(ReadArchiveFile(WriteArchive(scenario, dir), images), LoggerFileError::None);
+    TLoggerFileReport report(images, ReportValues(values), PcNow);
+    report.input.chartOnly = chartOnly;
+    TMakePdf pdf;
+    QString failure;
+    QVERIFY2(TReportFiles::Write(report.content, pdf, ReportPaths(dir.filePath("r")), false, failure),
+             qPrintable(failure));
+    QVERIFY(Run("pdfinfo", {dir.filePath("r.pdf")})
+                .output.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))));
+    const QString text = PageText(dir.filePath("r.pdf"), pages);
+    QVERIFY2(text.contains(QRegularExpression(lastPage)), qPrintable(text));
+    QVERIFY2(!text.contains(absent), qPrintable(text));
 }
 
 void TestReports::pdfDeviceCells_data()

@@ -42,9 +42,10 @@ public:
         filters << filter;
         return openNames.isEmpty() ? QString() : openNames.takeFirst();
     }
-    QString SaveFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
+    QString SaveFileName(QWidget *, const QString &caption, const QString &directory, const QString &filter,
                          const QString &suffix) override
     {
+        saveDirectories << directory;
         captions << caption;
         filters << filter;
         suffixes << suffix;
@@ -76,6 +77,7 @@ public:
     QStringList captions;
     QStringList filters;
     QStringList suffixes;
+    QStringList saveDirectories; // the proposed paths
     QList<Shown> questions;
     QList<bool> answers; // for the questions in turn; none left: No
     QStringList opened;
