@@ -1,6 +1,6 @@
 #pragma once
 
-// Message boxes and file dialogs of the panels and views. They go through the
+// Message boxes, file dialogs and the desktop's file opener of the panels and views. They go through the
 // installed Dialogs, so that a test answers them without a modal loop; the
 // production side is the plain Qt dialogs.
 
@@ -25,6 +25,11 @@ public:
                                  const QString &filter) = 0;
     virtual QString SaveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                  const QString &filter, const QString &defaultSuffix) = 0;
+
+    // A Yes/No question without a default button; true for Yes.
+    virtual bool Question(QWidget *parent, const QString &title, const QString &text) = 0;
+    // Opens a finished file with the desktop's handler; false when none took it.
+    virtual bool OpenWithDesktop(const QString &path) = 0;
 
     static Dialogs &Current();
     // Installs `dialogs` (nullptr: the Qt dialogs again) and returns the one it replaces.

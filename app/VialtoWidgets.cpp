@@ -88,7 +88,7 @@ void VialtoWidgets::Retranslate()
 {
     connectHint->setText(tr("ПОДКЛЮЧИТЕ ТЕРМОРЕГИСТРАТОР"));
     loadingLabel->setText(tr("ЗАГРУЗКА..."));
-    storeModes = QStringList{tr("все значения"), tr("значения с нарушениями"), tr("без значений")};
+    storeModes = TStoreModes::Texts();
     settings->Retranslate();
     data->Retranslate();
 }

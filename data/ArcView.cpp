@@ -16,17 +16,7 @@ namespace {
 constexpr int RowHeight = 40;
 // The header's size hint leaves out the style sheet's cell borders.
 constexpr int HeaderPadding = 40;
-constexpr int ProfileRangeBits = 8;
 } // namespace
-
-// The translated texts of the cells, looked up once per fill rather than per row.
-struct ArcViewTable::CellTexts
-{
-    QString error = ArcViewTable::tr("ошибка");
-    QString lowCharge = ArcViewTable::tr("низкий заряд");
-    QString yes = ArcViewTable::tr("Да");
-    QString no = ArcViewTable::tr("Нет");
-};
 
 ArcViewTable::ArcViewTable(QWidget *parent)
     : QTableView(parent), fullModel(new QStandardItemModel(this)), filteredModel(new QStandardItemModel(this))
@@ -59,7 +49,7 @@ bool ArcViewTable::AddBlockRows(const ArcBlock &block, quint32 model)
 {
     if (!IsUsableDataBlock(block, model))
         return false;
-    appendRows(DataBlockValues(block, 0, model), model, CellTexts());
+    appendRows(DataBlockValues(block, 0, model), model, TArchiveCellTexts());
     return true;
 }
 
@@ -74,37 +64,19 @@ bool ArcViewTable::AddImageRows(const VialtoDataStruct::ArcStruct &image, quint3
     return added;
 }
 
-void ArcViewTable::appendRows(const QVector<ArchiveValue> &values, quint32 model, const CellTexts &texts)
+void ArcViewTable::appendRows(const QVector<ArchiveValue> &blockValues, quint32 model,
+                              const TArchiveCellTexts &texts)
 {
-    const bool twoByte = ArchiveRecordSize(model) == 2;
-    const bool alarm = IsModelIn(model, AlarmModelsMask);
-    const bool profile = IsModelIn(model, ProfileModelsMask);
-    for (const ArchiveValue &value : values) {
+    for (const ArchiveValue &value : blockValues) {
         QList<QStandardItem *> row;
-        auto *session = new QStandardItem(QString::number(value.session));
-        auto *time = new QStandardItem(DeviceTimeText(value.time));
-        QString text =
-            QString::number(value.celsius, 'f', 1) + ' ' + (value.sensorError ? texts.error : QString());
-        if (twoByte)
-            text += ' ' + (value.lowBattery ? texts.lowCharge : QString());
-        auto *temperature = new QStandardItem(text);
-        temperature->setData(value.celsius, ArcValueRole);
-        row << session << time << temperature;
-        if (alarm || profile) {
-            QString text;
-            if (alarm)
-                text = value.violation ? texts.yes : texts.no;
-            else if (value.violationMask == 0)
-                text = texts.no;
-            else
-                for (int bit = 0; bit < ProfileRangeBits; ++bit)
-                    text += value.violationMask & (1 << bit) ? QChar('1' + bit) : QChar(' ');
-            auto *violations = new QStandardItem(text);
-            violations->setData(value.violation, ArcValueRole);
-            row << violations;
-        }
+        for (const QString &text : ArchiveRowTexts(value, model, texts))
+            row << new QStandardItem(text);
+        row[ArcColumn::Temperature]->setData(value.celsius, ArcValueRole);
+        if (row.size() > ArcColumn::Violations)
+            row[ArcColumn::Violations]->setData(value.violation, ArcValueRole);
         fullModel->appendRow(row);
     }
+    values += blockValues;
 }
 
 void ArcViewTable::ApplyColumnLayout(quint32 model)
@@ -148,6 +120,7 @@ void ArcView::Clear()
     // The filtered list and the note belong to the report options; the workspace rebuilds them.
     table->FullModel()->clear();
     chart->Clear();
+    table->values.clear();
 }
 
 bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model, quint32)
@@ -161,19 +134,37 @@ bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 mode
     return shown;
 }
 
+TArchiveReport ArcView::Report() const
+{
+    TArchiveRows rows;
+    rows.values = table->values;
+    rows.note = table->note;
+    const QStandardItemModel *printed =
+        table->FilteredModel()->rowCount() > 0 ? table->FilteredModel() : table->FullModel();
+    rows.columns = printed->columnCount();
+    rows.printed.reserve(printed->rowCount());
+    for (int row = 0; row < printed->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < printed->columnCount(); ++column)
+            cells << printed->item(row, column)->text();
+        rows.printed << cells;
+    }
+    return TArchiveReport(rows);
+}
+
 void ArcView::WriteTextReport(QTextStream &stream)
 {
-    stream << tr("\nАРХИВ\n");
-    if (!table->note.isEmpty())
-        stream << QString(table->note).replace(';', '\n') << '\n';
-    stream << tr("Сес.\t Дата время\t\tT,°C\tНаруш.\n");
-    const QStandardItemModel *rows =
-        table->FilteredModel()->rowCount() > 0 ? table->FilteredModel() : table->FullModel();
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        for (int column = 0; column < rows->columnCount(); ++column)
-            stream << rows->item(row, column)->text() << '\t';
-        stream << '\n';
-    }
+    Report().WriteTextReport(stream);
+}
+
+void ArcView::WritePdfTables(TMakePdf &pdf)
+{
+    Report().WritePdfTables(pdf);
+}
+
+void ArcView::WritePdfChart(TMakePdf &pdf)
+{
+    Report().WritePdfChart(pdf);
 }
 
 QDateTime ArcView::rowTime(int row) const

@@ -45,13 +45,14 @@ public:
     QStandardItemModel *FullModel() const { return fullModel; }
     QStandardItemModel *FilteredModel() const { return filteredModel; }
     QString note;
+    // The values of the full model, in row order.
+    QVector<ArchiveValue> values;
 
     static int ColumnCount(quint32 model);
     QStringList HeaderLabels(quint32 model) const;
 
 private:
-    struct CellTexts;
-    void appendRows(const QVector<ArchiveValue> &values, quint32 model, const CellTexts &texts);
+    void appendRows(const QVector<ArchiveValue> &blockValues, quint32 model, const TArchiveCellTexts &texts);
 
     QStandardItemModel *fullModel;
     QStandardItemModel *filteredModel;
@@ -67,12 +68,16 @@ public:
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
     void WriteTextReport(QTextStream &stream) override;
+    void WritePdfTables(TMakePdf &pdf) override;
+    void WritePdfChart(TMakePdf &pdf) override;
     QDateTime FirstShownStart() const override;
     QDateTime LastShownEnd() const override;
     int ShownValuesCount() const override;
 
     ArcViewTable *Table() const { return table; }
     ArcChart *Chart() const { return chart; }
+    // The report's value list and note, and every value for the chart.
+    TArchiveReport Report() const;
 
 private:
     QDateTime rowTime(int row) const;

@@ -1,5 +1,6 @@
 #include "data/TGetDataWidgets.h"
 
+#include "app/Dialogs.h"
 #include "app/PlatformWindow.h"
 #include "app/Styles.h"
 #include "data/ArcChart.h"
@@ -9,10 +10,14 @@
 #include "data/TStatViewTree.h"
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
+#include "model/SystemClock.h"
+#include "reports/TMakePdf.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +26,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -54,8 +60,10 @@ QDoubleSpinBox *MakeThreshold(QWidget *parent)
 TGetDataWidgets::TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice *device, StateStruct *state,
                                  bool *downloadBusy, VialtoState *,
                                  const SettingsStruct::TSettings *settingsImage,
-                                 TaskbarProgress *taskbarProgress, const QStringList *, QWidget *parent)
-    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), settingsImage(settingsImage)
+                                 TaskbarProgress *taskbarProgress, const QStringList *storeModes,
+                                 QWidget *parent)
+    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), settingsImage(settingsImage),
+      storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName("dataTabs");
@@ -158,6 +166,7 @@ void TGetDataWidgets::buildReportTab()
     connect(lowerThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             [this] { ApplyFilter(); });
     connect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
+    connect(reportButton, &QPushButton::clicked, this, &TGetDataWidgets::OnSaveReportButtonClicked);
 }
 
 void TGetDataWidgets::connectRadios()
@@ -401,7 +410,7 @@ QString TGetDataWidgets::filterNote() const
     if (violationsRadio->isChecked()) {
         if (!note.isEmpty())
             note += ';';
-        note += tr("Отображены только значения с нарушением");
+        note += TReportContent::OnlyViolationsNote();
         if (IsModelIn(state->model, BaseModelsMask))
             note += tr("(верхний порог: %1, нижний порог: %2)")
                         .arg(upperThreshold->value(), 5, 'f', 1)
@@ -496,4 +505,62 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
         archiveDownload->DownloadSessionPart(first, last, session);
         tabs->setCurrentIndex(ArchiveTab);
     });
+}
+
+TReportInput TGetDataWidgets::reportInput()
+{
+    TReportInput input;
+    input.state = *state;
+    input.settings = *settingsImage;
+    input.storeModes = storeModes ? *storeModes : TStoreModes::Texts();
+    const int mode = CurrentMode();
+    input.statisticsOnly = mode == ModeStatistics;
+    input.chartOnly = mode == ModeChart;
+    input.pcNow = SystemClock::Now();
+    return input;
+}
+
+namespace {
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+} // namespace
+
+void TGetDataWidgets::OnSaveReportButtonClicked()
+{
+    const TReportInput input = reportInput();
+    // The views are the report's sections: they write what they show.
+    const TReportContent content(input, *statisticsTree, *archiveView);
+
+    const QString chosen = Dialogs::Current().SaveFileName(
+        this, tr("Файл для сохранения отчёта"), QDir(DocumentsFolder()).filePath(content.DefaultName()),
+        tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
+    if (chosen.isEmpty())
+        return;
+    const TReportPaths paths = ReportPaths(chosen);
+    const QString title = QApplication::applicationName();
+    if (QFileInfo::exists(paths.pdf) &&
+        !Dialogs::Current().Question(
+            this, title,
+            tr("Файл '%1' уже существует. Заменить его?").arg(QDir::toNativeSeparators(paths.pdf))))
+        return;
+    const bool open = Dialogs::Current().Question(this, title, tr("Открыть файлы отчёта после создания?"));
+    QString failure;
+    if (!TReportFiles::Write(content, *pdf, paths, true, failure)) {
+        Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
+        return;
+    }
+    if (open)
+        openReportFiles(paths);
+}
+
+void TGetDataWidgets::openReportFiles(const TReportPaths &paths)
+{
+    bool opened = Dialogs::Current().OpenWithDesktop(paths.pdf);
+    opened = Dialogs::Current().OpenWithDesktop(paths.text) && opened;
+    if (!opened)
+        Dialogs::Information(this, tr("Не удалось открыть файлы отчёта. Они сохранены в папке %1")
+                                       .arg(QDir::toNativeSeparators(QFileInfo(paths.text).absolutePath())));
 }

@@ -7,12 +7,15 @@
 // chart, statistics. It keeps the downloads in step with the connection and
 // builds the report's value list and note from those choices.
 
+#include "data/ReportContent.h"
 #include "modbus/ModbusClient.h"
 #include "model/ArcStruct.h"
 #include "model/VialtoDataStruct.h"
 
 #include <QModelIndex>
 #include <QWidget>
+
+#include <memory>
 
 class ArcView;
 class QButtonGroup;
@@ -27,6 +30,7 @@ class QRadioButton;
 class QRoundProgressBar;
 class QTabWidget;
 class TGetArc;
+class TMakePdf;
 class TStatViewTree;
 class TaskbarProgress;
 class VialtoState;
@@ -69,9 +73,13 @@ public slots:
     void RefreshFromStruct();
     void OnSessionsFilterItemChanged(QListWidgetItem *item);
     void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
+    // Writes the text report and its PDF companion and offers to open them.
+    void OnSaveReportButtonClicked();
 
 private:
     void buildReportTab();
+    TReportInput reportInput();
+    void openReportFiles(const TReportPaths &paths);
     void connectRadios();
     QGroupBox *makeGroup(QWidget *content);
     int CurrentMode();
@@ -111,6 +119,8 @@ private:
 
     VialtoDataStruct::StateStruct *state;
     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
+    const QStringList *storeModes;
+    std::unique_ptr<TMakePdf> pdf;
     bool archiveShown = false;
     bool nfcStorage = true;
     bool filtering = false;

@@ -17,22 +17,6 @@ QTreeWidgetItem *Row(QTreeWidgetItem *parent, const QString &label = QString())
 {
     return new QTreeWidgetItem(parent, QStringList{label, QString()});
 }
-
-// 23.5 gets one leading blank, -20.0 none; wider numbers are not cut.
-QString Celsius(float value)
-{
-    return QStringLiteral("%1°C").arg(double(value), 5, 'f', 1);
-}
-
-QString RecordingMark()
-{
-    return TStatViewTree::tr(" (идёт запись)");
-}
-
-QString NotClosedMark()
-{
-    return TStatViewTree::tr(" (сессия не закрыта)");
-}
 } // namespace
 
 TStatViewTreeViolationsProfileWidgetItems::TStatViewTreeViolationsProfileWidgetItems(QTreeWidgetItem *parent)
@@ -41,20 +25,21 @@ TStatViewTreeViolationsProfileWidgetItems::TStatViewTreeViolationsProfileWidgetI
 {
 }
 
-void TStatViewTreeViolationsProfileWidgetItems::ShowViolation(const ViolationRecord &record)
+void TStatViewTreeViolationsProfileWidgetItems::ShowViolation(const TReportViolation &violation)
 {
     setText(0, QObject::tr("Диапазон"));
-    setText(1, QStringLiteral("№%1").arg(record.RangeIndex() + 1));
-    dateRow->setText(1, DeviceTimeText(record.time));
-    durationRow->setText(1, QObject::tr("%1 мин.").arg(record.Duration()));
+    setText(1, violation.range);
+    dateRow->setText(1, violation.date);
+    durationRow->setText(1, violation.duration);
 }
 
-TStatViewTreeWidgetItems::TStatViewTreeWidgetItems(QTreeWidget *tree, quint32 session, bool recording)
-    : QTreeWidgetItem(tree), session(session), recording(recording)
+TStatViewTreeWidgetItems::TStatViewTreeWidgetItems(QTreeWidget *tree, const TReportSession &texts,
+                                                   quint32 announced)
+    : QTreeWidgetItem(tree), texts(texts)
 {
     setText(0, TStatViewTree::tr("СЕССИЯ"));
-    setText(1, NumberText() + (recording ? RecordingMark() : QString()));
-    setData(0, AnnouncedSessionRole, AnnouncedSession());
+    setText(1, texts.number + (texts.recording ? TStatisticsReport::RecordingMark() : QString()));
+    setData(0, AnnouncedSessionRole, announced);
     violationsRow = Row(this);
     startRow = Row(this, TStatViewTree::tr("Начало"));
     endRow = Row(this, TStatViewTree::tr("Окончание"));
@@ -68,53 +53,29 @@ TStatViewTreeWidgetItems::TStatViewTreeWidgetItems(QTreeWidget *tree, quint32 se
         rangeItems << new TStatViewTreeViolationsProfileWidgetItems(violationsRow);
 }
 
-QString TStatViewTreeWidgetItems::NumberText() const
+void TStatViewTreeWidgetItems::ShowStatistics()
 {
-    return QStringLiteral("%1").arg(session, 3);
-}
-
-void TStatViewTreeWidgetItems::ShowStatistics(const SessionStatistics &s)
-{
-    start = s.sessionStart;
-    end = s.sessionEnd;
-    valuesCount = s.valuesCount;
-    startRow->setText(1, DeviceTimeText(s.sessionStart));
-    endRow->setText(1, DeviceTimeText(s.sessionEnd) + (s.closed == 0 ? NotClosedMark() : QString()));
-    valuesRow->setText(1, QString::number(s.valuesCount));
-    tMinRow->setText(1, Celsius(s.tMin));
-    tMaxRow->setText(1, Celsius(s.tMax));
-    tAvgRow->setText(1, Celsius(s.tAvg));
-    mktRow->setText(1, Celsius(s.mkt));
+    startRow->setText(1, texts.start);
+    endRow->setText(1, texts.end + (texts.closed ? QString() : TStatisticsReport::NotClosedMark()));
+    valuesRow->setText(1, texts.values);
+    tMinRow->setText(1, texts.tMin);
+    tMaxRow->setText(1, texts.tMax);
+    tAvgRow->setText(1, texts.tAvg);
+    mktRow->setText(1, texts.mkt);
     violationsRow->setHidden(true);
     downloadRow->setFlags(flags() | Qt::ItemIsEditable);
 }
 
-void TStatViewTreeWidgetItems::ShowStatisticsWithFlag(const SessionStatistics &s)
+void TStatViewTreeWidgetItems::ShowStatisticsWithViolations()
 {
-    ShowStatistics(s);
+    ShowStatistics();
     violationsRow->setHidden(false);
-    for (TStatViewTreeViolationsProfileWidgetItems *range : rangeItems)
-        range->setHidden(true);
-    violationsRow->setText(0, TStatViewTree::tr("Нарушения"));
-    violationsRow->setText(1, s.violationFlag ? TStatViewTree::tr("Да") : TStatViewTree::tr("Нет"));
-}
-
-void TStatViewTreeWidgetItems::ShowStatisticsWithProfile(const SessionStatistics &s)
-{
-    ShowStatistics(s);
-    violationsRow->setHidden(false);
-    const int shown = s.ShownViolations();
     for (int i = 0; i < rangeItems.size(); ++i)
-        rangeItems[i]->setHidden(i >= shown);
-    if (shown == 0) {
-        violationsRow->setText(0, TStatViewTree::tr("Нарушений"));
-        violationsRow->setText(1, TStatViewTree::tr("Нет"));
-        return;
-    }
-    violationsRow->setText(0, TStatViewTree::tr("Нарушения"));
-    violationsRow->setText(1, TStatViewTree::tr("Да"));
-    for (int i = 0; i < shown; ++i)
-        rangeItems[i]->ShowViolation(s.violations[i]);
+        rangeItems[i]->setHidden(i >= texts.ranges.size());
+    violationsRow->setText(0, texts.violationsLabel);
+    violationsRow->setText(1, texts.violations);
+    for (int i = 0; i < texts.ranges.size(); ++i)
+        rangeItems[i]->ShowViolation(texts.ranges[i]);
 }
 
 TStatViewTree_ItemDelegate::TStatViewTree_ItemDelegate(TStatViewTree *view)
@@ -186,14 +147,14 @@ bool TStatViewTree::AddSession(const ArcBlock &block, quint32 model, quint32 cur
     if (!statistics)
         return false;
     const bool recording = statistics->InProgress();
-    auto *item =
-        new TStatViewTreeWidgetItems(tree, recording ? currentSession : statistics->session, recording);
-    if (IsModelIn(model, ProfileModelsMask))
-        item->ShowStatisticsWithProfile(*statistics);
-    else if (IsModelIn(model, AlarmModelsMask))
-        item->ShowStatisticsWithFlag(*statistics);
-    else if (IsModelIn(model, BaseModelsMask))
-        item->ShowStatistics(*statistics);
+    const TReportSession texts =
+        ReportSession(*statistics, recording ? currentSession : statistics->session, model);
+    // The session still being recorded has no number of its own to announce.
+    auto *item = new TStatViewTreeWidgetItems(tree, texts, recording ? 0 : statistics->session);
+    if (texts.violationsShown)
+        item->ShowStatisticsWithViolations();
+    else if (IsModelIn(model, ArchiveModelsMask))
+        item->ShowStatistics();
     tree->openPersistentEditor(item->downloadRow, 0);
     return true;
 }
@@ -217,54 +178,35 @@ QList<TStatViewTreeWidgetItems *> TStatViewTree::visibleSessions() const
     return sessions;
 }
 
+TStatisticsReport TStatViewTree::Report() const
+{
+    QVector<TReportSession> sessions;
+    for (const TStatViewTreeWidgetItems *session : visibleSessions())
+        sessions << session->Texts();
+    return TStatisticsReport(sessions);
+}
+
 QDateTime TStatViewTree::FirstShownStart() const
 {
-    const QList<TStatViewTreeWidgetItems *> sessions = visibleSessions();
-    return sessions.isEmpty() ? QDateTime() : DeviceTimeToDateTime(sessions.first()->start);
+    return Report().FirstShownStart();
 }
 
 QDateTime TStatViewTree::LastShownEnd() const
 {
-    const QList<TStatViewTreeWidgetItems *> sessions = visibleSessions();
-    return sessions.isEmpty() ? QDateTime() : DeviceTimeToDateTime(sessions.last()->end);
+    return Report().LastShownEnd();
 }
 
 int TStatViewTree::ShownValuesCount() const
 {
-    int count = 0;
-    for (const TStatViewTreeWidgetItems *session : visibleSessions())
-        count += int(session->valuesCount);
-    return count;
+    return Report().ShownValuesCount();
 }
 
 void TStatViewTree::WriteTextReport(QTextStream &stream)
 {
-    const QList<TStatViewTreeWidgetItems *> sessions = visibleSessions();
-    stream << tr("\nДАННЫЕ ПО СЕССИЯМ\nCес.      Начало          Окончание       Наруш.\n");
-    for (const TStatViewTreeWidgetItems *s : sessions)
-        stream << s->NumberText() << "  " << s->startRow->text(1) << "  "
-               << QString(s->endRow->text(1)).remove(NotClosedMark()) << "  " << s->violationsRow->text(1)
-               << '\n';
-    stream << tr("\nСТАТИСТИКА ПО СЕССИЯМ, °C\nСес. Tмин   Tмакс  Tсред  СКТ\n");
-    for (const TStatViewTreeWidgetItems *s : sessions) {
-        stream << s->NumberText();
-        for (const QTreeWidgetItem *row : {s->tMinRow, s->tMaxRow, s->tAvgRow, s->mktRow})
-            stream << QString(row->text(1)).replace("°C", "  ");
-        stream << '\n';
-    }
-    bool headerWritten = false;
-    for (const TStatViewTreeWidgetItems *s : sessions) {
-        if (s->violationsRow->isHidden())
-            continue;
-        for (const TStatViewTreeViolationsProfileWidgetItems *range : s->rangeItems) {
-            if (range->isHidden())
-                continue;
-            if (!headerWritten)
-                stream << tr("\nСТАТИСТИКА ПО НАРУШЕНИЯМ\nДата время       Cес. Профиль Длит.,мин.\n");
-            headerWritten = true;
-            stream << range->dateRow->text(1) << s->NumberText() << "  "
-                   << QString(range->text(1)).remove("№") << "       "
-                   << QString(range->durationRow->text(1)).remove(QObject::tr("мин.")) << '\n';
-        }
-    }
+    Report().WriteTextReport(stream);
+}
+
+void TStatViewTree::WritePdfTables(TMakePdf &pdf)
+{
+    Report().WritePdfTables(pdf);
 }

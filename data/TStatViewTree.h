@@ -7,6 +7,7 @@
 // session item carries a button that downloads the session's part of the
 // archive; the data workspace wires it. The reports read the visible items.
 
+#include "data/ReportSections.h"
 #include "data/TDataViewWidget.h"
 #include "model/StatisticsBlock.h"
 
@@ -21,7 +22,7 @@ class TStatViewTreeViolationsProfileWidgetItems : public QTreeWidgetItem
 {
 public:
     explicit TStatViewTreeViolationsProfileWidgetItems(QTreeWidgetItem *parent);
-    void ShowViolation(const ViolationRecord &record);
+    void ShowViolation(const TReportViolation &violation);
 
     QTreeWidgetItem *dateRow;
     QTreeWidgetItem *durationRow;
@@ -30,18 +31,13 @@ public:
 class TStatViewTreeWidgetItems : public QTreeWidgetItem
 {
 public:
-    // session: the number shown; recording marks the session still being recorded.
-    TStatViewTreeWidgetItems(QTreeWidget *tree, quint32 session, bool recording);
+    // announced: the session number the download button stands for.
+    TStatViewTreeWidgetItems(QTreeWidget *tree, const TReportSession &texts, quint32 announced);
 
-    void ShowStatistics(const SessionStatistics &statistics);
-    void ShowStatisticsWithFlag(const SessionStatistics &statistics);
-    void ShowStatisticsWithProfile(const SessionStatistics &statistics);
-
-    // The number the download button announces: 0 for the session being
-    // recorded, whose statistics carry no number of their own.
-    quint32 AnnouncedSession() const { return recording ? 0 : session; }
-    // Column 1 without the recording mark: the right-aligned number.
-    QString NumberText() const;
+    void ShowStatistics();
+    // Alarm and profile models: the violations row, and the ranges of a profile.
+    void ShowStatisticsWithViolations();
+    const TReportSession &Texts() const { return texts; }
 
     QTreeWidgetItem *violationsRow;
     QTreeWidgetItem *startRow;
@@ -54,13 +50,8 @@ public:
     QTreeWidgetItem *downloadRow;
     QList<TStatViewTreeViolationsProfileWidgetItems *> rangeItems;
 
-    DeviceTime start = 0;
-    DeviceTime end = 0;
-    quint32 valuesCount = 0;
-
 private:
-    quint32 session;
-    bool recording;
+    TReportSession texts;
 };
 
 class TStatViewTree_ItemDelegate : public QStyledItemDelegate
@@ -94,6 +85,8 @@ public:
                      quint32 currentSession) override;
     // The statistics sections of the text report, from the visible session items.
     void WriteTextReport(QTextStream &stream) override;
+    void WritePdfTables(TMakePdf &pdf) override;
+    void WritePdfChart(TMakePdf &) override {}
     QDateTime FirstShownStart() const override;
     QDateTime LastShownEnd() const override;
     int ShownValuesCount() const override;
@@ -102,6 +95,8 @@ public:
     quint32 Model() const { return model; }
     int SessionCount() const;
     TStatViewTreeWidgetItems *Session(int index) const;
+    // The visible sessions as the reports print them.
+    TStatisticsReport Report() const;
 
 signals:
     void DownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);

@@ -68,13 +68,16 @@ DeviceIdentity DescribeDevice(const VialtoDataStruct::StateStruct &state, quint6
     return identity;
 }
 
+qint64 ArchiveResourceValues(const VialtoDataStruct::StateStruct &state)
+{
+    // 64-bit so that a counter the logger reports out of range cannot overflow.
+    return qint64(ArchiveRecordsPerBlock(state.model)) * ArchiveDataBlocks - state.records;
+}
+
 int ArchiveResourceDays(const VialtoDataStruct::StateStruct &state,
                         const VialtoDataStruct::SettingsStruct::TSettings &settings)
 {
-    // 64-bit so that a counter the logger reports out of range cannot overflow.
-    const qint64 remainingValues =
-        qint64(ArchiveRecordsPerBlock(state.model)) * ArchiveDataBlocks - state.records;
-    const qint64 days = remainingValues * settings.period / MinutesPerDay;
+    const qint64 days = ArchiveResourceValues(state) * settings.period / MinutesPerDay;
     return int(qBound<qint64>(std::numeric_limits<int>::min(), days, std::numeric_limits<int>::max()));
 }
 

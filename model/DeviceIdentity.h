@@ -25,6 +25,9 @@ struct DeviceIdentity
 // the call, so a language change shows on the next redraw.
 DeviceIdentity DescribeDevice(const VialtoDataStruct::StateStruct &state, quint64 tagUid);
 
+// Values the archive can still take; negative when a file holds more
+// records than the logger's capacity.
+qint64 ArchiveResourceValues(const VialtoDataStruct::StateStruct &state);
 // Days of archive left at the current period; may be 0 or negative. The
 // period comes from the settings image loaded in the settings editor.
 int ArchiveResourceDays(const VialtoDataStruct::StateStruct &state,

@@ -131,6 +131,20 @@ void TMakePdf::SetInfo(const QString &pdfPath)
 
 bool TMakePdf::SaveDocument()
 {
+    QByteArray bytes;
+    if (!DocumentBytes(bytes))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        errorText = tr("Не удалось записать отчёт PDF в файл %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TMakePdf::DocumentBytes(QByteArray &bytes)
+{
     if (!document) {
         if (errorText.isEmpty())
             errorText = tr("Отчёт PDF не начат");
@@ -139,21 +153,30 @@ bool TMakePdf::SaveDocument()
     if (hpdfError != HPDF_OK || HPDF_SaveToStream(document) != HPDF_OK)
         return Fail(tr("Не удалось построить отчёт PDF: %1").arg(LibraryErrorText()));
     const HPDF_UINT32 size = HPDF_GetStreamSize(document);
-    QByteArray bytes(int(size), '\0');
+    bytes = QByteArray(int(size), '\0');
     HPDF_UINT32 read = size;
     const HPDF_STATUS status =
         HPDF_ReadFromStream(document, reinterpret_cast<HPDF_BYTE *>(bytes.data()), &read);
     if ((status != HPDF_OK && status != HPDF_STREAM_EOF) || read != size || size == 0)
         return Fail(tr("Не удалось построить отчёт PDF: %1").arg(LibraryErrorText()));
     DiscardDocument();
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = tr("Не удалось записать отчёт PDF в файл %1: %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
     return true;
+}
+
+void TMakePdf::DrawLogo(double left, double top)
+{
+    if (!Drawing() || deployment.logoJpeg.isEmpty())
+        return;
+    const HPDF_Image image = HPDF_LoadJpegImageFromMem(
+        document, reinterpret_cast<const HPDF_BYTE *>(deployment.logoJpeg.constData()),
+        HPDF_UINT(deployment.logoJpeg.size()));
+    if (!image)
+        return;
+    // At its pixel size in points.
+    const HPDF_UINT width = HPDF_Image_GetWidth(image);
+    const HPDF_UINT height = HPDF_Image_GetHeight(image);
+    HPDF_Page_DrawImage(page, image, HPDF_REAL(left), HPDF_REAL(top - height), HPDF_REAL(width),
+                        HPDF_REAL(height));
 }
 
 void TMakePdf::DiscardDocument()

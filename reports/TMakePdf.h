@@ -53,6 +53,9 @@ public:
     // Writes the whole file at once or nothing; the document is released
     // either way.
     bool SaveDocument();
+    // The finished file's bytes instead of a file (for a caller that writes
+    // several files together); the document is released either way.
+    bool DocumentBytes(QByteArray &bytes);
     void DiscardDocument();
     QString ErrorText() const { return errorText; }
 
@@ -71,6 +74,10 @@ public:
     // Lines of text (split at line breaks) in the rectangle, from its top.
     void DrawText(const QString &text, double left, double top, double right, float fontSize, Align align,
                   Colour colour);
+
+    // The deployment's logo at its pixel size, its top-left corner at (left, top).
+    void DrawLogo(double left, double top);
+    const TReportDeployment &Deployment() const { return deployment; }
 
     double Y() const { return y; }
     void SetY(double newY) { y = newY; }

@@ -1,10 +1,12 @@
 // The application window against logger-sim through a real pcscd: the demo
 // logger held to the virtual reader and taken away again, and a USB logger
 // volume written by the simulator. With TEVROK_SCREENSHOTS set to a directory
-// each state is also saved there as <state>-<ru|en>.png.
+// each state is also saved there as <state>-<ru|en>.png. The demo logger's
+// reports are written by the report button and read back.
 
 #include "FakeDialogs.h"
 #include "FatVolume.h"
+#include "PdfTools.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "data/ArcChart.h"
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextCodec>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -80,6 +84,47 @@ void download(MainWindow &w, int tab, TGetArc *arc, const QString &ringState = Q
         screenshot(w, ringState);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && arc->count > 0, 4 * arrivalTimeoutMs);
+}
+// Windows-1251, CR LF, no byte-order mark; the NFC alarm logger has no violations line.
+void checkTextReport(const QString &path, int values)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    const QString text = QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
+    const bool ru = russianSystem();
+    QVERIFY2(text.startsWith(ru ? "ОТЧЁТ\r\n" : "REPORT\r\n"), qPrintable(text.left(200)));
+    QVERIFY(text.contains(ru ? "\r\nЗаводской номер: fa204517\r\n" : "\r\nSerial number: fa204517\r\n"));
+    QVERIFY(!text.contains(ru ? "\r\nНарушения: " : "\r\nViolations: "));
+    QVERIFY(text.contains(ru ? "\r\nОрганизация: ООО «Северфарм»\r\n" : "\r\nCompany: ООО «Северфарм»\r\n"));
+    QVERIFY(text.contains(
+        QString(ru ? "\r\n%1 значений отображено (%2 страниц)\r\n" : "\r\n%1 values displayed (%2 pages)\r\n")
+            .arg(values)
+            .arg(values / 60)));
+    const QString archive = text.mid(text.indexOf(ru ? "\r\nАРХИВ\r\n" : "\r\nARCHIVE\r\n"));
+    QCOMPARE(archive.count("\r\n"), 2 + 1 + values);
+}
+
+void checkPdfReport(const QString &path)
+{
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    const PdfTools::ToolResult check = PdfTools::Run("qpdf", {"--check", path});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    const QString info = PdfTools::Run("pdfinfo", {path}).output;
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+8\\n")), qPrintable(info));
+    QVERIFY2(info.contains("print:yes copy:no change:no addNotes:no"), qPrintable(info));
+    const bool ru = russianSystem();
+    const QString first = PdfTools::PageText(path, 1);
+    for (const QString &expected :
+         ru ? QStringList{"ОТЧЁТ", "demo", "Нарушения: ДА", "fa204517", "Смирнова Анна Петровна",
+                          "СТАТИСТИКА ПО СЕССИЯМ", "04.11.2024 08:00"}
+            : QStringList{"REPORT", "demo", "Violations: YES", "fa204517", "SESSION STATISTICS"})
+        QVERIFY2(first.contains(expected), qPrintable(expected + "\n" + first));
+    const QString table = PdfTools::PageText(path, 3);
+    QVERIFY2(table.contains(QRegularExpression("1\\s+04\\.11\\.2024 08:00\\s+5\\.2")), qPrintable(table));
 }
 } // namespace
 
@@ -158,9 +203,21 @@ void TestE2eWindow::demoLoggerOnTheReader()
     w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(2);
     screenshot(w, "report");
 
+    // The report button: both files of the downloaded logger, nothing opened.
+    QTemporaryDir reports;
+    dialogs = std::make_unique<FakeDialogs>();
+    dialogs->saveNames << reports.filePath("demo.report.txt");
+    dialogs->answers << false;
+    data->findChild<QPushButton *>("reportButton")->click();
+    QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->Texts().join('\n')));
+    QVERIFY(dialogs->opened.isEmpty());
+    dialogs.reset();
+    checkTextReport(reports.filePath("demo.report.txt"), data->ArchiveView()->ShownValuesCount());
+
     sim.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), noConnection, arrivalTimeoutMs);
     QVERIFY(!exit->isHidden());
+    checkPdfReport(reports.filePath("demo.report.pdf"));
 }
 
 void TestE2eWindow::settingsTab_data()

@@ -1,3 +1,4 @@
+#include "PdfTools.h"
 #include "TestSupport.h"
 #include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+
+using namespace PdfTools;
 
 namespace {
 // The engine draws texts it is given; these stand for the report's own.
@@ -57,38 +59,6 @@ TReportDeployment WithPassword(const QByteArray &password)
     TReportDeployment deployment;
     deployment.ownerPassword = password;
     return deployment;
-}
-
-bool HaveTools()
-{
-    for (const char *tool : {"qpdf", "pdfinfo", "pdftotext"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            return false;
-    }
-    return true;
-}
-
-struct ToolResult
-{
-    int exitCode;
-    QString output;
-};
-
-ToolResult Run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {-1, process.errorString()};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
-}
-
-QString PageText(const QString &path, int page)
-{
-    return Run("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"})
-        .output;
 }
 
 // The header of both columns, side by side.
@@ -191,7 +161,8 @@ private slots:
     void tablesDocument()
     {
         QFETCH(bool, inEnglish);
-        REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                               "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         const Texts texts = inEnglish ? English() : Russian();
         const QString path = dir.filePath(inEnglish ? "tables-en.pdf" : "tables-ru.pdf");
 
@@ -279,7 +250,8 @@ private slots:
     {
         QFETCH(bool, inEnglish);
         QFETCH(QStringList, expected);
-        REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                               "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         if (inEnglish) {
             QVERIFY(english.load(":/translations/TevrokVialto_en.qm"));
             QCoreApplication::installTranslator(&english);
@@ -305,7 +277,8 @@ private slots:
 
     void utf8PathIsKeptAndSubjectIsTheBaseName()
     {
-        REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                               "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         QVERIFY(QDir(dir.path()).mkpath("Документы"));
         const QString path = dir.filePath("Документы/отчёт.2024.pdf");
         TMakePdf pdf{TReportDeployment()};
@@ -369,7 +342,8 @@ private slots:
 
     void ownerPassword()
     {
-        REQUIRE_REAL_COMPONENT(HaveTools(), "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                               "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
         const auto write = [this](const TReportDeployment &deployment, const QString &name) {
             const QString path = dir.filePath(name);
             TMakePdf pdf(deployment);

@@ -3,7 +3,8 @@
 // Header only: a test that uses it links appbase through the panels.
 // Answers the message boxes and file dialogs of the panels in a test: it keeps
 // every message shown and hands out the file names queued for the dialogs
-// (an empty name when none is queued: the user cancelled). Installed for its
+// (an empty name when none is queued: the user cancelled) and the answers
+// queued for questions; files "opened" are only noted, never launched. Installed for its
 // lifetime.
 //
 //   FakeDialogs dialogs;
@@ -41,13 +42,25 @@ public:
         filters << filter;
         return openNames.isEmpty() ? QString() : openNames.takeFirst();
     }
-    QString SaveFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
+    QString SaveFileName(QWidget *, const QString &caption, const QString &directory, const QString &filter,
                          const QString &suffix) override
     {
+        saveDirectories << directory;
         captions << caption;
         filters << filter;
         suffixes << suffix;
         return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+    }
+
+    bool Question(QWidget *, const QString &title, const QString &text) override
+    {
+        questions << Shown{Kind::Information, title, text};
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    bool OpenWithDesktop(const QString &path) override
+    {
+        opened << path;
+        return openSucceeds;
     }
 
     QStringList Texts() const
@@ -64,6 +77,11 @@ public:
     QStringList captions;
     QStringList filters;
     QStringList suffixes;
+    QStringList saveDirectories; // the proposed paths
+    QList<Shown> questions;
+    QList<bool> answers; // for the questions in turn; none left: No
+    QStringList opened;
+    bool openSucceeds = true;
 
 private:
     Dialogs *previous = nullptr;

@@ -3,6 +3,8 @@
 // The inspector's view of a logger file: SETTINGS.BIN, ARCHIVE.BIN or a bare
 // block area, decoded with the program's own model code into JSON.
 
+#include "model/LoggerFile.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>

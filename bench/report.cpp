@@ -1,0 +1,110 @@
+// Times the whole report of a full logger (514 blocks, about 62,000 values)
+// as the report button and tevrok-vialto-report make it: the PDF report
+// (title page, statistics, chart and about 520 pages of archive table)
+// against a bare libharu loop drawing the same archive cells, and the text
+// report against writing the same lines with a plain text stream. Prints
+// the times and their ratios (targets: at most 2); never fails on speed.
+
+#include "BareLibharu.h"
+#include "FullArchive.h"
+#include "data/LoggerFileReports.h"
+#include "reports/TMakePdf.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+double Ratio(qint64 a, qint64 b)
+{
+    return double(a) / double(std::max<qint64>(b, 1));
+}
+
+constexpr int TextRuns = 5;
+
+// The best of a few runs in microseconds: a text report takes milliseconds.
+template <class Write> qint64 BestMicroseconds(Write write)
+{
+    qint64 best = -1;
+    for (int run = 0; run < TextRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!write())
+            return -1;
+        const qint64 elapsed = timer.nsecsElapsed() / 1000;
+        best = best < 0 ? elapsed : std::min(best, elapsed);
+    }
+    return best;
+}
+
+bool PlainStream(const QStringList &lines, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream stream(&file);
+    stream.setCodec(QTextCodec::codecForName("Windows-1251"));
+    for (const QString &line : lines)
+        stream << line << "\r\n";
+    stream.flush();
+    return true;
+}
+
+bool TextReport(const TReportContent &content, const QString &path)
+{
+    const QByteArray text = TextReportBytes(content.Text());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    TLoggerFileImages images;
+    if (ReadArchiveFile(FullArchive::Write(dir.path(), 2), images) != LoggerFileError::None) {
+        std::fprintf(stderr, "the full archive cannot be read\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const TLoggerFileReport report(images, ReportValues::All, QDateTime::currentDateTime());
+    const qint64 sections = timer.elapsed();
+    TMakePdf pdf;
+    QString failure;
+    timer.restart();
+    if (!TReportFiles::Write(report.content, pdf, ReportPaths(dir.filePath("pdf.txt")), false, failure)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    const qint64 pdfReport = timer.elapsed();
+
+    // The text report alone: what the button adds to the PDF.
+    const qint64 textReport =
+        BestMicroseconds([&] { return TextReport(report.content, dir.filePath("text.txt")); });
+    const TArchiveRows rows = ArchiveRowsFor(report.values, images.state.model, ReportValues::All);
+    const qint64 bare = BareLibharuTable(rows.printed, dir.filePath("bare.pdf"));
+    const QStringList lines = report.content.Text().split('\n');
+    const qint64 plain = BestMicroseconds([&] { return PlainStream(lines, dir.filePath("plain.txt")); });
+    if (bare < 0 || plain < 0 || textReport < 0)
+        return 1;
+
+    std::printf("full report: %d values, %lld-byte PDF, %lld-byte text\n", report.values.size(),
+                QFile(dir.filePath("pdf.pdf")).size(), QFile(dir.filePath("text.txt")).size());
+    std::printf("sections from the images:  %lld ms\n", sections);
+    std::printf("PDF report (TMakePdf):     %lld ms\n", pdfReport);
+    std::printf("bare libharu, same cells:  %lld ms (%lld bytes)\n", bare,
+                QFile(dir.filePath("bare.pdf")).size());
+    std::printf("PDF ratio:                 %.2f (target: at most 2)\n", Ratio(pdfReport, bare));
+    std::printf("text report:               %lld us (best of %d)\n", textReport, TextRuns);
+    std::printf("plain text stream:         %lld us (%d lines)\n", plain, int(lines.size()));
+    std::printf("text ratio:                %.2f (target: at most 2)\n", Ratio(textReport, plain));
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "data/LoggerFileReports.h"
+
+#include "model/ModelCodes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace VialtoDataStruct;
+
+LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoggerFileError::CannotOpen;
+    // A logger file is at most 132096 bytes; more than that is not read.
+    const QByteArray bytes = file.read(LoggerFile::ArchiveSize);
+    const LoggerFileError error = DecodeLoggerFileHeader(bytes, images.header);
+    if (error != LoggerFileError::None)
+        return error;
+    if (bytes.size() <= LoggerFile::BlockAreaOffset)
+        return LoggerFileError::TooShort;
+    LoggerStorageInfo storage;
+    DateTimeToDeviceTime(QFileInfo(file).lastModified(), storage.FileTime);
+    ApplyLoggerFileHeader(images.header, storage, nullptr, &images.settings, images.state);
+    LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset), *images.archive);
+    CheckLoadedArchive(*images.archive, images.state.model, images.state);
+    return LoggerFileError::None;
+}
+
+TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, ReportValues choice)
+{
+    TArchiveRows rows;
+    rows.values = values;
+    rows.columns = IsModelIn(model, AlarmModelsMask | ProfileModelsMask) ? 4 : 3;
+    const TArchiveCellTexts texts;
+    const bool violationsOnly = choice == ReportValues::Violations;
+    for (const ArchiveValue &value : values)
+        if (!violationsOnly || value.violation)
+            rows.printed << ArchiveRowTexts(value, model, texts);
+    if (violationsOnly)
+        rows.note = TReportContent::OnlyViolationsNote();
+    // As in the window, an empty list prints every value.
+    if (rows.printed.isEmpty())
+        for (const ArchiveValue &value : values)
+            rows.printed << ArchiveRowTexts(value, model, texts);
+    return rows;
+}
+
+TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
+                                     const QDateTime &pcNow)
+    : values(ArchiveValues(*images.archive, images.state.model)),
+      statistics(ReportSessions(*images.archive, images.state.model, images.state.sessions)),
+      archive(ArchiveRowsFor(values, images.state.model, choice)), content(input, statistics, archive)
+{
+    input.state = images.state;
+    input.settings = images.settings;
+    input.storeModes = TStoreModes::Texts();
+    input.statisticsOnly = choice == ReportValues::None;
+    input.pcNow = pcNow;
+}
+
+namespace {
+QString CsvField(const QString &text)
+{
+    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]"))))
+        return text;
+    return '"' + QString(text).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+QString IsoTime(DeviceTime time, int offsetSeconds)
+{
+    QDateTime local = DeviceTimeToDateTime(time);
+    local.setOffsetFromUtc(offsetSeconds);
+    return local.toString(Qt::ISODate);
+}
+} // namespace
+
+QByteArray MeasurementsCsv(const QVector<ArchiveValue> &values, const SettingsStruct::TSettings &settings,
+                           quint32 model)
+{
+    const int offset =
+        (settings.utcHours < 0 ? -1 : 1) * (qAbs(settings.utcHours) * 3600 + int(settings.utcMinutes) * 60);
+    const bool twoByte = ArchiveRecordSize(model) == 2;
+    const bool profile = IsModelIn(model, ProfileModelsMask);
+    QStringList header{"session", "time", "temperature_c", "sensor_error"};
+    if (twoByte)
+        header << "low_battery";
+    header << "violation";
+    if (profile)
+        header << "violated_ranges";
+    QStringList lines{header.join(',')};
+    for (const ArchiveValue &value : values) {
+        QStringList fields{QString::number(value.session), IsoTime(value.time, offset),
+                           QString::number(value.celsius, 'f', 1), value.sensorError ? "1" : "0"};
+        if (twoByte)
+            fields << (value.lowBattery ? "1" : "0");
+        fields << (value.violation && IsModelIn(model, AlarmModelsMask | ProfileModelsMask) ? "1" : "0");
+        if (profile) {
+            QStringList ranges;
+            for (int bit = 0; bit < ProfileRangeCount; ++bit)
+                if (value.violationMask & (1 << bit))
+                    ranges << QString::number(bit + 1);
+            fields << ranges.join(' ');
+        }
+        for (QString &field : fields)
+            field = CsvField(field);
+        lines << fields.join(',');
+    }
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}

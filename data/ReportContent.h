@@ -1,0 +1,101 @@
+#pragma once
+
+// The whole report: the text report's header pieces and the PDF report's
+// title block, clock, owner, device, settings, profile and results tables,
+// followed by the sections of the statistics and the archive. Computed from
+// the images and the sections alone, so that the report button and the
+// command-line reports write the same files. No widgets here.
+
+#include "data/ReportSections.h"
+#include "model/VialtoDataStruct.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+
+class TMakePdf;
+
+// What the report says about the logger, and what the user chose to include.
+struct TReportInput
+{
+    VialtoDataStruct::StateStruct state{};
+    VialtoDataStruct::SettingsStruct::TSettings settings{};
+    quint64 tagUid = 0;
+    QStringList storeModes; // index = storeMode
+    bool statisticsOnly = false;
+    bool chartOnly = false;
+    QDateTime pcNow; // the computer's local time with its offset from UTC
+};
+
+// The recording-mode texts, index = storeMode.
+class TStoreModes
+{
+    Q_DECLARE_TR_FUNCTIONS(VialtoWidgets)
+
+public:
+    static QStringList Texts();
+};
+
+// The text report (context TGetDataWidgets) and the PDF content (context TMakePdf).
+class TReportContent
+{
+    Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
+
+public:
+    TReportContent(const TReportInput &input, TReportSection &statistics, TReportSection &archive);
+
+    // The text report with "\n" line ends.
+    QString Text() const;
+    // Draws the whole report into a document started for pdfPath; false,
+    // with the engine's ErrorText(), when the document fails.
+    bool DrawPdf(TMakePdf &pdf, const QString &pdfPath) const;
+
+    // The report's file name without folder and suffix: serial text, "_" and
+    // the logger clock (when set) or the end of the last shown value.
+    QString DefaultName() const;
+
+    // The section whose values the report counts: the archive when it shows values.
+    TReportSection &Source() const;
+    QString StoreModeText(qint32 storeMode) const;
+    // The archive note of a report that shows only the values with violations.
+    static QString OnlyViolationsNote() { return tr("Отображены только значения с нарушением"); }
+
+private:
+    QString ownerText() const;
+    QString deviceText() const;
+    QString settingsText() const;
+    QString modelSettingsText() const;
+    QString profileText() const;
+    QString resultsText() const;
+    bool clockSet() const;
+
+    const TReportInput &input;
+    TReportSection &statistics;
+    TReportSection &archive;
+};
+
+// Windows-1251 bytes with CR LF line ends and no byte-order mark.
+QByteArray TextReportBytes(const QString &text);
+
+// The two files of a report. The text file always ends in ".txt" (a chosen
+// "x.pdf" becomes "x.txt"); the PDF is the text path with its last suffix
+// replaced by ".pdf", so "a.b.txt" and "a.c.txt" give "a.b.pdf" and "a.c.pdf".
+struct TReportPaths
+{
+    QString text;
+    QString pdf;
+};
+TReportPaths ReportPaths(const QString &chosen);
+
+class TReportFiles
+{
+    Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
+
+public:
+    // Builds the PDF and (withText) the text report completely, then puts
+    // both in place; on any failure no file is touched and failure says what
+    // failed, in one line.
+    static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
+                      QString &failure);
+};

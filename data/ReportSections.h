@@ -1,0 +1,137 @@
+#pragma once
+
+// The statistics and archive sections of the text and PDF reports, computed
+// from plain rows. The statistics tree and the archive table fill these rows
+// from what they show (visible sessions, the report's value list), and the
+// command-line reports fill them from the images, so that both print through
+// the same code. No widgets here.
+
+#include "model/ArchiveValues.h"
+#include "model/StatisticsBlock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <QVector>
+
+class QTextStream;
+class TMakePdf;
+
+// What a report asks of a view: its sections and the span and number of its values.
+class TReportSection
+{
+public:
+    virtual ~TReportSection() = default;
+    virtual void WriteTextReport(QTextStream &stream) = 0;
+    virtual void WritePdfTables(TMakePdf &pdf) = 0;
+    // A section without a chart writes nothing.
+    virtual void WritePdfChart(TMakePdf &pdf) = 0;
+    // Invalid when nothing is shown.
+    virtual QDateTime FirstShownStart() const = 0;
+    virtual QDateTime LastShownEnd() const = 0;
+    virtual int ShownValuesCount() const = 0;
+};
+
+// One violation range under a session, as the statistics tree shows it.
+struct TReportViolation
+{
+    QString date;     // "dd.MM.yyyy hh:mm"
+    QString range;    // "№3"
+    QString duration; // "12 мин."
+};
+
+// One session item of the statistics tree: its texts and its figures.
+struct TReportSession
+{
+    QString number; // right-aligned in 3 characters, without the recording mark
+    bool recording = false;
+    QString start;
+    QString end; // without the "not closed" mark
+    bool closed = true;
+    QString values;
+    QString tMin, tMax, tAvg, mkt; // "%5.1f°C"
+    bool violationsShown = false;  // alarm and profile models
+    QString violationsLabel;       // "Нарушения" or "Нарушений"
+    QString violations;            // "Да" or "Нет"
+    QVector<TReportViolation> ranges;
+    DeviceTime startTime = 0;
+    DeviceTime endTime = 0;
+    quint32 valuesCount = 0;
+};
+
+// The session's texts as the tree shows them; shownNumber is the state's
+// session count for the session still being recorded.
+TReportSession ReportSession(const SessionStatistics &statistics, quint32 shownNumber, quint32 model);
+// The sessions of the statistics blocks of an image, in slot order.
+QVector<TReportSession> ReportSessions(const VialtoDataStruct::ArcStruct &image, quint32 model,
+                                       quint32 currentSession);
+
+class TStatisticsReport : public TReportSection
+{
+    Q_DECLARE_TR_FUNCTIONS(TStatViewTree)
+
+public:
+    explicit TStatisticsReport(QVector<TReportSession> sessions) : sessions(std::move(sessions)) {}
+
+    void WriteTextReport(QTextStream &stream) override;
+    void WritePdfTables(TMakePdf &pdf) override;
+    void WritePdfChart(TMakePdf &) override {}
+    QDateTime FirstShownStart() const override;
+    QDateTime LastShownEnd() const override;
+    int ShownValuesCount() const override;
+
+    static QString RecordingMark();
+    static QString NotClosedMark();
+
+private:
+    bool anyViolationsShown() const;
+
+    QVector<TReportSession> sessions;
+};
+
+// The cell texts of the archive table, looked up once per fill rather than per row.
+struct TArchiveCellTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(ArcViewTable)
+
+public:
+    QString error = tr("ошибка");
+    QString lowCharge = tr("низкий заряд");
+    QString yes = tr("Да");
+    QString no = tr("Нет");
+};
+
+// Session, time, temperature with its flags, and for the alarm and profile
+// models the violations, as the archive table shows a value.
+QStringList ArchiveRowTexts(const ArchiveValue &value, quint32 model, const TArchiveCellTexts &texts);
+
+struct TArchiveRows
+{
+    QVector<ArchiveValue> values; // every value shown (the chart plots them all)
+    QVector<QStringList> printed; // the report's value list: the filtered rows, else every row
+    QString note;                 // parts separated by ";"
+    int columns = 3;
+};
+
+class TArchiveReport : public TReportSection
+{
+    Q_DECLARE_TR_FUNCTIONS(ArcView)
+
+public:
+    explicit TArchiveReport(TArchiveRows rows) : rows(std::move(rows)) {}
+
+    void WriteTextReport(QTextStream &stream) override;
+    void WritePdfTables(TMakePdf &pdf) override;
+    void WritePdfChart(TMakePdf &pdf) override;
+    QDateTime FirstShownStart() const override;
+    QDateTime LastShownEnd() const override;
+    int ShownValuesCount() const override { return rows.values.size(); }
+
+private:
+    void writePdfHeaders(TMakePdf &pdf, const QStringList &header);
+
+    TArchiveRows rows;
+};
+
+// Rows of the PDF value table that fill one page column.
+constexpr int ArchivePdfRowsPerPage = 122;

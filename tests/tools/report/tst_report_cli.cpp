@@ -1,0 +1,202 @@
+// tevrok-vialto-report on good files of each USB model and on files it must
+// refuse: what it writes, its exit codes and its one-line errors.
+
+#include "Scenario.h"
+#include "UsbVolume.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome RunReport(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(REPORT_PROGRAM, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ArchiveBin(const QString &scenarioText)
+{
+    LoggerSim::Scenario scenario;
+    QString error;
+    QByteArray bytes;
+    if (!LoggerSim::ParseScenario(scenarioText, scenario, error) ||
+        !LoggerSim::ArchiveFile(scenario, bytes, error))
+        qFatal("test scenario: %s", qPrintable(error));
+    return bytes;
+}
+
+QString Demo(int model)
+{
+    return QString::fromUtf8(ReadFile(TEVROK_SOURCE_DIR "/tools/demo/demo.scenario"))
+        .replace("model = 12", QString("model = %1").arg(model));
+}
+
+QString Golden(const QString &name)
+{
+    return QString::fromUtf8(ReadFile(TEVROK_SOURCE_DIR "/tests/data/golden/" + name));
+}
+} // namespace
+
+class TestReportCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void goodFiles_data();
+    void goodFiles();
+    void refusedFiles_data();
+    void refusedFiles();
+    void usageErrors_data();
+    void usageErrors();
+    void csvThatCannotBeWritten();
+};
+
+void TestReportCli::goodFiles_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expectedLine");
+    QTest::newRow("basic") << Golden("basic.scenario") << QStringList{} << "Заводской номер: f0000007";
+    QTest::newRow("alarm, violations")
+        << Demo(2) << QStringList{"--values", "violations"} << "Отображены только значения с нарушением";
+    QTest::newRow("alarm, English") << Demo(2) << QStringList{"--lang", "en", "--values", "none"}
+                                    << "Serial number: fa204517";
+    QTest::newRow("profile") << Golden("profile.scenario") << QStringList{}
+                             << "3    2.0          суммарно 120";
+    QTest::newRow("profile, PDF only")
+        << Golden("profile.scenario") << QStringList{"--pdf-only"} << QString();
+}
+
+void TestReportCli::goodFiles()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, options);
+    QFETCH(QString, expectedLine);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ARCHIVE.BIN");
+    WriteFile(file, ArchiveBin(scenario));
+    QVERIFY(QDir(dir.path()).mkdir("out"));
+    const QString csv = dir.filePath("values.csv");
+    const Outcome outcome =
+        RunReport(QStringList{file, "--out", dir.filePath("out"), "--csv", csv} + options);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
+    QVERIFY(outcome.err.isEmpty());
+
+    const QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
+    const bool pdfOnly = options.contains("--pdf-only");
+    QCOMPARE(written.size(), pdfOnly ? 2 : 3);
+    QVERIFY(written[0].endsWith(".pdf"));
+    QVERIFY(ReadFile(written[0]).startsWith("%PDF-"));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), pdfOnly ? 1 : 2);
+    if (!pdfOnly) {
+        QVERIFY(written[1].endsWith(".txt"));
+        const QByteArray text = ReadFile(written[1]);
+        QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(text.contains("\r\n") && !text.contains("\n\n"));
+        const QString decoded = QTextCodec::codecForName("Windows-1251")->toUnicode(text);
+        QVERIFY2(decoded.contains(expectedLine), qPrintable(decoded));
+    }
+    QCOMPARE(written.last(), csv);
+    const QByteArray values = ReadFile(csv);
+    QVERIFY(values.startsWith("session,time,temperature_c,sensor_error,"));
+    QVERIFY(values.endsWith("\r\n"));
+}
+
+void TestReportCli::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = ArchiveBin(Golden("basic.scenario"));
+    QByteArray badCrc = good;
+    badCrc[20] = char(badCrc[20] ^ 0x55);
+    QTest::newRow("missing") << QByteArray() << "No such file";
+    QTest::newRow("short") << good.left(100) << "too short: 100 bytes";
+    QTest::newRow("broken header") << badCrc << "bad header CRC";
+    QTest::newRow("foreign") << QByteArray("PK\x03\x04", 4).append(QByteArray(4000, 'x'))
+                             << "unknown model prefix";
+    QTest::newRow("settings only") << good.left(284) << "no archive";
+}
+
+void TestReportCli::refusedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ARCHIVE.BIN");
+    if (!bytes.isEmpty())
+        WriteFile(file, bytes);
+    const Outcome outcome = RunReport({file, "--out", dir.path()});
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.err.startsWith("tevrok-vialto-report: " + file + ": "), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count('\n'), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), bytes.isEmpty() ? 0 : 1);
+}
+
+void TestReportCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("no folder") << QStringList{} << "--out DIR is needed";
+    QTest::newRow("missing folder") << QStringList{"--out", "/nonexistent/reports"} << "does not exist";
+    QTest::newRow("language") << QStringList{"--out", ".", "--lang", "de"}
+                              << "no reports in the language \"de\"";
+    QTest::newRow("values") << QStringList{"--out", ".", "--values", "some"} << "--values takes all";
+    QTest::newRow("violations of a basic logger")
+        << QStringList{"--out", ".", "--values", "violations"} << "records no violations";
+}
+
+void TestReportCli::usageErrors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ARCHIVE.BIN");
+    WriteFile(file, ArchiveBin(Golden("basic.scenario")));
+    const Outcome outcome = RunReport(QStringList{file} + options);
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.err.contains(problem), qPrintable(outcome.err));
+}
+
+void TestReportCli::csvThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ARCHIVE.BIN");
+    WriteFile(file, ArchiveBin(Golden("basic.scenario")));
+    const Outcome outcome = RunReport({file, "--out", dir.path(), "--csv", dir.filePath("no/values.csv")});
+    QCOMPARE(outcome.exitCode, 3);
+    QVERIFY2(outcome.err.contains("values.csv: cannot be written"), qPrintable(outcome.err));
+}
+
+QTEST_MAIN(TestReportCli)
+#include "tst_report_cli.moc"

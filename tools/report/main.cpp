@@ -1,0 +1,138 @@
+// tevrok-vialto-report: writes the text report and the protected PDF report
+// of a USB logger's ARCHIVE.BIN, with the code of the application's report
+// button, and optionally the measurements as CSV. Exit codes: 0 reports
+// written; 1 refused file; 2 usage; 3 a report could not be written.
+
+#include "data/LoggerFileReports.h"
+#include "model/DurableFile.h"
+#include "model/LoggerFile.h"
+#include "model/ModelCodes.h"
+#include "model/SystemClock.h"
+#include "reports/TMakePdf.h"
+#include "resources/Resources.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+constexpr int ExitGood = 0;
+constexpr int ExitRefused = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitWriteFailed = 3;
+
+int Fail(int code, const QString &message)
+{
+    std::fprintf(stderr, "tevrok-vialto-report: %s\n", qUtf8Printable(message));
+    return code;
+}
+
+int Usage(const QCommandLineParser &parser, const QString &problem)
+{
+    std::fprintf(stderr, "tevrok-vialto-report: %s\n%s", qUtf8Printable(problem),
+                 qUtf8Printable(parser.helpText()));
+    return ExitUsage;
+}
+
+QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, const QString &path)
+{
+    if (error == LoggerFileError::CannotOpen) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.errorString();
+    }
+    const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::ArchiveSize));
+    if (error == LoggerFileError::TooShort && images.header.model != 0 &&
+        size >= LoggerFile::HeaderSize(images.header.model))
+        return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
+    return LoggerFileRefusalReason(error, images.header, size);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tevrok-vialto-report");
+    Resources::init();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Writes the text report and the protected PDF report of a Tevrok-Vialto USB logger's\n"
+        "ARCHIVE.BIN into DIR, as the application's report button does, and optionally the\n"
+        "measurements as CSV. Exit code 0: reports written; 1: refused file; 2: usage error;\n"
+        "3: a report could not be written.");
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
+    const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",
+                                        "ru");
+    const QCommandLineOption valuesOption(
+        "values", "Values in the report: all (default), violations (alarm and profile loggers) or none.",
+        "all|violations|none", "all");
+    const QCommandLineOption pdfOnlyOption("pdf-only", "Write the PDF report only.");
+    const QCommandLineOption csvOption("csv", "Also write the measurements as CSV to FILE.", "FILE");
+    parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption});
+    parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
+
+    if (!parser.parse(app.arguments()))
+        return Usage(parser, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return ExitGood;
+    }
+    if (parser.positionalArguments().size() != 1)
+        return Usage(parser, "exactly one logger file is needed");
+    if (!parser.isSet(outOption))
+        return Usage(parser, "--out DIR is needed");
+    const QString outDir = parser.value(outOption);
+    if (!QDir(outDir).exists())
+        return Usage(parser, QString("the folder \"%1\" does not exist").arg(outDir));
+    const QString lang = parser.value(langOption);
+    if (lang != "ru" && lang != "en")
+        return Usage(parser, QString("no reports in the language \"%1\"").arg(lang));
+    const QMap<QString, ReportValues> choices{
+        {"all", ReportValues::All}, {"violations", ReportValues::Violations}, {"none", ReportValues::None}};
+    if (!choices.contains(parser.value(valuesOption)))
+        return Usage(
+            parser,
+            QString("--values takes all, violations or none, not \"%1\"").arg(parser.value(valuesOption)));
+
+    QTranslator translator;
+    if (lang == "en") {
+        translator.load("TevrokVialto_en", ":/translations");
+        QCoreApplication::installTranslator(&translator);
+    }
+
+    const QString path = parser.positionalArguments().first();
+    TLoggerFileImages images;
+    const LoggerFileError error = ReadArchiveFile(path, images);
+    if (error != LoggerFileError::None)
+        return Fail(ExitRefused, QString("%1: %2").arg(path, RefusedText(error, images, path)));
+    const ReportValues choice = choices.value(parser.value(valuesOption));
+    if (choice == ReportValues::Violations &&
+        !IsModelIn(images.state.model, AlarmModelsMask | ProfileModelsMask))
+        return Usage(
+            parser,
+            QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
+
+    const TLoggerFileReport report(images, choice, SystemClock::Now());
+    const TReportPaths paths = ReportPaths(QDir(outDir).filePath(report.content.DefaultName() + ".txt"));
+    TMakePdf pdf;
+    QString failure;
+    if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure))
+        return Fail(ExitWriteFailed, failure);
+    std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.pdf)));
+    if (!parser.isSet(pdfOnlyOption))
+        std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.text)));
+    if (parser.isSet(csvOption)) {
+        const QString csv = parser.value(csvOption);
+        if (!DurableFile::Write(csv, MeasurementsCsv(report.values, images.settings, images.state.model),
+                                DurableFile::NoSync))
+            return Fail(ExitWriteFailed, QString("%1: cannot be written").arg(csv));
+        std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(csv)));
+    }
+    return ExitGood;
+}
