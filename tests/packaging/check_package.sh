@@ -49,8 +49,11 @@ echo "Depends: $depends"
 # reader service is one too.
 needed=$(objdump -p "$unpacked"/usr/bin/* | awk '/NEEDED/ {print $2}' | sort -u)
 packages=pcscd
+# The native libraries only: another architecture's copy (libc6-i386's
+# /lib32/libc.so.6, say) may be installed beside them.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for so in $needed; do
-  owner=$(dpkg -S "*/$so" | awk -F': ' -v so="/$so" 'substr($2, length($2) - length(so) + 1) == so {print $1; exit}')
+  owner=$(dpkg -S "*/$multiarch/$so" | awk -F': ' -v so="/$so" 'substr($2, length($2) - length(so) + 1) == so {print $1; exit}')
   [ -n "$owner" ] || fail "no installed package holds $so"
   packages="$packages ${owner%%:*}"
 done
