@@ -3,6 +3,7 @@
 // the application uses. Exit codes: 0 good file, 1 refused file, 2 usage.
 
 #include "LoggerFileReport.h"
+#include "tools/common/ToolExit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,25 +11,6 @@
 #include <QJsonDocument>
 
 #include <cstdio>
-
-namespace {
-constexpr int ExitGood = 0;
-constexpr int ExitRefused = 1;
-constexpr int ExitUsage = 2;
-
-int Fail(int code, const QString &message)
-{
-    std::fprintf(stderr, "tevrok-vialto-inspect: %s\n", qUtf8Printable(message));
-    return code;
-}
-
-int Usage(const QCommandLineParser &parser, const QString &problem)
-{
-    std::fprintf(stderr, "tevrok-vialto-inspect: %s\n%s", qUtf8Printable(problem),
-                 qUtf8Printable(parser.helpText()));
-    return ExitUsage;
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,24 +29,24 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument("file", "The logger file to inspect.");
 
     if (!parser.parse(app.arguments()))
-        return Usage(parser, parser.errorText());
+        return ToolExit::Usage(parser, parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
-        return ExitGood;
+        return ToolExit::Good;
     }
     if (parser.isSet(versionOption)) {
         std::printf("tevrok-vialto-inspect %s\n", TEVROK_VERSION);
-        return ExitGood;
+        return ToolExit::Good;
     }
     if (parser.positionalArguments().size() != 1)
-        return Usage(parser, "exactly one file is needed");
+        return ToolExit::Usage(parser, "exactly one file is needed");
 
     std::optional<quint32> model;
     if (parser.isSet(modelOption)) {
         bool ok = false;
         const uint code = parser.value(modelOption).toUInt(&ok);
         if (!ok || !QList<uint>({1, 2, 3, 11, 12, 13}).contains(code))
-            return Usage(
+            return ToolExit::Usage(
                 parser,
                 QString("no logger model keeps an archive under code \"%1\"").arg(parser.value(modelOption)));
         model = code;
@@ -73,7 +55,7 @@ int main(int argc, char *argv[])
     const QString path = parser.positionalArguments().first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(ExitRefused, QString("%1: %2").arg(path, file.errorString()));
+        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
     // A logger file is at most 132096 bytes; more than that is not read.
     const QByteArray bytes = file.read(2 * 1024 * 1024);
 
@@ -82,16 +64,16 @@ int main(int argc, char *argv[])
     case ReportOutcome::Good:
         break;
     case ReportOutcome::Refused:
-        return Fail(ExitRefused, QString("%1: %2").arg(path, report.reason));
+        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, report.reason));
     case ReportOutcome::NeedsModel:
-        return Usage(parser,
-                     QString("%1 is a bare block area; say which model wrote it with --model").arg(path));
+        return ToolExit::Usage(
+            parser, QString("%1 is a bare block area; say which model wrote it with --model").arg(path));
     case ReportOutcome::ModelNotUsed:
-        return Usage(
+        return ToolExit::Usage(
             parser,
             QString("%1 names its model in its header; --model is only for a bare block area").arg(path));
     }
     report.json.insert("file", path);
     std::fputs(QJsonDocument(report.json).toJson(QJsonDocument::Indented).constData(), stdout);
-    return ExitGood;
+    return ToolExit::Good;
 }

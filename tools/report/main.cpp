@@ -10,6 +10,7 @@
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
+#include "tools/common/ToolExit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,24 +22,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int ExitGood = 0;
-constexpr int ExitRefused = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitWriteFailed = 3;
-
-int Fail(int code, const QString &message)
-{
-    std::fprintf(stderr, "tevrok-vialto-report: %s\n", qUtf8Printable(message));
-    return code;
-}
-
-int Usage(const QCommandLineParser &parser, const QString &problem)
-{
-    std::fprintf(stderr, "tevrok-vialto-report: %s\n%s", qUtf8Printable(problem),
-                 qUtf8Printable(parser.helpText()));
-    return ExitUsage;
-}
-
 QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, const QString &path)
 {
     if (error == LoggerFileError::CannotOpen) {
@@ -78,25 +61,25 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
 
     if (!parser.parse(app.arguments()))
-        return Usage(parser, parser.errorText());
+        return ToolExit::Usage(parser, parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
-        return ExitGood;
+        return ToolExit::Good;
     }
     if (parser.positionalArguments().size() != 1)
-        return Usage(parser, "exactly one logger file is needed");
+        return ToolExit::Usage(parser, "exactly one logger file is needed");
     if (!parser.isSet(outOption))
-        return Usage(parser, "--out DIR is needed");
+        return ToolExit::Usage(parser, "--out DIR is needed");
     const QString outDir = parser.value(outOption);
     if (!QDir(outDir).exists())
-        return Usage(parser, QString("the folder \"%1\" does not exist").arg(outDir));
+        return ToolExit::Usage(parser, QString("the folder \"%1\" does not exist").arg(outDir));
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
-        return Usage(parser, QString("no reports in the language \"%1\"").arg(lang));
+        return ToolExit::Usage(parser, QString("no reports in the language \"%1\"").arg(lang));
     const QMap<QString, ReportValues> choices{
         {"all", ReportValues::All}, {"violations", ReportValues::Violations}, {"none", ReportValues::None}};
     if (!choices.contains(parser.value(valuesOption)))
-        return Usage(
+        return ToolExit::Usage(
             parser,
             QString("--values takes all, violations or none, not \"%1\"").arg(parser.value(valuesOption)));
 
@@ -110,11 +93,12 @@ int main(int argc, char *argv[])
     TLoggerFileImages images;
     const LoggerFileError error = ReadArchiveFile(path, images);
     if (error != LoggerFileError::None)
-        return Fail(ExitRefused, QString("%1: %2").arg(path, RefusedText(error, images, path)));
+        return ToolExit::Fail(ToolExit::Refused,
+                              QString("%1: %2").arg(path, RefusedText(error, images, path)));
     const ReportValues choice = choices.value(parser.value(valuesOption));
     if (choice == ReportValues::Violations &&
         !IsModelIn(images.state.model, AlarmModelsMask | ProfileModelsMask))
-        return Usage(
+        return ToolExit::Usage(
             parser,
             QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
 
@@ -123,7 +107,7 @@ int main(int argc, char *argv[])
     TMakePdf pdf;
     QString failure;
     if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure))
-        return Fail(ExitWriteFailed, failure);
+        return ToolExit::Fail(ToolExit::WriteFailed, failure);
     std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.pdf)));
     if (!parser.isSet(pdfOnlyOption))
         std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.text)));
@@ -131,8 +115,8 @@ int main(int argc, char *argv[])
         const QString csv = parser.value(csvOption);
         if (!DurableFile::Write(csv, MeasurementsCsv(report.values, images.settings, images.state.model),
                                 DurableFile::NoSync))
-            return Fail(ExitWriteFailed, QString("%1: cannot be written").arg(csv));
+            return ToolExit::Fail(ToolExit::WriteFailed, QString("%1: cannot be written").arg(csv));
         std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(csv)));
     }
-    return ExitGood;
+    return ToolExit::Good;
 }

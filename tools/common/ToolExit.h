@@ -1,0 +1,33 @@
+#pragma once
+
+// Exit codes and one-line errors of the command-line tools, prefixed with the
+// program's name (QCoreApplication::applicationName, which each tool sets).
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+
+namespace ToolExit {
+
+constexpr int Good = 0;
+constexpr int Refused = 1;     // the logger file was refused
+constexpr int UsageError = 2;  // the command line was wrong
+constexpr int WriteFailed = 3; // an output could not be written
+
+inline int Fail(int code, const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(message));
+    return code;
+}
+
+inline int Usage(const QCommandLineParser &parser, const QString &problem)
+{
+    std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(problem), qUtf8Printable(parser.helpText()));
+    return UsageError;
+}
+
+} // namespace ToolExit
