@@ -1,11 +1,12 @@
 #include "app/MainWindow.h"
 
-#include "app/Dialogs.h"
-#include "app/PlatformWindow.h"
-#include "app/Styles.h"
 #include "app/VialtoWidgets.h"
 #include "modbus/ModbusClientNfc.h"
 #include "model/LoggerFile.h"
+#include "model/RegisterMap.h"
+#include "ui/Dialogs.h"
+#include "ui/PlatformWindow.h"
+#include "ui/Styles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr quint8 loggerAddress = 247;
-constexpr int defaultResponseDelayMs = 15;
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -32,8 +31,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     detector = std::make_unique<tagHandler>(&tag);
     client = std::make_unique<ModbusClientNfc>(&tag);
     link = std::make_unique<ModbusClient::TDevice>();
-    link->Address = loggerAddress;
-    link->ResponseDelay = defaultResponseDelayMs;
+    link->Address = RegisterMap::SlaveAddress;
+    link->ResponseDelay = RegisterMap::DefaultResponseDelayMs;
 
     mainLayout = new QVBoxLayout;
     centralWidget = new QWidget(this);

@@ -1,11 +1,12 @@
 #include "app/VialtoWidgets.h"
 
-#include "app/Styles.h"
 #include "data/TGetDataWidgets.h"
+#include "modbus/ModbusClientNfc.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
+#include "ui/Styles.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -17,7 +18,7 @@ using namespace VialtoDataStruct;
 
 namespace {
 // The state read found no reader: the main window takes the connection as lost.
-constexpr int readerNotFound = 33;
+constexpr int readerNotFound = int(ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
 const QString connectHintStyle = QStringLiteral("color: rgb(66,130,175); font: 14pt;");
 } // namespace
 

@@ -4,10 +4,10 @@
 // its own tag object and NFC client (unused until a download starts), the
 // images it reads, and the loading of an ARCHIVE.BIN the way a USB poll does it.
 
-#include "app/PlatformWindow.h"
 #include "data/TGetDataWidgets.h"
 #include "modbus/ModbusClientNfc.h"
 #include "nfc/NTAG_I2C_API.h"
+#include "ui/PlatformWindow.h"
 
 struct BenchWorkspace
 {

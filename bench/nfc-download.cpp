@@ -11,10 +11,10 @@
 
 #include "BenchWorkspace.h"
 
+#include "base/Sleeper.h"
 #include "data/TGetArc.h"
 #include "model/ModelCodes.h"
 #include "nfc/PcscApi.h"
-#include "nfc/Sleeper.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 

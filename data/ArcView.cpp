@@ -1,8 +1,8 @@
 #include "data/ArcView.h"
 
-#include "app/Styles.h"
 #include "data/ArcChart.h"
 #include "model/ModelCodes.h"
+#include "ui/Styles.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,14 +1,14 @@
 #include "data/TGetArc.h"
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
-#include "app/PlatformWindow.h"
-#include "app/Styles.h"
+#include "base/LogCategories.h"
+#include "base/Sleeper.h"
 #include "data/QRoundProgressBar.h"
 #include "data/TDataViewWidget.h"
-#include "modbus/LogCategories.h"
 #include "modbus/ModbusClientNfc.h"
-#include "nfc/Sleeper.h"
+#include "ui/PlatformWindow.h"
+#include "ui/Styles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,17 +20,9 @@
 using namespace VialtoDataStruct;
 
 namespace {
-constexpr quint32 ArchiveEndQuarter = 65536;
-constexpr quint32 StatisticsEndQuarter = 4096;
 constexpr int StepIntervalMs = 1;
-constexpr int DownloadResponseDelayMs = 15;
 // The logger needs a moment after a failed step before it is asked again.
 constexpr int RetryPauseMs = 500;
-
-// Modbus exception codes the download reacts to.
-constexpr uint32_t InvalidDataAddress = 2;
-constexpr uint32_t SlaveBusy = 6;
-constexpr uint32_t WrongBlock = 8;
 } // namespace
 
 QRoundProgressBar *MakeProgressRing(QWidget *parent)
@@ -97,7 +89,8 @@ quint32 TGetArc::TotalQuarters() const
 
 quint32 TGetArc::EndQuarter() const
 {
-    return functionCode == ArchiveFunction ? ArchiveEndQuarter : StatisticsEndQuarter;
+    return functionCode == ArchiveFunction ? RegisterMap::ArchiveQuarterEnd
+                                           : RegisterMap::StatisticsQuarterEnd;
 }
 
 bool TGetArc::IsRunning() const
@@ -209,7 +202,7 @@ void TGetArc::finish()
 void TGetArc::GetArcTimerEvent()
 {
     request.StartRegister = quint16(quarter);
-    device->ResponseDelay = DownloadResponseDelayMs;
+    device->ResponseDelay = RegisterMap::DefaultResponseDelayMs;
     const uint32_t code = client->Transaction(&request);
     const quint32 block = quarter / ArcQuartersPerBlock;
     const quint32 part = quarter % ArcQuartersPerBlock;
@@ -218,16 +211,16 @@ void TGetArc::GetArcTimerEvent()
     } else {
         qCDebug(lcDownload).noquote()
             << QStringLiteral("%1/%2: ").arg(block).arg(part) + ModbusClient::ErrorText(code);
-        if (code == SlaveBusy) {
+        if (code == ModbusClient::SlaveDeviceBusy) {
             stop();
             Dialogs::Information(this, tr("Прибор занят. Отключите USB-интерфейс и подключите заново NFC."));
             showProgress();
             return;
         }
-        if (code == InvalidDataAddress) {
+        if (code == ModbusClient::IllegalDataAddress) {
             // Nothing at this address: go on with the next block, whichever quarter of this one failed.
             quarter |= ArcQuartersPerBlock - 1;
-        } else if (code != WrongBlock) {
+        } else if (code != ModbusClient::WrongBlock) {
             // Every other failure asks the same quarter again, until the user interrupts.
             Sleeper::Sleep(RetryPauseMs);
             showProgress();

@@ -9,6 +9,7 @@
 
 #include "modbus/ModbusClient.h"
 #include "model/ArcStruct.h"
+#include "model/RegisterMap.h"
 
 #include <QWidget>
 
@@ -30,8 +31,8 @@ class TGetArc : public QWidget, public VialtoDataStruct::ArcStruct
 {
     Q_OBJECT
 public:
-    static constexpr quint8 ArchiveFunction = 0x20;
-    static constexpr quint8 StatisticsFunction = 0x21;
+    static constexpr quint8 ArchiveFunction = RegisterMap::ReadArchiveQuarter;
+    static constexpr quint8 StatisticsFunction = RegisterMap::ReadStatisticsQuarter;
 
     TGetArc(ModbusClientNfc *client, ModbusClient::TDevice *device, VialtoDataStruct::StateStruct *state,
             bool *busy, TaskbarProgress *taskbarProgress, TDataViewWidget *view, quint8 functionCode,

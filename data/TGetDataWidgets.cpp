@@ -1,8 +1,5 @@
 #include "data/TGetDataWidgets.h"
 
-#include "app/Dialogs.h"
-#include "app/PlatformWindow.h"
-#include "app/Styles.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/QRoundProgressBar.h"
@@ -12,6 +9,9 @@
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
+#include "ui/Dialogs.h"
+#include "ui/PlatformWindow.h"
+#include "ui/Styles.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "data/TStatViewTree.h"
 
-#include "app/Styles.h"
 #include "model/ModelCodes.h"
+#include "ui/Styles.h"
 
 #include <QPushButton>
 #include <QTextStream>

@@ -6,7 +6,7 @@
 
 #include "LoggerFixtures.h"
 
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "model/RegisterMap.h"
 #include "panels/SettingsFile.h"
 

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
+#include "base/Sleeper.h"
 #include "nfc/NTAG_I2C_API.h"
 #include "nfc/PcscApi.h"
-#include "nfc/Sleeper.h"
 
 #include <cstring>
 

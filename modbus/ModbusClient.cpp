@@ -1,7 +1,7 @@
 #include "modbus/ModbusClient.h"
 
-#include "modbus/Crc16.h"
-#include "modbus/LogCategories.h"
+#include "base/Crc16.h"
+#include "base/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QIODevice>

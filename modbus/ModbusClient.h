@@ -77,6 +77,10 @@ public:
 
     // Result codes produced by the core itself (see ErrorText for the whole table).
     static constexpr uint32_t Success = 0;
+    // Exception codes of the logger's answers.
+    static constexpr uint32_t IllegalDataAddress = 2;
+    static constexpr uint32_t SlaveDeviceBusy = 6;
+    static constexpr uint32_t WrongBlock = 8; // vendor: wrong block type or bad data
     static constexpr uint32_t PortWriteError = 25;
     static constexpr uint32_t ReceiveFrameError = 26;
     static constexpr uint32_t WrongAddress = 27;

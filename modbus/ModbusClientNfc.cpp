@@ -1,7 +1,7 @@
 #include "modbus/ModbusClientNfc.h"
 
+#include "base/Sleeper.h"
 #include "nfc/NTAG_I2C_API.h"
-#include "nfc/Sleeper.h"
 
 #include <cstring>
 
@@ -39,12 +39,7 @@ bool ModbusClientNfc::NtagPassthroughModePort::open(OpenMode mode)
     DWORD activeProtocol = SCARD_PROTOCOL_UNDEFINED;
     if (!Ok(tag->Device().ConnectTag(activeProtocol)))
         return Fail(CannotConnect);
-    // Asked a second time unless the first answer is the plus 1k, so that one stray answer does
-    // not reject a good tag.
-    NtagTagType type = tag->GetTagType();
-    if (type != NtagTagType::I2cPlus1k)
-        type = tag->GetTagType();
-    if (!IsNtagI2cPlus(type)) {
+    if (!IsNtagI2cPlus(tag->IdentifyTagType())) {
         tag->DisconnectTag();
         return Fail(CardNotSupported);
     }

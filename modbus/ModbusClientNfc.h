@@ -37,6 +37,7 @@ public:
         static constexpr uint32_t CardNotSupported = 37;
         static constexpr uint32_t ReaderWriteError = 38;
         static constexpr uint32_t ReaderReadError = 39;
+        static constexpr uint32_t UidReadError = 40; // the status panel's UID read
 
         explicit NtagPassthroughModePort(NTAG_I2C_API *tag);
         NtagPassthroughModePort(const NtagPassthroughModePort &) = delete;

@@ -1,7 +1,7 @@
 #include "model/LoggerFile.h"
 
-#include "modbus/Crc16.h"
-#include "modbus/LogCategories.h"
+#include "base/Crc16.h"
+#include "base/LogCategories.h"
 #include "model/ModelCodes.h"
 
 #include <QDir>

@@ -16,6 +16,7 @@ namespace RegisterMap {
 
 constexpr quint8 SlaveAddress = 247;
 constexpr int PacketSize = 64; // bytes of the tag's pass-through memory per packet
+constexpr int DefaultResponseDelayMs = 15;
 
 // Function codes.
 constexpr quint8 ReadHoldingRegisters = 3;
@@ -23,6 +24,9 @@ constexpr quint8 ReadInputRegisters = 4;
 constexpr quint8 WriteMultipleRegisters = 16;
 constexpr quint8 ReadArchiveQuarter = 0x20;    // vendor: 64 raw bytes of an archive block
 constexpr quint8 ReadStatisticsQuarter = 0x21; // vendor: 64 raw bytes of a statistics block
+// Quarter addresses of the two downloads end here.
+constexpr quint32 ArchiveQuarterEnd = 65536;
+constexpr quint32 StatisticsQuarterEnd = 4096;
 
 // One image or item: where it starts, how many registers it has, how many
 // go into one exchange, and how many attempts an exchange gets.

@@ -22,6 +22,12 @@ NtagTagType NTAG_I2C_API::GetTagType()
     return type;
 }
 
+NtagTagType NTAG_I2C_API::IdentifyTagType()
+{
+    const NtagTagType first = GetTagType();
+    return first == NtagTagType::I2cPlus1k ? first : GetTagType();
+}
+
 LONG NTAG_I2C_API::ReadAccessConfig(AccessConfig &config)
 {
     QByteArray pages;

@@ -22,6 +22,9 @@ public:
 
     // The tag's chip; Unknown when GET_VERSION fails.
     NtagTagType GetTagType();
+    // GET_VERSION asked a second time unless the first answer is the plus 1k,
+    // so that one stray answer does not reject a good tag.
+    NtagTagType IdentifyTagType();
     // Decodes AUTH0 and ACCESS when their pages can be read, then PT_I2C; the status is that of
     // the PT_I2C read.
     LONG ReadAccessConfig(AccessConfig &config);

@@ -1,7 +1,7 @@
 #include "nfc/PcscReader.h"
 
-#include "modbus/LogCategories.h"
-#include "nfc/Sleeper.h"
+#include "base/LogCategories.h"
+#include "base/Sleeper.h"
 
 namespace {
 constexpr int ConnectAttempts = 10;

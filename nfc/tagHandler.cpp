@@ -132,10 +132,7 @@ bool tagHandler::identify()
     DWORD protocol = 0;
     if (tagApi->Device().ConnectTag(protocol) != SCARD_S_SUCCESS)
         return false;
-    NtagTagType type = tagApi->GetTagType();
-    if (type != NtagTagType::I2cPlus1k)
-        type = tagApi->GetTagType();
-    if (!IsNtagI2cPlus(type)) {
+    if (!IsNtagI2cPlus(tagApi->IdentifyTagType())) {
         tagApi->DisconnectTag();
         return false;
     }

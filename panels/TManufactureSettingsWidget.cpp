@@ -1,9 +1,9 @@
 #include "panels/TManufactureSettingsWidget.h"
 
-#include "app/Styles.h"
 #include "modbus/ModbusClientNfc.h"
 #include "model/RegisterMap.h"
 #include "panels/SettingsFile.h"
+#include "ui/Styles.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

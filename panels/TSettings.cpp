@@ -1,19 +1,19 @@
 #include "panels/TSettings.h"
 
-#include "app/Dialogs.h"
-#include "app/Styles.h"
+#include "base/Sleeper.h"
 #include "modbus/ModbusClientNfc.h"
 #include "model/DeviceText.h"
 #include "model/DurableFile.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
-#include "nfc/Sleeper.h"
 #include "panels/SettingsFile.h"
 #include "panels/SpinBoxSelection.h"
 #include "panels/TManufactureSettingsWidget.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
+#include "ui/Dialogs.h"
+#include "ui/Styles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "panels/TViolationsProfileTree.h"
 
-#include "app/Styles.h"
 #include "panels/SpinBoxSelection.h"
+#include "ui/Styles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

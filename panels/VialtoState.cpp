@@ -1,12 +1,13 @@
 #include "panels/VialtoState.h"
 
-#include "app/Styles.h"
-#include "modbus/LogCategories.h"
+#include "base/LogCategories.h"
+#include "base/Sleeper.h"
 #include "modbus/ModbusClientNfc.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceTime.h"
+#include "model/RegisterMap.h"
 #include "nfc/NTAG_I2C_API.h"
-#include "nfc/Sleeper.h"
+#include "ui/Styles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,14 +17,8 @@
 using namespace VialtoDataStruct;
 
 namespace {
-// State image: input registers 0..21 in one exchange, one attempt.
-constexpr quint8 readInputRegisters = 4;
-constexpr quint16 stateRegisterCount = sizeof(StateStruct) / 2;
-// The logger needs longer than the default delay to answer the state read.
-constexpr int stateResponseDelayMs = 200;
 constexpr int openFailurePauseMs = 100;
 constexpr int readFailurePauseMs = 500;
-constexpr int uidReadError = 40;
 constexpr int uidBytes = 7;
 
 const QString normalBlue = QStringLiteral("rgb(66,130,175)");
@@ -71,9 +66,9 @@ VialtoState::VialtoState(ModbusClientNfc *client, ModbusClient::TDevice *device,
     violationsLabel = makeLabel(this, "violationsLabel", 14);
     messagesLabel = makeLabel(this, "messagesLabel", 14);
 
-    stateRequest = std::make_unique<ModbusClient::TRequest>(device, static_cast<StateStruct *>(this),
-                                                            int(sizeof(StateStruct)), readInputRegisters, 0,
-                                                            stateRegisterCount, 1);
+    stateRequest = std::make_unique<ModbusClient::TRequest>(
+        device, static_cast<StateStruct *>(this), int(sizeof(StateStruct)), RegisterMap::ReadInputRegisters,
+        RegisterMap::State.start, RegisterMap::State.count, RegisterMap::State.attempts);
     buildLayout();
 }
 
@@ -114,7 +109,7 @@ bool VialtoState::ReadStateNfc(quint64 &uid, bool &serviceChanged)
     QByteArray firstPages;
     if (tag.GetVersion(type) != SCARD_S_SUCCESS || tag.SectorSelect(0) != SCARD_S_SUCCESS ||
         tag.FastRead(0, 1, firstPages) != SCARD_S_SUCCESS) {
-        lastError = uidReadError;
+        lastError = int(ModbusClientNfc::NtagPassthroughModePort::UidReadError);
         finishRead(true, openFailurePauseMs);
         return false;
     }
@@ -124,7 +119,7 @@ bool VialtoState::ReadStateNfc(quint64 &uid, bool &serviceChanged)
     if (type == NtagTagType::I2c2k)
         tag.EndSectorAccess();
 
-    device->ResponseDelay = stateResponseDelayMs;
+    device->ResponseDelay = RegisterMap::StateResponseDelayMs;
     lastError = int(client->Transaction(stateRequest.get()));
 
     const bool service = (extStatus & ExtStatusService) != 0;

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/PlatformWindow.h"
+#include "ui/PlatformWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

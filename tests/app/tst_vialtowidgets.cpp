@@ -2,7 +2,6 @@
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
 #include "TestSupport.h"
-#include "app/PlatformWindow.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
@@ -11,6 +10,7 @@
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
+#include "ui/PlatformWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

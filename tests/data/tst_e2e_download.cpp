@@ -10,13 +10,13 @@
 #include "Scenario.h"
 
 #include "FakeDialogs.h"
-#include "app/PlatformWindow.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "modbus/ModbusClientNfc.h"
 #include "nfc/NTAG_I2C_API.h"
+#include "ui/PlatformWindow.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>

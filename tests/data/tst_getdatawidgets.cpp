@@ -6,12 +6,12 @@
 #include "LoggerFixtures.h"
 
 #include "FakeDialogs.h"
-#include "app/PlatformWindow.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "resources/Resources.h"
+#include "ui/PlatformWindow.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>

@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "UsbVolume.h"
 
-#include "app/PlatformWindow.h"
 #include "data/ArcView.h"
 #include "data/LoggerFileReports.h"
 #include "data/TGetDataWidgets.h"
@@ -20,6 +19,7 @@
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
+#include "ui/PlatformWindow.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "ScriptedDevice.h"
 #include "ScriptedTransport.h"
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "modbus/ModbusClient.h"
 #include "resources/Resources.h"
 

@@ -1,7 +1,7 @@
 #include "FakeNtagTag.h"
 #include "FakePcsc.h"
 #include "FakeSleep.h"
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "modbus/ModbusClientNfc.h"
 #include "nfc/NTAG_I2C_API.h"
 

@@ -1,5 +1,5 @@
 #include "LoggerFixtures.h"
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "model/ArchiveValues.h"
 #include "model/StatisticsBlock.h"
 

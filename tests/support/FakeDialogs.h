@@ -1,6 +1,6 @@
 #pragma once
 
-// Header only: a test that uses it links appbase through the panels.
+// Header only: a test that uses it links ui through the panels.
 // Answers the message boxes and file dialogs of the panels in a test: it keeps
 // every message shown and hands out the file names queued for the dialogs
 // (an empty name when none is queued: the user cancelled) and the answers
@@ -12,7 +12,7 @@
 //   ...
 //   QCOMPARE(dialogs.Texts(), QStringList{"..."});
 
-#include "app/Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "FakeLoggerFirmware.h"
 
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
 

@@ -4,7 +4,7 @@
 // each pause instead of waiting. Given a journal (FakePcsc::journal), it also
 // writes "Sleep <ms>" there, so a test sees pauses in order with the PC/SC calls.
 
-#include "nfc/Sleeper.h"
+#include "base/Sleeper.h"
 
 #include <QList>
 #include <QStringList>

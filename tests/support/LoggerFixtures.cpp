@@ -1,6 +1,6 @@
 #include "LoggerFixtures.h"
 
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "LoggerFirmware.h"
 
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 #include "model/ModelCodes.h"
 
 #include <QtEndian>

@@ -6,7 +6,7 @@
 #include "LoggerMemory.h"
 #include "Scenario.h"
 
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 
 #include <QtTest>
 

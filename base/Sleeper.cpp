@@ -1,4 +1,4 @@
-#include "nfc/Sleeper.h"
+#include "base/Sleeper.h"
 
 #include <QThread>
 

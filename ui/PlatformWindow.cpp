@@ -1,4 +1,4 @@
-#include "app/PlatformWindow.h"
+#include "ui/PlatformWindow.h"
 
 #include <QDBusMessage>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "modbus/Crc16.h"
+#include "base/Crc16.h"
 
 namespace Crc16 {
 quint16 Modbus(const quint8 *data, qsizetype length)

@@ -1,4 +1,4 @@
-#include "app/Styles.h"
+#include "ui/Styles.h"
 
 const QString FieldAlertStyle = QStringLiteral(
     ":enabled {border-image: url(:/images/border_but3_enabled.png) 10;border-width: 10px;color: "

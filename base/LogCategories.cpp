@@ -1,4 +1,4 @@
-#include "modbus/LogCategories.h"
+#include "base/LogCategories.h"
 
 Q_LOGGING_CATEGORY(lcWire, "tevrok.wire", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcState, "tevrok.state", QtWarningMsg)
