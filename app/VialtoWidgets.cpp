@@ -159,8 +159,9 @@ void VialtoWidgets::PollStorage(bool force)
                             storage->FileTime == statePanel->storedFileTime;
     // A file that fails to read leaves the stored fields as they were, so the next poll tries again.
     if ((force || !sameVolume) &&
-        ReadLoggerFile(*storage, settings->FactoryImage(), settings->SettingsImage(), data->ArchiveImage(),
-                       statePanel->State())) {
+        ReadLoggerFileAt(LoggerFilePath(*storage), *storage, settings->FactoryImage(),
+                         settings->SettingsImage(), data->ArchiveImage(), statePanel->State(),
+                         &savedDownload) == LoggerFileError::None) {
         ResetWorkspace(false);
         Retranslate();
         statePanel->storedSerial = storage->SerialNumber;
@@ -173,13 +174,13 @@ void VialtoWidgets::PollStorage(bool force)
 
 void VialtoWidgets::rebuildStorageTabs()
 {
-    if (!IsModelIn(statePanel->model, UsbModelsMask))
+    if (!IsModelIn(LoggerFile::FileModelOf(statePanel->model), UsbModelsMask))
         return;
     if (!storage->SettingsOnly) {
         tabs->addTab(data, tr("ДАННЫЕ"));
         data->RefreshFromStruct();
-        // One file serves both images over USB.
-        *data->StatisticsImage() = *data->ArchiveImage();
+        FinishLoggerFileLoad(savedDownload, *data->ArchiveImage(), *data->StatisticsImage(),
+                             statePanel->State());
         data->OnShow(false);
     } else {
         statePanel->sessions = 0;

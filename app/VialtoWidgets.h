@@ -7,6 +7,7 @@
 // volume) is found, so that the regular polls leave an open tab alone.
 
 #include "modbus/ModbusClient.h"
+#include "model/LoggerFile.h"
 #include "nfc/tagHandler.h"
 
 #include <QStringList>
@@ -66,5 +67,7 @@ private:
     QLabel *loadingLabel;
     bool downloadBusy = false;
     tagHandler::StorageInfoStruct *storage;
+    // What a saved NFC download adds to the file last read; absent for a logger's own file.
+    SavedNfcDownload savedDownload;
     QScrollArea *scroll;
 };

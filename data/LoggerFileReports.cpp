@@ -13,9 +13,10 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
-    // A logger file is at most 132096 bytes; more than that is not read.
-    const QByteArray bytes = file.read(LoggerFile::ArchiveSize);
-    const LoggerFileError error = DecodeLoggerFileHeader(bytes, images.header);
+    // One byte more than the largest logger file tells a file that is too long.
+    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    SavedNfcDownload saved;
+    const LoggerFileError error = DecodeLoggerFile(bytes, images.header, saved);
     if (error != LoggerFileError::None)
         return error;
     if (bytes.size() <= LoggerFile::BlockAreaOffset)
@@ -23,8 +24,11 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     LoggerStorageInfo storage;
     DateTimeToDeviceTime(QFileInfo(file).lastModified(), storage.FileTime);
     ApplyLoggerFileHeader(images.header, storage, nullptr, &images.settings, images.state);
-    LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset), *images.archive);
+    if (saved.present)
+        images.state.model = saved.state.model;
+    LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *images.archive);
     CheckLoadedArchive(*images.archive, images.state.model, images.state);
+    FinishLoggerFileLoad(saved, *images.archive, *images.statistics, images.state);
     return LoggerFileError::None;
 }
 
@@ -50,7 +54,7 @@ TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, 
 TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
                                      const QDateTime &pcNow)
     : values(ArchiveValues(*images.archive, images.state.model)),
-      statistics(ReportSessions(*images.archive, images.state.model, images.state.sessions)),
+      statistics(ReportSessions(*images.statistics, images.state.model, images.state.sessions)),
       archive(ArchiveRowsFor(values, images.state.model, choice)), content(input, statistics, archive)
 {
     input.state = images.state;

@@ -25,9 +25,11 @@ struct TLoggerFileImages
     VialtoDataStruct::StateStruct state{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     std::unique_ptr<VialtoDataStruct::ArcStruct> archive = std::make_unique<VialtoDataStruct::ArcStruct>();
+    std::unique_ptr<VialtoDataStruct::ArcStruct> statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
 };
 
-// Reads ARCHIVE.BIN as a USB load does (the logger clock is the file's time).
+// Reads ARCHIVE.BIN as a USB load does (the logger clock is the file's time;
+// a saved NFC download brings its own state and statistics).
 // LoggerFileError::None, or why it was refused; a file without a block area
 // is TooShort.
 LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images);

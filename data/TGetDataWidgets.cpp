@@ -5,6 +5,9 @@
 #include "data/QRoundProgressBar.h"
 #include "data/TGetArc.h"
 #include "data/TStatViewTree.h"
+#include "model/DeviceIdentity.h"
+#include "model/DurableFile.h"
+#include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -62,8 +66,8 @@ TGetDataWidgets::TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice 
                                  const SettingsStruct::TSettings *settingsImage,
                                  TaskbarProgress *taskbarProgress, const QStringList *storeModes,
                                  QWidget *parent)
-    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), settingsImage(settingsImage),
-      storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
+    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), downloadBusy(downloadBusy),
+      settingsImage(settingsImage), storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName("dataTabs");
@@ -152,13 +156,23 @@ void TGetDataWidgets::buildReportTab()
     reportButton->setIcon(QIcon(":/images/save_settings.png"));
     reportButton->setIconSize(QSize(35, 35));
     reportButton->setStyleSheet(ButtonStyle12);
+    saveDataButton = new QPushButton(reportTab);
+    saveDataButton->setObjectName("saveDataButton");
+    saveDataButton->setIcon(QIcon(":/images/save_settings.png"));
+    saveDataButton->setIconSize(QSize(35, 35));
+    saveDataButton->setStyleSheet(ButtonStyle12);
 
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(reportButton);
+    buttons->addWidget(saveDataButton);
+    buttons->addStretch();
     auto *layout = new QVBoxLayout(reportTab);
     layout->addWidget(ring, 1, Qt::AlignCenter);
     layout->addWidget(contentGroup);
     layout->addWidget(thresholdsGroup);
     layout->addWidget(sessionsGroup);
-    layout->addWidget(reportButton, 0, Qt::AlignCenter);
+    layout->addLayout(buttons);
 
     connectRadios();
     connect(upperThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
@@ -167,6 +181,7 @@ void TGetDataWidgets::buildReportTab()
             [this] { ApplyFilter(); });
     connect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
     connect(reportButton, &QPushButton::clicked, this, &TGetDataWidgets::OnSaveReportButtonClicked);
+    connect(saveDataButton, &QPushButton::clicked, this, &TGetDataWidgets::OnSaveDataButtonClicked);
 }
 
 void TGetDataWidgets::connectRadios()
@@ -211,6 +226,7 @@ void TGetDataWidgets::Retranslate()
     if (tabs->count() > ReportTab)
         tabs->setTabText(ReportTab, tr("ОТЧЁТ"));
     reportButton->setText(tr("СФОРМИРОВАТЬ ОТЧЁТ"));
+    saveDataButton->setText(tr("СОХРАНИТЬ ДАННЫЕ"));
     contentGroup->setTitle(tr("ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ"));
     sessionsGroup->setTitle(tr("ПРИКРЕПИТЬ СЕССИИ"));
     thresholdsGroup->setTitle(tr("ЗНАЧЕНИЯ ПОРОГОВ"));
@@ -266,6 +282,14 @@ void TGetDataWidgets::OnShow(bool nfc_storage)
         ApplyFilter();
     }
     archiveView->Table()->ShowFullModel(state->model);
+    saveDataButton->setVisible(canSaveData());
+}
+
+bool TGetDataWidgets::canSaveData() const
+{
+    // A file or a volume is saved already; a download still running is not whole.
+    return nfcStorage && !*downloadBusy && IsModelIn(state->model, NfcArchiveModelsMask) &&
+           (UsedSlots(*archiveDownload) > 0 || UsedSlots(*statisticsDownload) > 0);
 }
 
 void TGetDataWidgets::rebuildSessionList()
@@ -301,6 +325,7 @@ void TGetDataWidgets::showBusy(bool busy)
     }
     contentGroup->setVisible(!busy);
     reportButton->setVisible(!busy);
+    saveDataButton->setVisible(!busy && canSaveData());
     QApplication::processEvents();
 }
 
@@ -554,6 +579,30 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
     }
     if (open)
         openReportFiles(paths);
+}
+
+void TGetDataWidgets::OnSaveDataButtonClicked()
+{
+    const QByteArray bytes =
+        EncodeSavedNfcDownload(*settingsImage, *state, *archiveDownload, *statisticsDownload);
+    const QString name = DescribeDevice(*state, 0).serialText + '_' +
+                         DeviceTimeToDateTime(state->time).toString("ddMMyyyy_hhmmss") + '_' +
+                         QLatin1String(LoggerFile::ArchiveFileName);
+    const QString path = Dialogs::Current().SaveFileName(
+        this, tr("Файл для сохранения данных прибора"), QDir(DocumentsFolder()).filePath(name),
+        tr("Данные прибора (*.BIN *.bin)"), QStringLiteral("BIN"));
+    if (path.isEmpty())
+        return;
+    const QString title = QApplication::applicationName();
+    if (!DurableFile::Write(path, bytes, DurableFile::SyncToDevice)) {
+        Dialogs::Critical(this, title,
+                          tr("Не удалось сохранить файл '%1'. Прежний файл, если он был, не изменён.")
+                              .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    Dialogs::Information(this,
+                         tr("Данные прибора сохранены в файл '%1'. Откройте его, перетащив в окно программы.")
+                             .arg(QDir::toNativeSeparators(path)));
 }
 
 void TGetDataWidgets::openReportFiles(const TReportPaths &paths)

@@ -75,6 +75,9 @@ public slots:
     void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
     // Writes the text report and its PDF companion and offers to open them.
     void OnSaveReportButtonClicked();
+    // Saves what was downloaded over NFC as an ARCHIVE.BIN that opens later
+    // as the logger itself would show (model/LoggerFile.h).
+    void OnSaveDataButtonClicked();
 
 private:
     void buildReportTab();
@@ -91,6 +94,7 @@ private:
     void showBusy(bool busy);
     void showRowProgress(int row, int rows);
     void clearReportRows();
+    bool canSaveData() const;
     // Checks the radio, which unchecks the other three; nullptr unchecks all four.
     void check(QRadioButton *radio);
 
@@ -116,8 +120,10 @@ private:
     QGroupBox *sessionsGroup;
     QListWidget *sessionList;
     QPushButton *reportButton;
+    QPushButton *saveDataButton;
 
     VialtoDataStruct::StateStruct *state;
+    const bool *downloadBusy;
     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
     const QStringList *storeModes;
     std::unique_ptr<TMakePdf> pdf;

@@ -40,6 +40,20 @@ QByteArray PrefixOf(quint32 model)
     }
 }
 
+quint32 FileModelOf(quint32 model)
+{
+    switch (model) {
+    case ModelNfc:
+        return ModelUsb;
+    case ModelNfcAlarm:
+        return ModelUsbAlarm;
+    case ModelNfcProfile:
+        return ModelUsbProfile;
+    default:
+        return IsModelIn(model, UsbModelsMask) ? model : 0;
+    }
+}
+
 int HeaderSize(quint32 model)
 {
     return IsModelIn(model, UsbModelsMask) ? CrcCoveredSize(model) + TrailerSize : 0;
@@ -131,6 +145,122 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
     state.crc32 = header.crc32;
 }
 
+namespace {
+QByteArray EncodeHeader(quint32 fileModel, const VialtoDataStruct::SettingsStruct::TSettings &settings,
+                        const VialtoDataStruct::StateStruct &state)
+{
+    using namespace LoggerFile;
+    TManufactureSettings factory{};
+    factory.serial = qint32(state.serial);
+    QByteArray header = PrefixOf(fileModel).leftJustified(PrefixSize, '\0');
+    header.append(reinterpret_cast<const char *>(&factory), sizeof factory);
+    header.append(reinterpret_cast<const char *>(&settings), SettingsImageSize(fileModel));
+    HeaderTail tail{};
+    tail.status = state.status;
+    tail.extStatus = state.extStatus;
+    tail.options = state.options;
+    tail.reserved = state.reserved;
+    tail.batteryEnd = qToLittleEndian(quint32(state.batteryEnd));
+    tail.versionMajor = quint8(state.version >> 16);
+    tail.versionMinor = quint8(state.version);
+    qToBigEndian(state.crc32, tail.crc32);
+    header.append(reinterpret_cast<const char *>(&tail), sizeof tail);
+    // The CRC covers everything before the firmware version's successor field.
+    const int covered = CrcCoveredSize(fileModel);
+    qToLittleEndian(Crc16::Modbus(reinterpret_cast<const quint8 *>(header.constData()), covered),
+                    header.data() + covered + 2);
+    return header;
+}
+
+QByteArray BlocksOf(const VialtoDataStruct::ArcStruct &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.blocks), UsedSlots(image) * ArcBlockSize);
+}
+
+bool HasSavedSection(const QByteArray &bytes)
+{
+    using namespace LoggerFile;
+    return bytes.size() > ArchiveSize &&
+           QByteArray::fromRawData(bytes.constData() + ArchiveSize, bytes.size() - ArchiveSize)
+               .startsWith(QByteArray::fromRawData(SavedNfcMagic, SavedNfcMagicSize));
+}
+
+LoggerFileError DecodeSavedSection(const QByteArray &section, quint32 fileModel, SavedNfcDownload &saved)
+{
+    using namespace LoggerFile;
+    if (section.size() < SavedNfcFixedSize)
+        return LoggerFileError::BadSavedSection;
+    const char *data = section.constData();
+    VialtoDataStruct::StateStruct state;
+    std::memcpy(&state, data + SavedNfcMagicSize, sizeof state);
+    const quint32 count = qFromLittleEndian<quint32>(data + SavedNfcMagicSize + sizeof state);
+    const int blocksOffset = SavedNfcMagicSize + int(sizeof state) + 4;
+    if (count > quint32(ArcBlocksMax) || section.size() != SavedNfcFixedSize + int(count) * ArcBlockSize ||
+        FileModelOf(state.model) != fileModel || IsModelIn(state.model, UsbModelsMask))
+        return LoggerFileError::BadSavedSection;
+    const int crcOffset = section.size() - 2;
+    if (Crc16::Modbus(reinterpret_cast<const quint8 *>(data), crcOffset) !=
+        qFromLittleEndian<quint16>(data + crcOffset))
+        return LoggerFileError::BadSavedSection;
+    saved.present = true;
+    saved.state = state;
+    saved.statistics.resize(int(count));
+    std::memcpy(saved.statistics.data(), data + blocksOffset, size_t(count) * ArcBlockSize);
+    return LoggerFileError::None;
+}
+} // namespace
+
+QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSettings &settings,
+                                  const VialtoDataStruct::StateStruct &state,
+                                  const VialtoDataStruct::ArcStruct &archive,
+                                  const VialtoDataStruct::ArcStruct &statistics)
+{
+    using namespace LoggerFile;
+    const quint32 fileModel = FileModelOf(state.model);
+    if (fileModel == 0 || fileModel == state.model)
+        return QByteArray();
+    QByteArray file = EncodeHeader(fileModel, settings, state).leftJustified(BlockAreaOffset, '\0');
+    file += BlocksOf(archive).leftJustified(ArcBlockAreaSize, '\0');
+
+    QByteArray section(SavedNfcMagic, SavedNfcMagicSize);
+    section.append(reinterpret_cast<const char *>(&state), sizeof state);
+    const QByteArray statisticsBlocks = BlocksOf(statistics);
+    char count[4];
+    qToLittleEndian(quint32(statisticsBlocks.size() / ArcBlockSize), count);
+    section.append(count, sizeof count);
+    section += statisticsBlocks;
+    char crc[2];
+    qToLittleEndian(Crc16::Modbus(section), crc);
+    section.append(crc, sizeof crc);
+    return file + section;
+}
+
+LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved)
+{
+    using namespace LoggerFile;
+    const LoggerFileError error = DecodeLoggerFileHeader(bytes, header);
+    if (error != LoggerFileError::None || bytes.size() <= ArchiveSize)
+        return error;
+    if (bytes.size() > SavedNfcMaxFileSize || !HasSavedSection(bytes))
+        return LoggerFileError::TooLong;
+    return DecodeSavedSection(bytes.mid(ArchiveSize), header.model, saved);
+}
+
+void FinishLoggerFileLoad(const SavedNfcDownload &saved, const VialtoDataStruct::ArcStruct &archive,
+                          VialtoDataStruct::ArcStruct &statistics, VialtoDataStruct::StateStruct &state)
+{
+    if (!saved.present) {
+        statistics = archive;
+        return;
+    }
+    state = saved.state;
+    const int count = qMin(int(saved.statistics.size()), ArcBlocksMax);
+    std::memset(statistics.blocks, 0, sizeof statistics.blocks);
+    std::memcpy(statistics.blocks, saved.statistics.constData(), size_t(count) * ArcBlockSize);
+    std::fill(std::begin(statistics.buttons), std::end(statistics.buttons), nullptr);
+    statistics.count = count;
+}
+
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive)
 {
     const int wholeBlocks = qMin(int(area.size()) / ArcBlockSize, ArcBlocksMax);
@@ -156,30 +286,29 @@ QString LoggerFilePath(const LoggerStorageInfo &storage)
 LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &storage,
                                  TManufactureSettings *factory,
                                  VialtoDataStruct::SettingsStruct::TSettings *settings,
-                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state)
+                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state,
+                                 SavedNfcDownload *saved)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
-
-    // The prefix says how long the header is; nothing past it is read.
-    QByteArray bytes = file.read(LoggerFile::PrefixSize);
-    const quint32 model = LoggerFile::ModelFromPrefix(bytes);
-    if (model != 0)
-        bytes += file.read(LoggerFile::HeaderSize(model) - bytes.size());
+    QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    // As the logger's own reader: what follows the blocks of a logger's file is not read.
+    if (!HasSavedSection(bytes))
+        bytes.truncate(LoggerFile::ArchiveSize);
     LoggerFileHeader header;
-    const LoggerFileError error = DecodeLoggerFileHeader(bytes, header);
+    SavedNfcDownload section;
+    const LoggerFileError error = DecodeLoggerFile(bytes, header, section);
     if (error != LoggerFileError::None)
         return error;
 
-    QByteArray area;
-    const bool readArea = archive && !storage.SettingsOnly;
-    if (readArea && file.size() > LoggerFile::BlockAreaOffset && file.seek(LoggerFile::BlockAreaOffset))
-        area = file.read(ArcBlockAreaSize);
-
     ApplyLoggerFileHeader(header, storage, factory, settings, state);
-    if (readArea)
-        LoadArchiveBlockArea(area, *archive);
+    if (section.present)
+        state = section.state;
+    if (archive && !storage.SettingsOnly)
+        LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *archive);
+    if (saved)
+        *saved = section;
     return LoggerFileError::None;
 }
 
@@ -214,7 +343,12 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
         return QStringLiteral("bad header CRC: stored %1, computed %2")
             .arg(Hex16(header.storedCrc), Hex16(header.computedCrc));
     case LoggerFileError::TooLong:
-        return QStringLiteral("too long: more than %1 bytes").arg(LoggerFile::ArchiveSize);
+        return QStringLiteral("too long: %1 bytes, an ARCHIVE.BIN has %2 and no saved NFC download follows")
+            .arg(size)
+            .arg(LoggerFile::ArchiveSize);
+    case LoggerFileError::BadSavedSection:
+        return QStringLiteral("%1 bytes after the archive blocks that are no intact saved NFC download")
+            .arg(size - LoggerFile::ArchiveSize);
     default:
         return QStringLiteral("cannot be read");
     }
@@ -227,18 +361,18 @@ LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &stor
         reason = file.errorString();
         return LoggerFileError::CannotOpen;
     }
-    // A header and 514 blocks at most: a larger file is read no further.
-    const QByteArray bytes = file.read(LoggerFile::ArchiveSize + 1);
+    // One byte more than the largest file tells a file that is too long.
+    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
     LoggerFileHeader header;
-    const LoggerFileError error = bytes.size() > LoggerFile::ArchiveSize
-                                      ? LoggerFileError::TooLong
-                                      : DecodeLoggerFileHeader(bytes, header);
+    SavedNfcDownload saved;
+    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
     if (error != LoggerFileError::None) {
         reason = LoggerFileRefusalReason(error, header, bytes.size());
         return error;
     }
+    const quint32 model = saved.present ? saved.state.model : header.model;
     LoggerStorageInfo opened;
-    opened.SerialNumber = (qint64(header.model) << 24) | (header.factory.serial & 0xFFFFFF);
+    opened.SerialNumber = (qint64(model) << 24) | (header.factory.serial & 0xFFFFFF);
     opened.SettingsOnly = bytes.size() <= LoggerFile::HeaderSize(header.model);
     DateTimeToDeviceTime(QFileInfo(file).lastModified(), opened.FileTime);
     opened.FilePath = path;

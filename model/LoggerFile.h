@@ -11,6 +11,21 @@
 // those slots invalid and the views show what the logger did write. A copy
 // cut short still shows its settings and its first sessions, and no slot
 // keeps blocks of a logger read earlier.
+//
+// A download over NFC saved by this application is the ARCHIVE.BIN of the
+// logger's USB twin (the model with the same settings layout), followed by a
+// section no logger writes:
+//   offset     size   content
+//   0          8      "TVNFCDL1"
+//   8          44     the state image as the logger reported it (NFC model code)
+//   52         4      number S of statistics blocks, little-endian, 0..514
+//   56         256*S  the statistics blocks in the order they arrived
+//   56+256*S   2      CRC-16/MODBUS of the section's bytes before it, low byte first
+// Over NFC the statistics come from a memory of their own, and a full archive
+// leaves no slot for them, so they travel in the section; the block slots
+// hold the archive download's blocks in their order, the rest zeroed. A
+// reader that knows only the logger's own files sees the settings and the
+// archive of the USB twin.
 
 #include "model/ArcStruct.h"
 #include "model/DeviceTime.h"
@@ -19,6 +34,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace LoggerFile {
 constexpr int PrefixSize = 8;        // model prefix text, NUL-padded
@@ -27,6 +43,10 @@ constexpr int BlockAreaOffset = 512; // ARCHIVE.BIN: the header is padded to her
 constexpr int ArchiveSize = BlockAreaOffset + ArcBlockAreaSize;
 constexpr const char *SettingsFileName = "SETTINGS.BIN";
 constexpr const char *ArchiveFileName = "ARCHIVE.BIN";
+constexpr char SavedNfcMagic[] = "TVNFCDL1";
+constexpr int SavedNfcMagicSize = 8;
+constexpr int SavedNfcFixedSize = SavedNfcMagicSize + int(sizeof(VialtoDataStruct::StateStruct)) + 4 + 2;
+constexpr int SavedNfcMaxFileSize = ArchiveSize + SavedNfcFixedSize + ArcBlockAreaSize;
 
 // The model of a prefix field: its first two characters, case-sensitive,
 // "f0" or "1f" = 1, "fa" = 2, "fi" = 3; 0 for anything else.
@@ -34,6 +54,10 @@ quint32 ModelFromPrefix(const QByteArray &prefixField);
 // The prefix a logger of the model writes ("f0", "fa", "fi"); empty for
 // models without files.
 QByteArray PrefixOf(quint32 model);
+// The model whose files hold a logger's data: the USB model itself, the USB
+// twin of an NFC logger with an archive (11 -> 1, 12 -> 2, 13 -> 3); 0 for
+// the others.
+quint32 FileModelOf(quint32 model);
 // 44 + the settings image size: 284, 300 or 380 bytes; 0 for other models.
 int HeaderSize(quint32 model);
 // The CRC covers the header up to the firmware version: 36 + the settings
@@ -48,7 +72,8 @@ enum class LoggerFileError
     TooShort,     // shorter than the header its prefix announces
     UnknownModel, // the prefix names no USB logger
     BadCrc,
-    TooLong, // a saved file larger than a whole ARCHIVE.BIN
+    TooLong,         // larger than an ARCHIVE.BIN with the largest saved NFC section
+    BadSavedSection, // bytes after the block area that are no intact saved NFC section
 };
 
 struct LoggerFileHeader
@@ -69,6 +94,33 @@ struct LoggerFileHeader
     quint16 computedCrc = 0;
     quint32 crc32 = 0; // stored most significant byte first
 };
+
+// What a saved NFC download adds to its ARCHIVE.BIN (see the top of this file).
+struct SavedNfcDownload
+{
+    bool present = false;
+    VialtoDataStruct::StateStruct state{};
+    QVector<ArcBlock> statistics;
+};
+
+// The whole file of a saved NFC download: the header of the USB twin, the
+// archive image's used slots, the section. The header's factory image holds
+// the state's serial only: outside service mode the calibration is not read
+// over NFC. Empty when the state's model is no NFC logger with an archive.
+QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSettings &settings,
+                                  const VialtoDataStruct::StateStruct &state,
+                                  const VialtoDataStruct::ArcStruct &archive,
+                                  const VialtoDataStruct::ArcStruct &statistics);
+
+// Decodes the header and, when the bytes go on past the block area, the saved
+// NFC section, whose state must belong to an NFC twin of the header's model.
+LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved);
+
+// After the load check (CheckLoadedArchive): over USB the statistics image is
+// the archive image; a saved NFC download gets its own statistics blocks and
+// the state as the logger reported it, counters included.
+void FinishLoggerFileLoad(const SavedNfcDownload &saved, const VialtoDataStruct::ArcStruct &archive,
+                          VialtoDataStruct::ArcStruct &statistics, VialtoDataStruct::StateStruct &state);
 
 // Decodes the header at the start of bytes; reads nothing beyond them. On
 // None and on BadCrc the whole header is filled (a bad one only to say what
@@ -104,11 +156,14 @@ LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &stor
 QString LoggerFilePath(const LoggerStorageInfo &storage);
 
 // Reads the file at path as the storage record says (the block area only
-// when it is not settings-only). On any error nothing is stored.
+// when it is not settings-only). A saved NFC download's state replaces the
+// one the header gives, and its section goes to *saved when that is given.
+// On any error nothing is stored.
 LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &storage,
                                  TManufactureSettings *factory,
                                  VialtoDataStruct::SettingsStruct::TSettings *settings,
-                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state);
+                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state,
+                                 SavedNfcDownload *saved = nullptr);
 
 // Reads SETTINGS.BIN or ARCHIVE.BIN of the attached volume; false leaves every
 // image as it was, and the caller tries again at its next poll.

@@ -500,7 +500,9 @@ void TSettings::ShowSettings()
         return;
     }
 
-    readButton->setVisible(!IsModelIn(Model(), UsbModelsMask));
+    // A saved file is shown as a USB volume's ARCHIVE.BIN: read-only, whatever logger wrote it.
+    const bool savedFile = !storage->FilePath.isEmpty();
+    readButton->setVisible(!IsModelIn(Model(), UsbModelsMask) && !savedFile);
     QList<QWidget *> modelPages;
     if (IsModelIn(Model(), ArchiveModelsMask))
         modelPages << commonPage;
@@ -520,7 +522,8 @@ void TSettings::ShowSettings()
 
     writable = (state->status & (StatusConfigured | StatusClockSet)) != (StatusConfigured | StatusClockSet);
     if (IsModelIn(Model(), UsbModelsMask))
-        writable = writable && storage->SettingsOnly && storage->FilePath.isEmpty();
+        writable = writable && storage->SettingsOnly;
+    writable = writable && !savedFile;
 
     if (Model() == ModelThermometer) {
         ShowPatient();

@@ -1,1465 +1,1485 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
-<context>
-    <name>ArcChart</name>
-    <message>
-        <source>Весь график</source>
-        <translation>Whole chart</translation>
-    </message>
-    <message>
-        <source>Нет значений для графика</source>
-        <translation>No values to chart</translation>
-    </message>
-    <message>
-        <source>низкий заряд</source>
-        <translation>low charge</translation>
-    </message>
-    <message>
-        <source>ошибка датчика</source>
-        <translation>sensor error</translation>
-    </message>
-    <message>
-        <source>°C</source>
-        <translation>°C</translation>
-    </message>
-    <message>
-        <source>Диапазон %1: %2 °C</source>
-        <translation>Range %1: %2 °C</translation>
-    </message>
-    <message>
-        <source>Сессия %1</source>
-        <translation>Session %1</translation>
-    </message>
-</context>
-<context>
-    <name>ArcView</name>
-    <message>
-        <source>
+    <context>
+        <name>ArcChart</name>
+        <message>
+            <source>Весь график</source>
+            <translation>Whole chart</translation>
+        </message>
+        <message>
+            <source>Нет значений для графика</source>
+            <translation>No values to chart</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
+        <message>
+            <source>ошибка датчика</source>
+            <translation>sensor error</translation>
+        </message>
+        <message>
+            <source>°C</source>
+            <translation>°C</translation>
+        </message>
+        <message>
+            <source>Диапазон %1: %2 °C</source>
+            <translation>Range %1: %2 °C</translation>
+        </message>
+        <message>
+            <source>Сессия %1</source>
+            <translation>Session %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>ArcView</name>
+        <message>
+            <source>
 АРХИВ
 </source>
-        <translation>
+            <translation>
 ARCHIVE
 </translation>
-    </message>
-    <message>
-        <source>Сес.	 Дата время		T,°C	Наруш.
+        </message>
+        <message>
+            <source>Сес.	 Дата время		T,°C	Наруш.
 </source>
-        <translation>Sess.	 Date time		T,°C	Viol.
+            <translation>Sess.	 Date time		T,°C	Viol.
 </translation>
-    </message>
-    <message>
-        <source>АРХИВ</source>
-        <translation>ARCHIVE</translation>
-    </message>
-    <message>
-        <source>%1_значений_(%2_страниц)</source>
-        <translation>%1_values_(%2_pages)</translation>
-    </message>
-    <message>
-        <source>№ сессии</source>
-        <translation>Session No</translation>
-    </message>
-    <message>
-        <source>Дата время</source>
-        <translation>Date time</translation>
-    </message>
-    <message>
-        <source>Нарушения</source>
-        <translation>Violations</translation>
-    </message>
-    <message>
-        <source>Температура,°C</source>
-        <translation>Temperature,°C</translation>
-    </message>
-    <message>
-        <source>ГРАФИК ТЕМПЕРАТУРЫ</source>
-        <translation>TEMPERATURE CHART</translation>
-    </message>
-</context>
-<context>
-    <name>ArcViewTable</name>
-    <message>
-        <source>ошибка</source>
-        <translation>error</translation>
-    </message>
-    <message>
-        <source>низкий заряд</source>
-        <translation>low charge</translation>
-    </message>
-    <message>
-        <source>Да</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>Нет</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>Сессия</source>
-        <translation>Session</translation>
-    </message>
-    <message>
-        <source>Дата и время</source>
-        <translation>Date time</translation>
-    </message>
-    <message>
-        <source>Температура, °C</source>
-        <translation>Temperature,°C</translation>
-    </message>
-    <message>
-        <source>Нарушения</source>
-        <translation>Violations</translation>
-    </message>
-</context>
-<context>
-    <name>CommandLine</name>
-    <message>
-        <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
+        </message>
+        <message>
+            <source>АРХИВ</source>
+            <translation>ARCHIVE</translation>
+        </message>
+        <message>
+            <source>%1_значений_(%2_страниц)</source>
+            <translation>%1_values_(%2_pages)</translation>
+        </message>
+        <message>
+            <source>№ сессии</source>
+            <translation>Session No</translation>
+        </message>
+        <message>
+            <source>Дата время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Температура,°C</source>
+            <translation>Temperature,°C</translation>
+        </message>
+        <message>
+            <source>ГРАФИК ТЕМПЕРАТУРЫ</source>
+            <translation>TEMPERATURE CHART</translation>
+        </message>
+    </context>
+    <context>
+        <name>ArcViewTable</name>
+        <message>
+            <source>ошибка</source>
+            <translation>error</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Сессия</source>
+            <translation>Session</translation>
+        </message>
+        <message>
+            <source>Дата и время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Температура, °C</source>
+            <translation>Temperature,°C</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+    </context>
+    <context>
+        <name>CommandLine</name>
+        <message>
+            <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
 Поднесите регистратор к бесконтактному считывателю PC/SC или подключите его по USB.</source>
-        <translation>Configures Tevrok-Vialto temperature data loggers, downloads their archive and writes reports.
+            <translation>Configures Tevrok-Vialto temperature data loggers, downloads their archive and writes reports.
 Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation>
-    </message>
-    <message>
-        <source>Показать эту справку и выйти.</source>
-        <translation>Show this help and exit.</translation>
-    </message>
-    <message>
-        <source>Показать версию программы и выйти.</source>
-        <translation>Show the program&apos;s version and exit.</translation>
-    </message>
-    <message>
-        <source>Программа не принимает аргументов: %1</source>
-        <translation>The program takes no arguments: %1</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>Tevrok Vialto -</source>
-        <translation>Tevrok Vialto -</translation>
-    </message>
-    <message>
-        <source>- Нет подключения</source>
-        <translation>- No connection</translation>
-    </message>
-    <message>
-        <source>ВЫХОД</source>
-        <translation>EXIT</translation>
-    </message>
-    <message>
-        <source>- Накопитель &quot;</source>
-        <translation>- Mass storage &quot;</translation>
-    </message>
-    <message>
-        <source>- NFC считыватель </source>
-        <translation>- NFC reader </translation>
-    </message>
-    <message>
-        <source>- Нет доступа к считывателю</source>
-        <translation>- No access to the reader</translation>
-    </message>
-    <message>
-        <source>Служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю.
+        </message>
+        <message>
+            <source>Показать эту справку и выйти.</source>
+            <translation>Show this help and exit.</translation>
+        </message>
+        <message>
+            <source>Показать версию программы и выйти.</source>
+            <translation>Show the program's version and exit.</translation>
+        </message>
+        <message>
+            <source>Программа не принимает аргументов: %1</source>
+            <translation>The program takes no arguments: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>Tevrok Vialto -</source>
+            <translation>Tevrok Vialto -</translation>
+        </message>
+        <message>
+            <source>- Нет подключения</source>
+            <translation>- No connection</translation>
+        </message>
+        <message>
+            <source>ВЫХОД</source>
+            <translation>EXIT</translation>
+        </message>
+        <message>
+            <source>- Накопитель "</source>
+            <translation>- Mass storage "</translation>
+        </message>
+        <message>
+            <source>- NFC считыватель </source>
+            <translation>- NFC reader </translation>
+        </message>
+        <message>
+            <source>- Нет доступа к считывателю</source>
+            <translation>- No access to the reader</translation>
+        </message>
+        <message>
+            <source>Служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю.
 В локальном сеансе рабочего стола доступ есть у активного пользователя. Для удалённого сеанса (SSH, удалённый рабочий стол) или сеанса без экрана администратор должен разрешить действия org.debian.pcsc-lite.access_pcsc и org.debian.pcsc-lite.access_card правилом polkit (man tevrok-vialto).</source>
-        <translation>The smart-card service pcscd refused this user access to the reader.
+            <translation>The smart-card service pcscd refused this user access to the reader.
 In a local desktop session the active user has access. For a remote session (SSH, remote desktop) or a session without a screen an administrator must allow the actions org.debian.pcsc-lite.access_pcsc and org.debian.pcsc-lite.access_card with a polkit rule (man tevrok-vialto).</translation>
-    </message>
-    <message>
-        <source>- Файл &quot;</source>
-        <translation>- File &quot;</translation>
-    </message>
-    <message>
-        <source>ЗАКРЫТЬ ФАЙЛ</source>
-        <translation>CLOSE FILE</translation>
-    </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Файл &quot;%1&quot; не открыт: %2</source>
-        <translation>The file &quot;%1&quot; was not opened: %2</translation>
-    </message>
-</context>
-<context>
-    <name>ModbusClient</name>
-    <message>
-        <source>Успешно</source>
-        <translation>Successfully</translation>
-    </message>
-    <message>
-        <source>Функция не поддерживается</source>
-        <translation>Function not supported</translation>
-    </message>
-    <message>
-        <source>Неверный адрес данных</source>
-        <translation>Invalid data address</translation>
-    </message>
-    <message>
-        <source>Неверное значение данных</source>
-        <translation>Invalid data value</translation>
-    </message>
-    <message>
-        <source>Неисправимая ошибка прибора</source>
-        <translation>Fatal device error</translation>
-    </message>
-    <message>
-        <source>Не закончена обработка запроса</source>
-        <translation>Request processing not finished</translation>
-    </message>
-    <message>
-        <source>Сервер (slave) занят</source>
-        <translation>Slave is busy</translation>
-    </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Ошибка: неверный тип блока или ошибка в данных</source>
-        <translation>wrong block type or data error</translation>
-    </message>
-    <message>
-        <source>Ошибка доступа, неверный пароль</source>
-        <translation>Access error, wrong password</translation>
-    </message>
-    <message>
-        <source>Шлюз: путь не доступен</source>
-        <translation>Gateway: path not available</translation>
-    </message>
-    <message>
-        <source>Шлюз: устройство не отвечает</source>
-        <translation>Gateway: device not responding</translation>
-    </message>
-    <message>
-        <source>Ошибка TCP/IP-сокета</source>
-        <translation>TCP/IP socket error</translation>
-    </message>
-    <message>
-        <source>Ошибка (TCP/IP-сокет): нет ответа</source>
-        <translation>TCP/IP socket error: no response</translation>
-    </message>
-    <message>
-        <source>Ошибка (TCP/IP-сокет): ошибка записи</source>
-        <translation>TCP/IP socket error:write error</translation>
-    </message>
-    <message>
-        <source>Таймаут подключения</source>
-        <translation>Connection timeout</translation>
-    </message>
-    <message>
-        <source>Ошибка при открытии COM-порта</source>
-        <translation>Error opening COM port</translation>
-    </message>
-    <message>
-        <source>Ошибка записи данных в порт</source>
-        <translation>Error writing data to port</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus: Ошибка приема кадра</source>
-        <translation>Modbus error: Receive frame error</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus: Неверный сетевой адрес в ответе</source>
-        <translation>Modbus error: Invalid network address in response</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus: Неверный номер функции в ответе</source>
-        <translation>Modbus error: Invalid function number in response</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus TCP/IP: Неверный номер транзакции</source>
-        <translation>Modbus TCP / IP error: Invalid transaction number</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus TCP/IP: Неверный ID протокола</source>
-        <translation>Modbus TCP / IP Error: Invalid Protocol ID</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus TCP/IP: Неверная длина ответа</source>
-        <translation>Modbus TCP / IP error: Invalid response length</translation>
-    </message>
-    <message>
-        <source>Ошибка Modbus: Неверное содержимое ответа</source>
-        <translation>Modbus error: Invalid response content</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Считыватель не найден</source>
-        <translation>NTAG read error: Reader not found</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Не удаётся получить статус карты</source>
-        <translation>NTAG read error: Unable to get card status</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Не удаётся установить соединение с картой</source>
-        <translation>NTAG read error: Unable to connect to card</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Карта не представлена</source>
-        <translation>NTAG read error: Card not presented</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Карта не поддерживается</source>
-        <translation>NTAG read error: Card not supported</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Ошибка записи данных в считыватель</source>
-        <translation>NTAG read error: Error writing data to reader</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Ошибка чтения данных из считывателя</source>
-        <translation>NTAG read error: Error reading data from reader</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения NTAG: Ошибка чтения UID</source>
-        <translation>NTAG read error: UID read error</translation>
-    </message>
-</context>
-<context>
-    <name>QObject</name>
-    <message>
-        <source>Дата и время</source>
-        <translation>Date time</translation>
-    </message>
-    <message>
-        <source>Длительность</source>
-        <translation>Duration</translation>
-    </message>
-    <message>
-        <source>Диапазон</source>
-        <translation>Range</translation>
-    </message>
-    <message>
-        <source>%1 мин.</source>
-        <translation>%1 min.</translation>
-    </message>
-    <message>
-        <source>мин.</source>
-        <translation>min.</translation>
-    </message>
-</context>
-<context>
-    <name>ReaderSelect</name>
-    <message>
-        <source>Считыватели не найдены</source>
-        <translation>No readers found</translation>
-    </message>
-</context>
-<context>
-    <name>ReaderSelector</name>
-    <message>
-        <source>Выбрать</source>
-        <translation>Select</translation>
-    </message>
-    <message>
-        <source>Выбор NFC-считывателя</source>
-        <translation>Selecting an NFC reader</translation>
-    </message>
-</context>
-<context>
-    <name>TGetArc</name>
-    <message>
-        <source>ПРЕРВАТЬ ЗАГРУЗКУ</source>
-        <translation>INTERRUPT DOWNLOAD</translation>
-    </message>
-    <message>
-        <source>Загрузите данные</source>
-        <translation>Download data</translation>
-    </message>
-    <message>
-        <source>ПРОДОЛЖИТЬ ЗАГРУЗКУ</source>
-        <translation>CONTINUE DOWNLOAD</translation>
-    </message>
-    <message>
-        <source>ЗАГРУЗКА ДАННЫХ</source>
-        <translation>DOWNLOADING DATA</translation>
-    </message>
-    <message>
-        <source>Остановите загрузку архива/статистики и повторите операцию</source>
-        <translation>Stop downloading archive/statistics and retry the operation</translation>
-    </message>
-    <message>
-        <source>Данные получены</source>
-        <translation>Data received</translation>
-    </message>
-    <message>
-        <source>Прибор занят. Отключите USB-интерфейс и подключите заново NFC.</source>
-        <translation>The device is busy. Disconnect the USB interface and reconnect NFC.</translation>
-    </message>
-</context>
-<context>
-    <name>TGetDataWidgets</name>
-    <message>
-        <source>СТАТИСТИКА</source>
-        <translation>STATISTICS</translation>
-    </message>
-    <message>
-        <source>АРХИВ</source>
-        <translation>ARCHIVE</translation>
-    </message>
-    <message>
-        <source>ОТЧЁТ</source>
-        <translation>REPORT</translation>
-    </message>
-    <message>
-        <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
-        <translation>GET A REPORT</translation>
-    </message>
-    <message>
-        <source>ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ</source>
-        <translation>ATTACH ONLY THE VALUES YOU NEED TO THE REPORT</translation>
-    </message>
-    <message>
-        <source>ПРИКРЕПИТЬ СЕССИИ</source>
-        <translation>ATTACH SESSIONS</translation>
-    </message>
-    <message>
-        <source>ЗНАЧЕНИЯ ПОРОГОВ</source>
-        <translation>THRESHOLD VALUES</translation>
-    </message>
-    <message>
-        <source>ВЕРХНИЙ ПОРОГ, °C</source>
-        <translation>HIGH THRESHOLD, °C</translation>
-    </message>
-    <message>
-        <source>НИЖНИЙ ПОРОГ, °C</source>
-        <translation>LOWER THRESHOLD, °C</translation>
-    </message>
-    <message>
-        <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ</source>
-        <translation>STATISTICS, CHART, VALUES</translation>
-    </message>
-    <message>
-        <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ С НАРУШЕНИЯМИ</source>
-        <translation>STATISTICS, CHART, VALUES WITH VIOLATIONS</translation>
-    </message>
-    <message>
-        <source>СТАТИСТИКА, ГРАФИК</source>
-        <translation>STATISTICS, CHART</translation>
-    </message>
-    <message>
-        <source>СЕССИЯ</source>
-        <translation>SESSION</translation>
-    </message>
-    <message>
-        <source>Не отображены сессии: </source>
-        <translation>Sessions not displayed: </translation>
-    </message>
-    <message>
-        <source>Отображены только значения с нарушением</source>
-        <translation>Only values with violations are shown</translation>
-    </message>
-    <message>
-        <source>(верхний порог: %1, нижний порог: %2)</source>
-        <translation>(upper threshold: %1, lower threshold: %2)</translation>
-    </message>
-    <message>
-        <source>ОТЧЁТ
+        </message>
+        <message>
+            <source>- Файл "</source>
+            <translation>- File "</translation>
+        </message>
+        <message>
+            <source>ЗАКРЫТЬ ФАЙЛ</source>
+            <translation>CLOSE FILE</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Файл "%1" не открыт: %2</source>
+            <translation>The file "%1" was not opened: %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>ModbusClient</name>
+        <message>
+            <source>Успешно</source>
+            <translation>Successfully</translation>
+        </message>
+        <message>
+            <source>Функция не поддерживается</source>
+            <translation>Function not supported</translation>
+        </message>
+        <message>
+            <source>Неверный адрес данных</source>
+            <translation>Invalid data address</translation>
+        </message>
+        <message>
+            <source>Неверное значение данных</source>
+            <translation>Invalid data value</translation>
+        </message>
+        <message>
+            <source>Неисправимая ошибка прибора</source>
+            <translation>Fatal device error</translation>
+        </message>
+        <message>
+            <source>Не закончена обработка запроса</source>
+            <translation>Request processing not finished</translation>
+        </message>
+        <message>
+            <source>Сервер (slave) занят</source>
+            <translation>Slave is busy</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Ошибка: неверный тип блока или ошибка в данных</source>
+            <translation>wrong block type or data error</translation>
+        </message>
+        <message>
+            <source>Ошибка доступа, неверный пароль</source>
+            <translation>Access error, wrong password</translation>
+        </message>
+        <message>
+            <source>Шлюз: путь не доступен</source>
+            <translation>Gateway: path not available</translation>
+        </message>
+        <message>
+            <source>Шлюз: устройство не отвечает</source>
+            <translation>Gateway: device not responding</translation>
+        </message>
+        <message>
+            <source>Ошибка TCP/IP-сокета</source>
+            <translation>TCP/IP socket error</translation>
+        </message>
+        <message>
+            <source>Ошибка (TCP/IP-сокет): нет ответа</source>
+            <translation>TCP/IP socket error: no response</translation>
+        </message>
+        <message>
+            <source>Ошибка (TCP/IP-сокет): ошибка записи</source>
+            <translation>TCP/IP socket error:write error</translation>
+        </message>
+        <message>
+            <source>Таймаут подключения</source>
+            <translation>Connection timeout</translation>
+        </message>
+        <message>
+            <source>Ошибка при открытии COM-порта</source>
+            <translation>Error opening COM port</translation>
+        </message>
+        <message>
+            <source>Ошибка записи данных в порт</source>
+            <translation>Error writing data to port</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Ошибка приема кадра</source>
+            <translation>Modbus error: Receive frame error</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверный сетевой адрес в ответе</source>
+            <translation>Modbus error: Invalid network address in response</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверный номер функции в ответе</source>
+            <translation>Modbus error: Invalid function number in response</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверный номер транзакции</source>
+            <translation>Modbus TCP / IP error: Invalid transaction number</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверный ID протокола</source>
+            <translation>Modbus TCP / IP Error: Invalid Protocol ID</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus TCP/IP: Неверная длина ответа</source>
+            <translation>Modbus TCP / IP error: Invalid response length</translation>
+        </message>
+        <message>
+            <source>Ошибка Modbus: Неверное содержимое ответа</source>
+            <translation>Modbus error: Invalid response content</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Считыватель не найден</source>
+            <translation>NTAG read error: Reader not found</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Не удаётся получить статус карты</source>
+            <translation>NTAG read error: Unable to get card status</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Не удаётся установить соединение с картой</source>
+            <translation>NTAG read error: Unable to connect to card</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Карта не представлена</source>
+            <translation>NTAG read error: Card not presented</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Карта не поддерживается</source>
+            <translation>NTAG read error: Card not supported</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка записи данных в считыватель</source>
+            <translation>NTAG read error: Error writing data to reader</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка чтения данных из считывателя</source>
+            <translation>NTAG read error: Error reading data from reader</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения NTAG: Ошибка чтения UID</source>
+            <translation>NTAG read error: UID read error</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>Дата и время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>Длительность</source>
+            <translation>Duration</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>%1 мин.</source>
+            <translation>%1 min.</translation>
+        </message>
+        <message>
+            <source>мин.</source>
+            <translation>min.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderSelect</name>
+        <message>
+            <source>Считыватели не найдены</source>
+            <translation>No readers found</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReaderSelector</name>
+        <message>
+            <source>Выбрать</source>
+            <translation>Select</translation>
+        </message>
+        <message>
+            <source>Выбор NFC-считывателя</source>
+            <translation>Selecting an NFC reader</translation>
+        </message>
+    </context>
+    <context>
+        <name>TGetArc</name>
+        <message>
+            <source>ПРЕРВАТЬ ЗАГРУЗКУ</source>
+            <translation>INTERRUPT DOWNLOAD</translation>
+        </message>
+        <message>
+            <source>Загрузите данные</source>
+            <translation>Download data</translation>
+        </message>
+        <message>
+            <source>ПРОДОЛЖИТЬ ЗАГРУЗКУ</source>
+            <translation>CONTINUE DOWNLOAD</translation>
+        </message>
+        <message>
+            <source>ЗАГРУЗКА ДАННЫХ</source>
+            <translation>DOWNLOADING DATA</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива/статистики и повторите операцию</source>
+            <translation>Stop downloading archive/statistics and retry the operation</translation>
+        </message>
+        <message>
+            <source>Данные получены</source>
+            <translation>Data received</translation>
+        </message>
+        <message>
+            <source>Прибор занят. Отключите USB-интерфейс и подключите заново NFC.</source>
+            <translation>The device is busy. Disconnect the USB interface and reconnect NFC.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TGetDataWidgets</name>
+        <message>
+            <source>СТАТИСТИКА</source>
+            <translation>STATISTICS</translation>
+        </message>
+        <message>
+            <source>АРХИВ</source>
+            <translation>ARCHIVE</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТ</source>
+            <translation>REPORT</translation>
+        </message>
+        <message>
+            <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
+            <translation>GET A REPORT</translation>
+        </message>
+        <message>
+            <source>ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ</source>
+            <translation>ATTACH ONLY THE VALUES YOU NEED TO THE REPORT</translation>
+        </message>
+        <message>
+            <source>ПРИКРЕПИТЬ СЕССИИ</source>
+            <translation>ATTACH SESSIONS</translation>
+        </message>
+        <message>
+            <source>ЗНАЧЕНИЯ ПОРОГОВ</source>
+            <translation>THRESHOLD VALUES</translation>
+        </message>
+        <message>
+            <source>ВЕРХНИЙ ПОРОГ, °C</source>
+            <translation>HIGH THRESHOLD, °C</translation>
+        </message>
+        <message>
+            <source>НИЖНИЙ ПОРОГ, °C</source>
+            <translation>LOWER THRESHOLD, °C</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ</source>
+            <translation>STATISTICS, CHART, VALUES</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК, ЗНАЧЕНИЯ С НАРУШЕНИЯМИ</source>
+            <translation>STATISTICS, CHART, VALUES WITH VIOLATIONS</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА, ГРАФИК</source>
+            <translation>STATISTICS, CHART</translation>
+        </message>
+        <message>
+            <source>СЕССИЯ</source>
+            <translation>SESSION</translation>
+        </message>
+        <message>
+            <source>Не отображены сессии: </source>
+            <translation>Sessions not displayed: </translation>
+        </message>
+        <message>
+            <source>Отображены только значения с нарушением</source>
+            <translation>Only values with violations are shown</translation>
+        </message>
+        <message>
+            <source>(верхний порог: %1, нижний порог: %2)</source>
+            <translation>(upper threshold: %1, lower threshold: %2)</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТ
 Время прибора: %1</source>
-        <translation>REPORT
+            <translation>REPORT
 Device time: %1</translation>
-    </message>
-    <message>
-        <source>не установлено</source>
-        <translation>not setted</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>не установлено</source>
+            <translation>not setted</translation>
+        </message>
+        <message>
+            <source>
 Часовой пояс: UTC%1%2:%3</source>
-        <translation>
+            <translation>
 Timezone: UTC%1%2:%3</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Организация: </source>
-        <translation>
+            <translation>
 Company: </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Продукция: </source>
-        <translation>
+            <translation>
 Name of product </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 ФИО: </source>
-        <translation>
+            <translation>
 FULL NAME: </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Нарушения: ДА</source>
-        <translation>
+            <translation>
 Violations: Yes</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Нарушения: Нет</source>
-        <translation>
+            <translation>
 Violations: No</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 
 ТЕРМОРЕГИСТРАТОР %1
 Версия ПО: %2.%3
 Заводской номер: %4
 </source>
-        <translation>
+            <translation>
 
 DATALOGGER %1
 Firmware version: %2.%3
 Serial number: %4
 </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 НАСТРОЙКИ
 Период измерений: %1мин.
 Время задержки старта: %2мин.</source>
-        <translation>
+            <translation>
 SETTINGS
 Measurement period: %1min.
 Start delay time: %2min.</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Старт: </source>
-        <translation>
+            <translation>
 Start: </translation>
-    </message>
-    <message>
-        <source>по кнопке</source>
-        <translation>by button</translation>
-    </message>
-    <message>
-        <source>по времени</source>
-        <translation>by time</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>по кнопке</source>
+            <translation>by button</translation>
+        </message>
+        <message>
+            <source>по времени</source>
+            <translation>by time</translation>
+        </message>
+        <message>
+            <source>
 Время старта: %1</source>
-        <translation>
+            <translation>
 Start time: %1</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Верхний порог сигнализации: %1°C</source>
-        <translation>
+            <translation>
 High alarm threshold: %1°C</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Длительность до нарушения: %1 мин.</source>
-        <translation>
+            <translation>
 Duration before violation: %1 min.</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Нижний порог сигнализации: %1°C</source>
-        <translation>
+            <translation>
 Lower alarm threshold: %1°C</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 Режим записи: </source>
-        <translation>
+            <translation>
 Recording mode: </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 
 ТЕМПЕРАТУРНЫЙ ПРОФИЛЬ, °C
 №  Нижний  Верхн.  Наруш.  Длит.
    порог   порог    Тип    мин.
 </source>
-        <translation>
+            <translation>
 
 TEMPERATURE PROFILE, ° C
 No. Lower Upper Violation. Duration
     threshold threshold Type min.
 </translation>
-    </message>
-    <message>
-        <source>разово  </source>
-        <translation>once  </translation>
-    </message>
-    <message>
-        <source>суммарно</source>
-        <translation>summary</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>разово  </source>
+            <translation>once  </translation>
+        </message>
+        <message>
+            <source>суммарно</source>
+            <translation>summary</translation>
+        </message>
+        <message>
+            <source>
 РЕЗУЛЬТАТЫ
 Записано: %1 сессий, %2 значений всего, 
 %3 значений отображено (%4 страниц)
 </source>
-        <translation>
+            <translation>
 RESULTS
 Recorded: %1 sessions, %2 values in total,
 %3 values displayed (%4 pages)
 </translation>
-    </message>
-    <message>
-        <source>Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1</source>
-        <translation>The text report and the PDF report cannot be one file: %1</translation>
-    </message>
-    <message>
-        <source>Ошибка при записи файла &apos;%1&apos;: %2</source>
-        <translation>Error writing file &apos;%1&apos;: %2</translation>
-    </message>
-    <message>
-        <source>Файл для сохранения отчёта</source>
-        <translation>File to save the report</translation>
-    </message>
-    <message>
-        <source>Текстовый файл (*.txt)</source>
-        <translation>Text file (*.txt)</translation>
-    </message>
-    <message>
-        <source>Файл &apos;%1&apos; уже существует. Заменить его?</source>
-        <translation>The file &apos;%1&apos; already exists. Replace it?</translation>
-    </message>
-    <message>
-        <source>Открыть файлы отчёта после создания?</source>
-        <translation>Open report files after creation?</translation>
-    </message>
-    <message>
-        <source>Отчёт не создан: %1</source>
-        <translation>The report was not made: %1</translation>
-    </message>
-    <message>
-        <source>Не удалось открыть файлы отчёта. Они сохранены в папке %1</source>
-        <translation>The report files could not be opened. They are saved in the folder %1</translation>
-    </message>
-</context>
-<context>
-    <name>TMakePdf</name>
-    <message>
-        <source>Сессия №%1
+        </message>
+        <message>
+            <source>Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1</source>
+            <translation>The text report and the PDF report cannot be one file: %1</translation>
+        </message>
+        <message>
+            <source>Ошибка при записи файла '%1': %2</source>
+            <translation>Error writing file '%1': %2</translation>
+        </message>
+        <message>
+            <source>Файл для сохранения отчёта</source>
+            <translation>File to save the report</translation>
+        </message>
+        <message>
+            <source>Текстовый файл (*.txt)</source>
+            <translation>Text file (*.txt)</translation>
+        </message>
+        <message>
+            <source>Файл '%1' уже существует. Заменить его?</source>
+            <translation>The file '%1' already exists. Replace it?</translation>
+        </message>
+        <message>
+            <source>Открыть файлы отчёта после создания?</source>
+            <translation>Open report files after creation?</translation>
+        </message>
+        <message>
+            <source>Отчёт не создан: %1</source>
+            <translation>The report was not made: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось открыть файлы отчёта. Они сохранены в папке %1</source>
+            <translation>The report files could not be opened. They are saved in the folder %1</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ ДАННЫЕ</source>
+            <translation>SAVE DATA</translation>
+        </message>
+        <message>
+            <source>Файл для сохранения данных прибора</source>
+            <translation>File to save the logger data to</translation>
+        </message>
+        <message>
+            <source>Данные прибора (*.BIN *.bin)</source>
+            <translation>Logger data (*.BIN *.bin)</translation>
+        </message>
+        <message>
+            <source>Не удалось сохранить файл '%1'. Прежний файл, если он был, не изменён.</source>
+            <translation>The file '%1' could not be saved. A previous file of that name, if any, is unchanged.</translation>
+        </message>
+        <message>
+            <source>Данные прибора сохранены в файл '%1'. Откройте его, перетащив в окно программы.</source>
+            <translation>The logger data are saved in the file '%1'. To open it, drop it on the program window.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TMakePdf</name>
+        <message>
+            <source>Сессия №%1
 %2</source>
-        <translation>Session No%1
+            <translation>Session No%1
 %2</translation>
-    </message>
-    <message>
-        <source>ошибка библиотеки PDF 0x%1 (%2)</source>
-        <translation>PDF library error 0x%1 (%2)</translation>
-    </message>
-    <message>
-        <source>Не удалось создать документ PDF: недостаточно памяти</source>
-        <translation>Could not create the PDF document: out of memory</translation>
-    </message>
-    <message>
-        <source>Не удалось создать документ PDF: %1</source>
-        <translation>Could not create the PDF document: %1</translation>
-    </message>
-    <message>
-        <source>Не удалось защитить отчёт PDF: %1</source>
-        <translation>Could not protect the PDF report: %1</translation>
-    </message>
-    <message>
-        <source>Не удалось подготовить шрифт отчёта во временном файле</source>
-        <translation>Could not prepare the report font in a temporary file</translation>
-    </message>
-    <message>
-        <source>Не удалось загрузить шрифт отчёта: %1</source>
-        <translation>Could not load the report font: %1</translation>
-    </message>
-    <message>
-        <source>Отчёт</source>
-        <translation>Report</translation>
-    </message>
-    <message>
-        <source>ПО для Tevrok-Vialto</source>
-        <translation>Software Tevrok-Vialto</translation>
-    </message>
-    <message>
-        <source>Отчёт PDF не начат</source>
-        <translation>The PDF report was not started</translation>
-    </message>
-    <message>
-        <source>Не удалось построить отчёт PDF: %1</source>
-        <translation>Could not build the PDF report: %1</translation>
-    </message>
-    <message>
-        <source>Не удалось записать отчёт PDF в файл %1: %2</source>
-        <translation>Could not write the PDF report to the file %1: %2</translation>
-    </message>
-    <message>
-        <source>Верхний порог сигнализации: %1°C</source>
-        <translation>High alarm threshold: %1°C</translation>
-    </message>
-    <message>
-        <source>Нижний порог сигнализации: %1°C</source>
-        <translation>Lower alarm threshold: %1°C</translation>
-    </message>
-    <message>
-        <source>%1_(UTC%2%3:%4)</source>
-        <translation>%1_(UTC%2%3:%4)</translation>
-    </message>
-    <message>
-        <source>ОТЧЁТ</source>
-        <translation>REPORT</translation>
-    </message>
-    <message>
-        <source>Нарушения: ДА</source>
-        <translation>Violations: YES</translation>
-    </message>
-    <message>
-        <source>Нарушения: Нет</source>
-        <translation>Violations: No</translation>
-    </message>
-    <message>
-        <source>не_установлено</source>
-        <translation>not_setted</translation>
-    </message>
-    <message>
-        <source>Время_ПК</source>
-        <translation>System_time</translation>
-    </message>
-    <message>
-        <source>Время_прибора</source>
-        <translation>Device_time</translation>
-    </message>
-    <message>
-        <source>Наименование_организации</source>
-        <translation>Company</translation>
-    </message>
-    <message>
-        <source>Наименование_продукции</source>
-        <translation>Product</translation>
-    </message>
-    <message>
-        <source>ФИО_ответственного</source>
-        <translation>Responsible_person</translation>
-    </message>
-    <message>
-        <source>неизвестно</source>
-        <translation>unknown</translation>
-    </message>
-    <message>
-        <source>%1_дней</source>
-        <translation>%1_days</translation>
-    </message>
-    <message>
-        <source>элемент_питания разряжен</source>
-        <translation>battery low</translation>
-    </message>
-    <message>
-        <source>Версия ПО</source>
-        <translation>Firmware version</translation>
-    </message>
-    <message>
-        <source>Заводской_номер</source>
-        <translation>Factory_number</translation>
-    </message>
-    <message>
-        <source>Ресурс_памяти</source>
-        <translation>Memory_resource</translation>
-    </message>
-    <message>
-        <source>Ресурс_батареи</source>
-        <translation>Battery_resource</translation>
-    </message>
-    <message>
-        <source>%1_значений %2_дней</source>
-        <translation>%1_values %2_days</translation>
-    </message>
-    <message>
-        <source>Верхний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
-        <translation>High_alarm_threshold:_%1°C Duration_before_violation:_%2_min.</translation>
-    </message>
-    <message>
-        <source>Нижний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
-        <translation>Lower_threshold_alarm:_%1°C Duration_before_violation:_%2_min.</translation>
-    </message>
-    <message>
-        <source>ТЕМПЕРАТУРНЫЙ ПРОФИЛЬ</source>
-        <translation>TEMPERATURE PROFILE</translation>
-    </message>
-    <message>
-        <source>№ диапазона</source>
-        <translation>Range No.</translation>
-    </message>
-    <message>
-        <source>Нижний порог</source>
-        <translation>Lower threshold</translation>
-    </message>
-    <message>
-        <source>Верхний порог</source>
-        <translation>Upper threshold</translation>
-    </message>
-    <message>
-        <source>Тип нарушения</source>
-        <translation>Type of violation</translation>
-    </message>
-    <message>
-        <source>Длительность до нарушения, мин.</source>
-        <translation>Duration before violation, min.</translation>
-    </message>
-    <message>
-        <source>разово</source>
-        <translation>once</translation>
-    </message>
-    <message>
-        <source>суммарно</source>
-        <translation>summary</translation>
-    </message>
-    <message>
-        <source>ТЕРМОРЕГИСТРАТОР </source>
-        <translation>DATALOGGER </translation>
-    </message>
-    <message>
-        <source>НАСТРОЙКИ</source>
-        <translation>SETTINGS</translation>
-    </message>
-    <message>
-        <source>Период измерений</source>
-        <translation>Measurement period</translation>
-    </message>
-    <message>
-        <source>Время задержки старта</source>
-        <translation>Start delay time</translation>
-    </message>
-    <message>
-        <source>Тип старта</source>
-        <translation>Start type</translation>
-    </message>
-    <message>
-        <source>%1мин.</source>
-        <translation>%1min.</translation>
-    </message>
-    <message>
-        <source>по кнопке</source>
-        <translation>by button</translation>
-    </message>
-    <message>
-        <source>по времени:
+        </message>
+        <message>
+            <source>ошибка библиотеки PDF 0x%1 (%2)</source>
+            <translation>PDF library error 0x%1 (%2)</translation>
+        </message>
+        <message>
+            <source>Не удалось создать документ PDF: недостаточно памяти</source>
+            <translation>Could not create the PDF document: out of memory</translation>
+        </message>
+        <message>
+            <source>Не удалось создать документ PDF: %1</source>
+            <translation>Could not create the PDF document: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось защитить отчёт PDF: %1</source>
+            <translation>Could not protect the PDF report: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось подготовить шрифт отчёта во временном файле</source>
+            <translation>Could not prepare the report font in a temporary file</translation>
+        </message>
+        <message>
+            <source>Не удалось загрузить шрифт отчёта: %1</source>
+            <translation>Could not load the report font: %1</translation>
+        </message>
+        <message>
+            <source>Отчёт</source>
+            <translation>Report</translation>
+        </message>
+        <message>
+            <source>ПО для Tevrok-Vialto</source>
+            <translation>Software Tevrok-Vialto</translation>
+        </message>
+        <message>
+            <source>Отчёт PDF не начат</source>
+            <translation>The PDF report was not started</translation>
+        </message>
+        <message>
+            <source>Не удалось построить отчёт PDF: %1</source>
+            <translation>Could not build the PDF report: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось записать отчёт PDF в файл %1: %2</source>
+            <translation>Could not write the PDF report to the file %1: %2</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации: %1°C</source>
+            <translation>High alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации: %1°C</source>
+            <translation>Lower alarm threshold: %1°C</translation>
+        </message>
+        <message>
+            <source>%1_(UTC%2%3:%4)</source>
+            <translation>%1_(UTC%2%3:%4)</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТ</source>
+            <translation>REPORT</translation>
+        </message>
+        <message>
+            <source>Нарушения: ДА</source>
+            <translation>Violations: YES</translation>
+        </message>
+        <message>
+            <source>Нарушения: Нет</source>
+            <translation>Violations: No</translation>
+        </message>
+        <message>
+            <source>не_установлено</source>
+            <translation>not_setted</translation>
+        </message>
+        <message>
+            <source>Время_ПК</source>
+            <translation>System_time</translation>
+        </message>
+        <message>
+            <source>Время_прибора</source>
+            <translation>Device_time</translation>
+        </message>
+        <message>
+            <source>Наименование_организации</source>
+            <translation>Company</translation>
+        </message>
+        <message>
+            <source>Наименование_продукции</source>
+            <translation>Product</translation>
+        </message>
+        <message>
+            <source>ФИО_ответственного</source>
+            <translation>Responsible_person</translation>
+        </message>
+        <message>
+            <source>неизвестно</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
+            <source>%1_дней</source>
+            <translation>%1_days</translation>
+        </message>
+        <message>
+            <source>элемент_питания разряжен</source>
+            <translation>battery low</translation>
+        </message>
+        <message>
+            <source>Версия ПО</source>
+            <translation>Firmware version</translation>
+        </message>
+        <message>
+            <source>Заводской_номер</source>
+            <translation>Factory_number</translation>
+        </message>
+        <message>
+            <source>Ресурс_памяти</source>
+            <translation>Memory_resource</translation>
+        </message>
+        <message>
+            <source>Ресурс_батареи</source>
+            <translation>Battery_resource</translation>
+        </message>
+        <message>
+            <source>%1_значений %2_дней</source>
+            <translation>%1_values %2_days</translation>
+        </message>
+        <message>
+            <source>Верхний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
+            <translation>High_alarm_threshold:_%1°C Duration_before_violation:_%2_min.</translation>
+        </message>
+        <message>
+            <source>Нижний_порог_сигнализации:_%1°C Длительность_до_нарушения:_%2_мин.</source>
+            <translation>Lower_threshold_alarm:_%1°C Duration_before_violation:_%2_min.</translation>
+        </message>
+        <message>
+            <source>ТЕМПЕРАТУРНЫЙ ПРОФИЛЬ</source>
+            <translation>TEMPERATURE PROFILE</translation>
+        </message>
+        <message>
+            <source>№ диапазона</source>
+            <translation>Range No.</translation>
+        </message>
+        <message>
+            <source>Нижний порог</source>
+            <translation>Lower threshold</translation>
+        </message>
+        <message>
+            <source>Верхний порог</source>
+            <translation>Upper threshold</translation>
+        </message>
+        <message>
+            <source>Тип нарушения</source>
+            <translation>Type of violation</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения, мин.</source>
+            <translation>Duration before violation, min.</translation>
+        </message>
+        <message>
+            <source>разово</source>
+            <translation>once</translation>
+        </message>
+        <message>
+            <source>суммарно</source>
+            <translation>summary</translation>
+        </message>
+        <message>
+            <source>ТЕРМОРЕГИСТРАТОР </source>
+            <translation>DATALOGGER </translation>
+        </message>
+        <message>
+            <source>НАСТРОЙКИ</source>
+            <translation>SETTINGS</translation>
+        </message>
+        <message>
+            <source>Период измерений</source>
+            <translation>Measurement period</translation>
+        </message>
+        <message>
+            <source>Время задержки старта</source>
+            <translation>Start delay time</translation>
+        </message>
+        <message>
+            <source>Тип старта</source>
+            <translation>Start type</translation>
+        </message>
+        <message>
+            <source>%1мин.</source>
+            <translation>%1min.</translation>
+        </message>
+        <message>
+            <source>по кнопке</source>
+            <translation>by button</translation>
+        </message>
+        <message>
+            <source>по времени:
 %1</source>
-        <translation>by time:
+            <translation>by time:
 %1</translation>
-    </message>
-    <message>
-        <source>Режим записи</source>
-        <translation>Recording mode</translation>
-    </message>
-    <message>
-        <source>РЕЗУЛЬТАТЫ</source>
-        <translation>RESULTS</translation>
-    </message>
-    <message>
-        <source>Начало</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Окончание</source>
-        <translation>Finish</translation>
-    </message>
-    <message>
-        <source>Сессий</source>
-        <translation>Sessions</translation>
-    </message>
-    <message>
-        <source>Значений</source>
-        <translation>Values</translation>
-    </message>
-    <message>
-        <source>Нарушения</source>
-        <translation>Violations</translation>
-    </message>
-    <message>
-        <source>Да</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>Нет</source>
-        <translation>No</translation>
-    </message>
-</context>
-<context>
-    <name>TManufactureSettingsWidget</name>
-    <message>
-        <source>Серийный номер прибора (от 1 до 999999)</source>
-        <translation>Serial number of the device (from 1 to 999999)</translation>
-    </message>
-    <message>
-        <source>Калибровка, измеренное значение в точке 0, °C</source>
-        <translation>Calibration, measured value at point 0, °C</translation>
-    </message>
-    <message>
-        <source>Калибровка, истинное значение в точке 0, °C</source>
-        <translation>Calibration, true value at point 0, °C</translation>
-    </message>
-    <message>
-        <source>Калибровка, измеренное значение в точке 1, °C</source>
-        <translation>Calibration, measured value at point 1, °C</translation>
-    </message>
-    <message>
-        <source>Калибровка, истинное значение в точке 1, °C</source>
-        <translation>Calibration, true value at point 1, °C</translation>
-    </message>
-</context>
-<context>
-    <name>TSettings</name>
-    <message>
-        <source>ЧТЕНИЕ ДАННЫХ ...</source>
-        <translation>READING DATA ...</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения настроек:
+        </message>
+        <message>
+            <source>Режим записи</source>
+            <translation>Recording mode</translation>
+        </message>
+        <message>
+            <source>РЕЗУЛЬТАТЫ</source>
+            <translation>RESULTS</translation>
+        </message>
+        <message>
+            <source>Начало</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source>Окончание</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Сессий</source>
+            <translation>Sessions</translation>
+        </message>
+        <message>
+            <source>Значений</source>
+            <translation>Values</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+    </context>
+    <context>
+        <name>TManufactureSettingsWidget</name>
+        <message>
+            <source>Серийный номер прибора (от 1 до 999999)</source>
+            <translation>Serial number of the device (from 1 to 999999)</translation>
+        </message>
+        <message>
+            <source>Калибровка, измеренное значение в точке 0, °C</source>
+            <translation>Calibration, measured value at point 0, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, истинное значение в точке 0, °C</source>
+            <translation>Calibration, true value at point 0, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, измеренное значение в точке 1, °C</source>
+            <translation>Calibration, measured value at point 1, °C</translation>
+        </message>
+        <message>
+            <source>Калибровка, истинное значение в точке 1, °C</source>
+            <translation>Calibration, true value at point 1, °C</translation>
+        </message>
+    </context>
+    <context>
+        <name>TSettings</name>
+        <message>
+            <source>ЧТЕНИЕ ДАННЫХ ...</source>
+            <translation>READING DATA ...</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения настроек:
 </source>
-        <translation>Settings read error:
+            <translation>Settings read error:
 </translation>
-    </message>
-    <message>
-        <source>ОБЩИЕ</source>
-        <translation>GENERAL</translation>
-    </message>
-    <message>
-        <source>СИГНАЛИЗАТОР</source>
-        <translation>ALARM</translation>
-    </message>
-    <message>
-        <source>ТЕМП.ПРОФИЛЬ</source>
-        <translation>TEMPERATURE PROFILE</translation>
-    </message>
-    <message>
-        <source>ПАЦИЕНТ</source>
-        <translation>PATIENT</translation>
-    </message>
-    <message>
-        <source>ЗАВОДСКИЕ</source>
-        <translation>FACTORY</translation>
-    </message>
-    <message>
-        <source>СЧИТАТЬ НАСТРОЙКИ</source>
-        <translation>READ SETTINGS</translation>
-    </message>
-    <message>
-        <source>СОХРАНИТЬ НАСТРОЙКИ</source>
-        <translation>SAVE SETTINGS</translation>
-    </message>
-    <message>
-        <source>В РЕЖИМ ХРАНЕНИЯ</source>
-        <translation>TURN OFF</translation>
-    </message>
-    <message>
-        <source>ВЫБРАТЬ ШАБЛОН</source>
-        <translation>CHOOSE TEMPLATE</translation>
-    </message>
-    <message>
-        <source>СОХРАНИТЬ ШАБЛОН</source>
-        <translation>SAVE TEMPLATE</translation>
-    </message>
-    <message>
-        <source>Верхний порог сигнализации (-40..+120 °C)</source>
-        <translation>Upper alarm threshold (-40..+120 °C)</translation>
-    </message>
-    <message>
-        <source>Верхний порог сигнализации (-25..+55 °C)</source>
-        <translation>Upper alarm threshold (-25..+55 °C)</translation>
-    </message>
-    <message>
-        <source>Нижний порог сигнализации (-40..+120 °C)</source>
-        <translation>Lower alarm threshold (-40..+120 °C)</translation>
-    </message>
-    <message>
-        <source>Нижний порог сигнализации (-25..+55 °C)</source>
-        <translation>Lower alarm threshold (-25..+55 °C)</translation>
-    </message>
-    <message>
-        <source>Длительность до нарушения (1..120мин, 0-выкл)</source>
-        <translation>Duration before violation (1..120min, 0-off)</translation>
-    </message>
-    <message>
-        <source>Наименование организации (от 1 до 63 символов)</source>
-        <translation>Organization name (from 1 to 63 characters)</translation>
-    </message>
-    <message>
-        <source>Наименование продукции (от 1 до 63 символов)</source>
-        <translation>Product name (from 1 to 63 characters)</translation>
-    </message>
-    <message>
-        <source>ФИО ответственного (от 1 до 63 символов)</source>
-        <translation>Name of the responsible person (from 1 to 63 characters)</translation>
-    </message>
-    <message>
-        <source>Период измерения (1..60мин)</source>
-        <translation>Measurement period (1..60min)</translation>
-    </message>
-    <message>
-        <source>Время задержки старта (0..240мин)</source>
-        <translation>Start delay time (0..240min)</translation>
-    </message>
-    <message>
-        <source>Старт по кнопке</source>
-        <translation>Start by button</translation>
-    </message>
-    <message>
-        <source>Старт по времени</source>
-        <translation>Start by time</translation>
-    </message>
-    <message>
-        <source>Количество строк на одну страницу</source>
-        <translation>Number of lines per page</translation>
-    </message>
-    <message>
-        <source>Часовой пояс</source>
-        <translation>Timezone</translation>
-    </message>
-    <message>
-        <source>Режим записи</source>
-        <translation>Recording mode</translation>
-    </message>
-    <message>
-        <source>Фамилия, имя, отчество</source>
-        <translation>Full Name</translation>
-    </message>
-    <message>
-        <source>Пол</source>
-        <translation>Sex</translation>
-    </message>
-    <message>
-        <source>Возраст</source>
-        <translation>Age</translation>
-    </message>
-    <message>
-        <source>Группа крови</source>
-        <translation>Blood type</translation>
-    </message>
-    <message>
-        <source>Резус-фактор крови</source>
-        <translation>Rh factor of blood</translation>
-    </message>
-    <message>
-        <source>Непереносимость</source>
-        <translation>Intolerance</translation>
-    </message>
-    <message>
-        <source>Дата и время поступления</source>
-        <translation>Date and time of admission</translation>
-    </message>
-    <message>
-        <source>Диагноз</source>
-        <translation>Diagnosis</translation>
-    </message>
-    <message>
-        <source>Остановите загрузку архива и повторите операцию</source>
-        <translation>Stop downloading the archive and retry the operation</translation>
-    </message>
-    <message>
-        <source>Остановите загрузку архива/статистики и повторите операцию</source>
-        <translation>Stop downloading archive/statistics and retry the operation</translation>
-    </message>
-    <message>
-        <source>Модель прибора не поддерживается</source>
-        <translation>The device model is not supported</translation>
-    </message>
-    <message>
-        <source>Ошибка сихронизации времени, попробуйте ещё раз:
+        </message>
+        <message>
+            <source>ОБЩИЕ</source>
+            <translation>GENERAL</translation>
+        </message>
+        <message>
+            <source>СИГНАЛИЗАТОР</source>
+            <translation>ALARM</translation>
+        </message>
+        <message>
+            <source>ТЕМП.ПРОФИЛЬ</source>
+            <translation>TEMPERATURE PROFILE</translation>
+        </message>
+        <message>
+            <source>ПАЦИЕНТ</source>
+            <translation>PATIENT</translation>
+        </message>
+        <message>
+            <source>ЗАВОДСКИЕ</source>
+            <translation>FACTORY</translation>
+        </message>
+        <message>
+            <source>СЧИТАТЬ НАСТРОЙКИ</source>
+            <translation>READ SETTINGS</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ НАСТРОЙКИ</source>
+            <translation>SAVE SETTINGS</translation>
+        </message>
+        <message>
+            <source>В РЕЖИМ ХРАНЕНИЯ</source>
+            <translation>TURN OFF</translation>
+        </message>
+        <message>
+            <source>ВЫБРАТЬ ШАБЛОН</source>
+            <translation>CHOOSE TEMPLATE</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ ШАБЛОН</source>
+            <translation>SAVE TEMPLATE</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (-40..+120 °C)</source>
+            <translation>Upper alarm threshold (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (-25..+55 °C)</source>
+            <translation>Upper alarm threshold (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (-40..+120 °C)</source>
+            <translation>Lower alarm threshold (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (-25..+55 °C)</source>
+            <translation>Lower alarm threshold (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..120мин, 0-выкл)</source>
+            <translation>Duration before violation (1..120min, 0-off)</translation>
+        </message>
+        <message>
+            <source>Наименование организации (от 1 до 63 символов)</source>
+            <translation>Organization name (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>Наименование продукции (от 1 до 63 символов)</source>
+            <translation>Product name (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>ФИО ответственного (от 1 до 63 символов)</source>
+            <translation>Name of the responsible person (from 1 to 63 characters)</translation>
+        </message>
+        <message>
+            <source>Период измерения (1..60мин)</source>
+            <translation>Measurement period (1..60min)</translation>
+        </message>
+        <message>
+            <source>Время задержки старта (0..240мин)</source>
+            <translation>Start delay time (0..240min)</translation>
+        </message>
+        <message>
+            <source>Старт по кнопке</source>
+            <translation>Start by button</translation>
+        </message>
+        <message>
+            <source>Старт по времени</source>
+            <translation>Start by time</translation>
+        </message>
+        <message>
+            <source>Количество строк на одну страницу</source>
+            <translation>Number of lines per page</translation>
+        </message>
+        <message>
+            <source>Часовой пояс</source>
+            <translation>Timezone</translation>
+        </message>
+        <message>
+            <source>Режим записи</source>
+            <translation>Recording mode</translation>
+        </message>
+        <message>
+            <source>Фамилия, имя, отчество</source>
+            <translation>Full Name</translation>
+        </message>
+        <message>
+            <source>Пол</source>
+            <translation>Sex</translation>
+        </message>
+        <message>
+            <source>Возраст</source>
+            <translation>Age</translation>
+        </message>
+        <message>
+            <source>Группа крови</source>
+            <translation>Blood type</translation>
+        </message>
+        <message>
+            <source>Резус-фактор крови</source>
+            <translation>Rh factor of blood</translation>
+        </message>
+        <message>
+            <source>Непереносимость</source>
+            <translation>Intolerance</translation>
+        </message>
+        <message>
+            <source>Дата и время поступления</source>
+            <translation>Date and time of admission</translation>
+        </message>
+        <message>
+            <source>Диагноз</source>
+            <translation>Diagnosis</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива и повторите операцию</source>
+            <translation>Stop downloading the archive and retry the operation</translation>
+        </message>
+        <message>
+            <source>Остановите загрузку архива/статистики и повторите операцию</source>
+            <translation>Stop downloading archive/statistics and retry the operation</translation>
+        </message>
+        <message>
+            <source>Модель прибора не поддерживается</source>
+            <translation>The device model is not supported</translation>
+        </message>
+        <message>
+            <source>Ошибка сихронизации времени, попробуйте ещё раз:
 </source>
-        <translation>Time sync error, try again:
+            <translation>Time sync error, try again:
 </translation>
-    </message>
-    <message>
-        <source>Метка уже конфигурирована.
+        </message>
+        <message>
+            <source>Метка уже конфигурирована.
 Операция выполняется однократно.</source>
-        <translation>The label has already been configured.
+            <translation>The label has already been configured.
 The operation is performed once.</translation>
-    </message>
-    <message>
-        <source>ЗАПИСЬ ДАННЫХ ...</source>
-        <translation>RECORDING DATA ...</translation>
-    </message>
-    <message>
-        <source>Ошибка записи настроек:
+        </message>
+        <message>
+            <source>ЗАПИСЬ ДАННЫХ ...</source>
+            <translation>RECORDING DATA ...</translation>
+        </message>
+        <message>
+            <source>Ошибка записи настроек:
 </source>
-        <translation>Settings write error:
+            <translation>Settings write error:
 </translation>
-    </message>
-    <message>
-        <source>Настройки успешно записаны
+        </message>
+        <message>
+            <source>Настройки успешно записаны
 </source>
-        <translation>Settings written successfully
+            <translation>Settings written successfully
 </translation>
-    </message>
-    <message>
-        <source>ПЕРЕЗАПУСК МЕТКИ ...</source>
-        <translation>RESTARTING A TAG ...</translation>
-    </message>
-    <message>
-        <source>Ошибка</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>Ошибка при открытии файла &apos;%1&apos;</source>
-        <translation>Error opening file &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>Файла настроек &apos;%1&apos; сохранён.
+        </message>
+        <message>
+            <source>ПЕРЕЗАПУСК МЕТКИ ...</source>
+            <translation>RESTARTING A TAG ...</translation>
+        </message>
+        <message>
+            <source>Ошибка</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>Ошибка при открытии файла '%1'</source>
+            <translation>Error opening file '%1'</translation>
+        </message>
+        <message>
+            <source>Файла настроек '%1' сохранён.
 Чтобы применить настройки, необходимо отключить прибор от ПК.</source>
-        <translation>The configuration file &apos;%1&apos; has been saved.
+            <translation>The configuration file '%1' has been saved.
 To apply the settings, you must disconnect the device from the PC.</translation>
-    </message>
-    <message>
-        <source>Сохранить файл шаблона</source>
-        <translation>Save template file</translation>
-    </message>
-    <message>
-        <source>Файл шаблона (*.tpl)</source>
-        <translation>Template file (*.tpl)</translation>
-    </message>
-    <message>
-        <source>Ошибка записи в файл</source>
-        <translation>Error writing to file</translation>
-    </message>
-    <message>
-        <source>Открыть файл шаблона</source>
-        <translation>Open template file</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения файла</source>
-        <translation>File read error</translation>
-    </message>
-    <message>
-        <source>Файл &apos;%1&apos; не является файлом шаблона</source>
-        <translation>The file &apos;%1&apos; is not a template file</translation>
-    </message>
-</context>
-<context>
-    <name>TStatViewTree</name>
-    <message>
-        <source> (идёт запись)</source>
-        <translation> (recording in progress)</translation>
-    </message>
-    <message>
-        <source> (сессия не закрыта)</source>
-        <translation> (session not closed)</translation>
-    </message>
-    <message>
-        <source>СЕССИЯ</source>
-        <translation>SESSION</translation>
-    </message>
-    <message>
-        <source>Начало</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Окончание</source>
-        <translation>Finish</translation>
-    </message>
-    <message>
-        <source>Значений</source>
-        <translation>Values</translation>
-    </message>
-    <message>
-        <source>Tмин</source>
-        <translation>Tmin</translation>
-    </message>
-    <message>
-        <source>Tмакс</source>
-        <translation>Tmax</translation>
-    </message>
-    <message>
-        <source>Tсред</source>
-        <translation>Tavg</translation>
-    </message>
-    <message>
-        <source>СКТ</source>
-        <translation>Mkt</translation>
-    </message>
-    <message>
-        <source>Нарушения</source>
-        <translation>Violations</translation>
-    </message>
-    <message>
-        <source>Да</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>Нет</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>Нарушений</source>
-        <translation>Violations</translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>Сохранить файл шаблона</source>
+            <translation>Save template file</translation>
+        </message>
+        <message>
+            <source>Файл шаблона (*.tpl)</source>
+            <translation>Template file (*.tpl)</translation>
+        </message>
+        <message>
+            <source>Ошибка записи в файл</source>
+            <translation>Error writing to file</translation>
+        </message>
+        <message>
+            <source>Открыть файл шаблона</source>
+            <translation>Open template file</translation>
+        </message>
+        <message>
+            <source>Ошибка чтения файла</source>
+            <translation>File read error</translation>
+        </message>
+        <message>
+            <source>Файл '%1' не является файлом шаблона</source>
+            <translation>The file '%1' is not a template file</translation>
+        </message>
+    </context>
+    <context>
+        <name>TStatViewTree</name>
+        <message>
+            <source> (идёт запись)</source>
+            <translation> (recording in progress)</translation>
+        </message>
+        <message>
+            <source> (сессия не закрыта)</source>
+            <translation> (session not closed)</translation>
+        </message>
+        <message>
+            <source>СЕССИЯ</source>
+            <translation>SESSION</translation>
+        </message>
+        <message>
+            <source>Начало</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source>Окончание</source>
+            <translation>Finish</translation>
+        </message>
+        <message>
+            <source>Значений</source>
+            <translation>Values</translation>
+        </message>
+        <message>
+            <source>Tмин</source>
+            <translation>Tmin</translation>
+        </message>
+        <message>
+            <source>Tмакс</source>
+            <translation>Tmax</translation>
+        </message>
+        <message>
+            <source>Tсред</source>
+            <translation>Tavg</translation>
+        </message>
+        <message>
+            <source>СКТ</source>
+            <translation>Mkt</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Нарушений</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>
 ДАННЫЕ ПО СЕССИЯМ
 Cес.      Начало          Окончание       Наруш.
 </source>
-        <translation>
+            <translation>
 SESSION DATA
 Sess.      Start          End      Violat.
 </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 СТАТИСТИКА ПО СЕССИЯМ, °C
 Сес. Tмин   Tмакс  Tсред  СКТ
 </source>
-        <translation>
+            <translation>
 SESSION STATISTICS, °C
 Sess. T_MIN T_MAX T_AVG MKT
 </translation>
-    </message>
-    <message>
-        <source>
+        </message>
+        <message>
+            <source>
 СТАТИСТИКА ПО НАРУШЕНИЯМ
 Дата время       Cес. Профиль Длит.,мин.
 </source>
-        <translation>
+            <translation>
 VIOLATION STATISTICS
 Date Time       Ses. Profile Duration, min.
 </translation>
-    </message>
-    <message>
-        <source>СТАТИСТИКА ПО СЕССИЯМ</source>
-        <translation>SESSION STATISTICS</translation>
-    </message>
-    <message>
-        <source>№ сессии</source>
-        <translation>Session No</translation>
-    </message>
-    <message>
-        <source>Tмин,°C</source>
-        <translation>Tmin,°C</translation>
-    </message>
-    <message>
-        <source>Tмакс,°C</source>
-        <translation>Tmax,°C</translation>
-    </message>
-    <message>
-        <source>Tсред,°C</source>
-        <translation>Tavg,°C</translation>
-    </message>
-    <message>
-        <source>СКТ,°C</source>
-        <translation>Mkt,°C</translation>
-    </message>
-    <message>
-        <source>СТАТИСТИКА ПО НАРУШЕНИЯМ</source>
-        <translation>VIOLATION STATISTICS</translation>
-    </message>
-    <message>
-        <source>Дата время</source>
-        <translation>Date time</translation>
-    </message>
-    <message>
-        <source>№ диапазона</source>
-        <translation>Range No</translation>
-    </message>
-    <message>
-        <source>Длительность.,мин.</source>
-        <translation>Duration, min.</translation>
-    </message>
-</context>
-<context>
-    <name>TStatViewTree_ItemDelegate</name>
-    <message>
-        <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
-        <translation>GET PART OF ARCHIVE</translation>
-    </message>
-</context>
-<context>
-    <name>TViolationsProfileTree</name>
-    <message>
-        <source>ДИАПАЗОН №%1</source>
-        <translation>RANGE No%1</translation>
-    </message>
-    <message>
-        <source>мин</source>
-        <translation>min</translation>
-    </message>
-    <message>
-        <source>Суммарно</source>
-        <translation>Summary</translation>
-    </message>
-    <message>
-        <source>Разово</source>
-        <translation>Once</translation>
-    </message>
-    <message>
-        <source>Ниже порога</source>
-        <translation>Below the threshold</translation>
-    </message>
-    <message>
-        <source>Выше порога</source>
-        <translation>Above the threshold</translation>
-    </message>
-    <message>
-        <source>Выключен</source>
-        <translation>Switched off</translation>
-    </message>
-    <message>
-        <source>Включен</source>
-        <translation>Switched on</translation>
-    </message>
-    <message>
-        <source>Диапазон</source>
-        <translation>Range</translation>
-    </message>
-    <message>
-        <source>Разово/Суммарно</source>
-        <translation>Once/Summary</translation>
-    </message>
-    <message>
-        <source>Выше/Ниже порога</source>
-        <translation>Above/Below threshold</translation>
-    </message>
-    <message>
-        <source>Порог</source>
-        <translation>Threshold</translation>
-    </message>
-    <message>
-        <source> (-40..+120 °C)</source>
-        <translation> (-40..+120 °C)</translation>
-    </message>
-    <message>
-        <source> (-25..+55 °C)</source>
-        <translation> (-25..+55 °C)</translation>
-    </message>
-    <message>
-        <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
-        <translation>Duration before violation (min, 1..3000, 0-off)</translation>
-    </message>
-</context>
-<context>
-    <name>VialtoDataStruct</name>
-    <message>
-        <source> (с функцией сигнализатора)</source>
-        <translation> (with alarm function)</translation>
-    </message>
-    <message>
-        <source> (с функцией термоиндикатора)</source>
-        <translation> (with temperature indicator function)</translation>
-    </message>
-    <message>
-        <source>KT35 NFC-ТЕРМОМЕТР$</source>
-        <translation>KT35 NFC-THERMOMETER$</translation>
-    </message>
-</context>
-<context>
-    <name>VialtoState</name>
-    <message>
-        <source>ВРЕМЯ НЕ УСТАНОВЛЕНО</source>
-        <translation>TIME NOT SET</translation>
-    </message>
-    <message>
-        <source> СЕРИЙНЫЙ НОМЕР </source>
-        <translation> SERIAL NUMBER </translation>
-    </message>
-    <message>
-        <source>ВЕРСИЯ ПО %1.%2</source>
-        <translation>FIRMWARE VERSION %1.%2</translation>
-    </message>
-    <message>
-        <source>Нарушения: ДА</source>
-        <translation>Violations: YES</translation>
-    </message>
-    <message>
-        <source>Нарушений НЕТ</source>
-        <translation>No violations</translation>
-    </message>
-    <message>
-        <source>Cессий: %1</source>
-        <translation>Sessions: %1</translation>
-    </message>
-    <message>
-        <source>Ресурс архива: %1дней</source>
-        <translation>Arc. life: %1days</translation>
-    </message>
-    <message>
-        <source>Ресурс батареи: %1 дней</source>
-        <translation>Battery life: %1 days</translation>
-    </message>
-    <message>
-        <source>ЗАМЕНИТЕ БАТАРЕЮ</source>
-        <translation>CHANGE BATTERY</translation>
-    </message>
-    <message>
-        <source>ОШИБКА ДАТЧИКА</source>
-        <translation>SENSOR ERROR</translation>
-    </message>
-    <message>
-        <source>ОШИБКА ПАМЯТИ</source>
-        <translation>MEMORY ERROR</translation>
-    </message>
-    <message>
-        <source>СЕРВИСНЫЙ РЕЖИМ</source>
-        <translation>SERVICE MODE</translation>
-    </message>
-    <message>
-        <source>ВЕРНО</source>
-        <translation>CORRECTLY</translation>
-    </message>
-    <message>
-        <source>ОШИБКА</source>
-        <translation>ERROR</translation>
-    </message>
-    <message>
-        <source>НЕ НАСТРОЕН</source>
-        <translation>NOT SETTED</translation>
-    </message>
-    <message>
-        <source>ВЫКЛЮЧЕН</source>
-        <translation>SWITCHED OFF</translation>
-    </message>
-    <message>
-        <source>ОЖИДАНИЕ</source>
-        <translation>DELAYED</translation>
-    </message>
-    <message>
-        <source>ЗАПИСЬ</source>
-        <translation>RECORDING</translation>
-    </message>
-    <message>
-        <source>ПО ДЛЯ АВТОНОМНЫХ ТЕРМОРЕГИСТРАТОРОВ Tevrok-Vialto
+        </message>
+        <message>
+            <source>СТАТИСТИКА ПО СЕССИЯМ</source>
+            <translation>SESSION STATISTICS</translation>
+        </message>
+        <message>
+            <source>№ сессии</source>
+            <translation>Session No</translation>
+        </message>
+        <message>
+            <source>Tмин,°C</source>
+            <translation>Tmin,°C</translation>
+        </message>
+        <message>
+            <source>Tмакс,°C</source>
+            <translation>Tmax,°C</translation>
+        </message>
+        <message>
+            <source>Tсред,°C</source>
+            <translation>Tavg,°C</translation>
+        </message>
+        <message>
+            <source>СКТ,°C</source>
+            <translation>Mkt,°C</translation>
+        </message>
+        <message>
+            <source>СТАТИСТИКА ПО НАРУШЕНИЯМ</source>
+            <translation>VIOLATION STATISTICS</translation>
+        </message>
+        <message>
+            <source>Дата время</source>
+            <translation>Date time</translation>
+        </message>
+        <message>
+            <source>№ диапазона</source>
+            <translation>Range No</translation>
+        </message>
+        <message>
+            <source>Длительность.,мин.</source>
+            <translation>Duration, min.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TStatViewTree_ItemDelegate</name>
+        <message>
+            <source>ПОЛУЧИТЬ ЧАСТЬ АРХИВА</source>
+            <translation>GET PART OF ARCHIVE</translation>
+        </message>
+    </context>
+    <context>
+        <name>TViolationsProfileTree</name>
+        <message>
+            <source>ДИАПАЗОН №%1</source>
+            <translation>RANGE No%1</translation>
+        </message>
+        <message>
+            <source>мин</source>
+            <translation>min</translation>
+        </message>
+        <message>
+            <source>Суммарно</source>
+            <translation>Summary</translation>
+        </message>
+        <message>
+            <source>Разово</source>
+            <translation>Once</translation>
+        </message>
+        <message>
+            <source>Ниже порога</source>
+            <translation>Below the threshold</translation>
+        </message>
+        <message>
+            <source>Выше порога</source>
+            <translation>Above the threshold</translation>
+        </message>
+        <message>
+            <source>Выключен</source>
+            <translation>Switched off</translation>
+        </message>
+        <message>
+            <source>Включен</source>
+            <translation>Switched on</translation>
+        </message>
+        <message>
+            <source>Диапазон</source>
+            <translation>Range</translation>
+        </message>
+        <message>
+            <source>Разово/Суммарно</source>
+            <translation>Once/Summary</translation>
+        </message>
+        <message>
+            <source>Выше/Ниже порога</source>
+            <translation>Above/Below threshold</translation>
+        </message>
+        <message>
+            <source>Порог</source>
+            <translation>Threshold</translation>
+        </message>
+        <message>
+            <source> (-40..+120 °C)</source>
+            <translation> (-40..+120 °C)</translation>
+        </message>
+        <message>
+            <source> (-25..+55 °C)</source>
+            <translation> (-25..+55 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
+            <translation>Duration before violation (min, 1..3000, 0-off)</translation>
+        </message>
+    </context>
+    <context>
+        <name>VialtoDataStruct</name>
+        <message>
+            <source> (с функцией сигнализатора)</source>
+            <translation> (with alarm function)</translation>
+        </message>
+        <message>
+            <source> (с функцией термоиндикатора)</source>
+            <translation> (with temperature indicator function)</translation>
+        </message>
+        <message>
+            <source>KT35 NFC-ТЕРМОМЕТР$</source>
+            <translation>KT35 NFC-THERMOMETER$</translation>
+        </message>
+    </context>
+    <context>
+        <name>VialtoState</name>
+        <message>
+            <source>ВРЕМЯ НЕ УСТАНОВЛЕНО</source>
+            <translation>TIME NOT SET</translation>
+        </message>
+        <message>
+            <source> СЕРИЙНЫЙ НОМЕР </source>
+            <translation> SERIAL NUMBER </translation>
+        </message>
+        <message>
+            <source>ВЕРСИЯ ПО %1.%2</source>
+            <translation>FIRMWARE VERSION %1.%2</translation>
+        </message>
+        <message>
+            <source>Нарушения: ДА</source>
+            <translation>Violations: YES</translation>
+        </message>
+        <message>
+            <source>Нарушений НЕТ</source>
+            <translation>No violations</translation>
+        </message>
+        <message>
+            <source>Cессий: %1</source>
+            <translation>Sessions: %1</translation>
+        </message>
+        <message>
+            <source>Ресурс архива: %1дней</source>
+            <translation>Arc. life: %1days</translation>
+        </message>
+        <message>
+            <source>Ресурс батареи: %1 дней</source>
+            <translation>Battery life: %1 days</translation>
+        </message>
+        <message>
+            <source>ЗАМЕНИТЕ БАТАРЕЮ</source>
+            <translation>CHANGE BATTERY</translation>
+        </message>
+        <message>
+            <source>ОШИБКА ДАТЧИКА</source>
+            <translation>SENSOR ERROR</translation>
+        </message>
+        <message>
+            <source>ОШИБКА ПАМЯТИ</source>
+            <translation>MEMORY ERROR</translation>
+        </message>
+        <message>
+            <source>СЕРВИСНЫЙ РЕЖИМ</source>
+            <translation>SERVICE MODE</translation>
+        </message>
+        <message>
+            <source>ВЕРНО</source>
+            <translation>CORRECTLY</translation>
+        </message>
+        <message>
+            <source>ОШИБКА</source>
+            <translation>ERROR</translation>
+        </message>
+        <message>
+            <source>НЕ НАСТРОЕН</source>
+            <translation>NOT SETTED</translation>
+        </message>
+        <message>
+            <source>ВЫКЛЮЧЕН</source>
+            <translation>SWITCHED OFF</translation>
+        </message>
+        <message>
+            <source>ОЖИДАНИЕ</source>
+            <translation>DELAYED</translation>
+        </message>
+        <message>
+            <source>ЗАПИСЬ</source>
+            <translation>RECORDING</translation>
+        </message>
+        <message>
+            <source>ПО ДЛЯ АВТОНОМНЫХ ТЕРМОРЕГИСТРАТОРОВ Tevrok-Vialto
 КОНФИГУРИРОВАНИЕ И РАБОТА С ДАННЫМИ</source>
-        <translation>DATALOGGER SOFTWARE Tevrok-Vialto</translation>
-    </message>
-</context>
-<context>
-    <name>VialtoWidgets</name>
-    <message>
-        <source>ПОДКЛЮЧИТЕ ТЕРМОРЕГИСТРАТОР</source>
-        <translation>CONNECT THE DATALOGGER</translation>
-    </message>
-    <message>
-        <source>ЗАГРУЗКА...</source>
-        <translation>LOADING...</translation>
-    </message>
-    <message>
-        <source>все значения</source>
-        <translation>all values</translation>
-    </message>
-    <message>
-        <source>значения с нарушениями</source>
-        <translation>values with violation</translation>
-    </message>
-    <message>
-        <source>без значений</source>
-        <translation>without values</translation>
-    </message>
-    <message>
-        <source>ТЕРМОМЕТР</source>
-        <translation>THERMOMETER</translation>
-    </message>
-    <message>
-        <source>ДАННЫЕ</source>
-        <translation>DATA</translation>
-    </message>
-    <message>
-        <source>НАСТРОЙКИ</source>
-        <translation>SETTINGS</translation>
-    </message>
-    <message>
-        <source>ТЕРМОРЕГИСТРАТОР</source>
-        <translation>DATALOGGER</translation>
-    </message>
-</context>
+            <translation>DATALOGGER SOFTWARE Tevrok-Vialto</translation>
+        </message>
+    </context>
+    <context>
+        <name>VialtoWidgets</name>
+        <message>
+            <source>ПОДКЛЮЧИТЕ ТЕРМОРЕГИСТРАТОР</source>
+            <translation>CONNECT THE DATALOGGER</translation>
+        </message>
+        <message>
+            <source>ЗАГРУЗКА...</source>
+            <translation>LOADING...</translation>
+        </message>
+        <message>
+            <source>все значения</source>
+            <translation>all values</translation>
+        </message>
+        <message>
+            <source>значения с нарушениями</source>
+            <translation>values with violation</translation>
+        </message>
+        <message>
+            <source>без значений</source>
+            <translation>without values</translation>
+        </message>
+        <message>
+            <source>ТЕРМОМЕТР</source>
+            <translation>THERMOMETER</translation>
+        </message>
+        <message>
+            <source>ДАННЫЕ</source>
+            <translation>DATA</translation>
+        </message>
+        <message>
+            <source>НАСТРОЙКИ</source>
+            <translation>SETTINGS</translation>
+        </message>
+        <message>
+            <source>ТЕРМОРЕГИСТРАТОР</source>
+            <translation>DATALOGGER</translation>
+        </message>
+    </context>
 </TS>

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -105,6 +106,7 @@ private slots:
     void newImagesRebuildTheReportRows();
     void sessionButtons();
     void busyDownloadRefusesAnother();
+    void saveDataButton();
 };
 
 void TestGetDataWidgets::sessionListFollowsTheValues()
@@ -290,6 +292,47 @@ void TestGetDataWidgets::busyDownloadRefusesAnother()
     QCOMPARE(dialogs.Texts(), (QStringList{refused, refused}));
     f.data.StatisticsDownload()->OnGetArcButtonClicked();
     QVERIFY(!f.busy);
+}
+
+// Shown for what came over NFC only, and not while a download runs; a failed write says so.
+void TestGetDataWidgets::saveDataButton()
+{
+    const QVector<ArcBlock> archive{DataBlock(ModelNfcAlarm, 1, T, 10, {At(4.0), At(5.0)})};
+    {
+        DataFixture f(ModelUsbAlarm);
+        f.Show(archive);
+        f.data.OnShow(false);
+        QVERIFY(f.Find<QPushButton>("saveDataButton")->isHidden());
+    }
+    DataFixture f(ModelNfcAlarm);
+    f.data.OnShow(true);
+    auto *button = f.Find<QPushButton>("saveDataButton");
+    QVERIFY(button->isHidden());
+    f.Show(archive);
+    QVERIFY(!button->isHidden());
+    f.busy = true;
+    f.data.OnShow(true);
+    QVERIFY(button->isHidden());
+    f.busy = false;
+    f.data.OnShow(true);
+
+    QTemporaryDir dir;
+    {
+        // A folder of that name stands where the file would go.
+        FakeDialogs dialogs;
+        dialogs.saveNames << dir.path();
+        button->click();
+        QCOMPARE(dialogs.suffixes, QStringList{"BIN"});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Critical);
+        QVERIFY(QFileInfo(dir.path()).isDir());
+    }
+    {
+        // Cancelled: nothing written, nothing said.
+        FakeDialogs dialogs;
+        button->click();
+        QVERIFY(dialogs.messages.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestGetDataWidgets)

@@ -47,6 +47,43 @@ struct Images
     }
     QByteArray All() const { return Bytes(factory) + Bytes(settings) + Bytes(state) + Bytes(*archive); }
 };
+
+// A download over NFC as the data workspace holds it: three data blocks of
+// two sessions and two statistics blocks, of an NFC logger of the model.
+struct NfcDownload
+{
+    StateStruct state;
+    TSettings settings;
+    std::unique_ptr<ArcStruct> archive = std::make_unique<ArcStruct>();
+    std::unique_ptr<ArcStruct> statistics = std::make_unique<ArcStruct>();
+    explicit NfcDownload(quint32 model) : state(State(model, 4410)), settings(Settings(model))
+    {
+        state.time = 1741976400; // 2025-03-14 18:20
+        state.temperature = 5.6f;
+        state.crc32 = 0xCAFEF00D;
+        const QVector<ArcBlock> data = {DataBlock(model, 1, 1000, 10, 80), DataBlock(model, 1, 80000, 10, 40),
+                                        DataBlock(model, 2, 200000, 5, 7)};
+        for (const ArcBlock &block : data)
+            archive->blocks[archive->count++] = block;
+        statistics->blocks[statistics->count++] = LoggerFixtures::StatisticsBlock(1);
+        statistics->blocks[statistics->count++] = LoggerFixtures::StatisticsBlock(SessionInProgress);
+    }
+    QByteArray Encoded() const { return EncodeSavedNfcDownload(settings, state, *archive, *statistics); }
+};
+
+// The section after the block area, written here independently of the program:
+// magic, state, count, blocks, CRC-16/MODBUS low byte first.
+QByteArray Section(const StateStruct &state, const QByteArray &blocks, quint32 count)
+{
+    QByteArray section = QByteArray("TVNFCDL1") + Bytes(state) + Bytes(count) + blocks;
+    quint16 crc = 0xFFFF;
+    for (const char byte : section) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return section + Bytes(crc);
+}
 } // namespace
 
 class TestLoggerFile : public QObject
@@ -315,6 +352,149 @@ private slots:
         QCOMPARE(images.archive->buttons[0], reinterpret_cast<QPushButton *>(quintptr(0x1234)));
         QCOMPARE(images.archive->buttons[1], nullptr);
         QCOMPARE(images.archive->count, 7);
+    }
+
+    void savedNfcDownloadIsItsUsbTwinsArchive_data()
+    {
+        QTest::addColumn<quint32>("model");
+        QTest::addColumn<quint32>("twin");
+        QTest::newRow("NFC") << quint32(ModelNfc) << quint32(ModelUsb);
+        QTest::newRow("NFC-A") << quint32(ModelNfcAlarm) << quint32(ModelUsbAlarm);
+        QTest::newRow("NFC-I") << quint32(ModelNfcProfile) << quint32(ModelUsbProfile);
+    }
+    void savedNfcDownloadIsItsUsbTwinsArchive()
+    {
+        QFETCH(quint32, model);
+        QFETCH(quint32, twin);
+        const NfcDownload download(model);
+        const QByteArray file = download.Encoded();
+        QCOMPARE(file.size(), 512 + 131584 + 58 + 2 * 256);
+
+        // The header a USB logger of the twin model would write for this logger.
+        FileHeader header;
+        header.model = twin;
+        header.prefix = LoggerFile::PrefixOf(twin);
+        header.factory.serial = 4410;
+        header.settings = download.settings;
+        header.status = download.state.status;
+        header.extStatus = download.state.extStatus;
+        header.options = download.state.options;
+        header.batteryEnd = download.state.batteryEnd;
+        header.versionMajor = 1;
+        header.versionMinor = 5;
+        header.crc32 = 0xCAFEF00D;
+        const QByteArray settingsBin = SettingsBin(header);
+        QCOMPARE(file.left(settingsBin.size()), settingsBin);
+        QCOMPARE(file.mid(settingsBin.size(), 512 - settingsBin.size()),
+                 QByteArray(512 - settingsBin.size(), '\0'));
+        const QByteArray blocks = file.mid(512, 3 * 256);
+        QCOMPARE(blocks, Bytes(download.archive->blocks).left(3 * 256));
+        QCOMPARE(file.mid(512 + 3 * 256, 511 * 256), QByteArray(511 * 256, '\0'));
+        QCOMPARE(file.mid(512 + 131584),
+                 Section(download.state, Bytes(download.statistics->blocks).left(2 * 256), 2));
+
+        // Read back as the window reads a file: the logger's own state, its statistics apart.
+        Images images;
+        SavedNfcDownload saved;
+        QCOMPARE(ReadLoggerFileAt(Write(file), Storage(false), &images.factory, &images.settings,
+                                  images.archive.get(), images.state, &saved),
+                 LoggerFileError::None);
+        QVERIFY(saved.present);
+        QCOMPARE(Bytes(images.state), Bytes(download.state));
+        QCOMPARE(Bytes(images.settings).left(SettingsImageSize(model)),
+                 Bytes(download.settings).left(SettingsImageSize(model)));
+        QCOMPARE(Bytes(images.archive->blocks), file.mid(512, 131584));
+        CheckLoadedArchive(*images.archive, images.state.model, images.state);
+        QCOMPARE(images.state.records, 80u + 40 + 7);
+        auto statistics = std::make_unique<ArcStruct>();
+        FinishLoggerFileLoad(saved, *images.archive, *statistics, images.state);
+        QCOMPARE(Bytes(images.state), Bytes(download.state));
+        QCOMPARE(statistics->count, 2);
+        QCOMPARE(Bytes(statistics->blocks).left(2 * 256), Bytes(download.statistics->blocks).left(2 * 256));
+
+        LoggerStorageInfo storage;
+        QString reason;
+        QCOMPARE(OpenSavedLoggerFile(Write(file), storage, reason), LoggerFileError::None);
+        QCOMPARE(storage.SerialNumber, qint64(model) << 24 | 4410);
+        QVERIFY(!storage.SettingsOnly);
+    }
+
+    void onlyNfcLoggersWithAnArchiveAreSaved_data()
+    {
+        QTest::addColumn<quint32>("model");
+        QTest::newRow("USB-A") << quint32(ModelUsbAlarm);
+        QTest::newRow("thermometer") << quint32(ModelThermometer);
+        QTest::newRow("no model") << 0u;
+        QTest::newRow("code 40") << 40u;
+    }
+    void onlyNfcLoggersWithAnArchiveAreSaved()
+    {
+        QFETCH(quint32, model);
+        NfcDownload download(ModelNfcAlarm);
+        download.state.model = model;
+        QVERIFY(download.Encoded().isEmpty());
+    }
+
+    void badSavedSectionIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<LoggerFileError>("error");
+        // A logger volume's own file is read as far as its blocks go, as the logger's reader does.
+        QTest::addColumn<LoggerFileError>("onVolume");
+        const NfcDownload download(ModelNfcAlarm);
+        const QByteArray good = download.Encoded();
+        const QByteArray archive = good.left(512 + 131584);
+        const QByteArray blocks = Bytes(download.statistics->blocks).left(2 * 256);
+        QByteArray flipped = good;
+        flipped[512 + 131584 + 20] = char(flipped[512 + 131584 + 20] ^ 0x01);
+        StateStruct usb = download.state;
+        usb.model = ModelUsbAlarm;
+        StateStruct otherTwin = download.state;
+        otherTwin.model = ModelNfcProfile;
+
+        QTest::newRow("a bit of the state flipped")
+            << flipped << LoggerFileError::BadSavedSection << LoggerFileError::BadSavedSection;
+        QTest::newRow("cut in the last block")
+            << good.left(good.size() - 3) << LoggerFileError::BadSavedSection
+            << LoggerFileError::BadSavedSection;
+        QTest::newRow("magic only") << archive + "TVNFCDL1" << LoggerFileError::BadSavedSection
+                                    << LoggerFileError::BadSavedSection;
+        QTest::newRow("count above the blocks")
+            << archive + Section(download.state, blocks, 3) << LoggerFileError::BadSavedSection
+            << LoggerFileError::BadSavedSection;
+        QTest::newRow("count above 514")
+            << archive + Section(download.state, blocks.left(256), 515) << LoggerFileError::BadSavedSection
+            << LoggerFileError::BadSavedSection;
+        QTest::newRow("a USB model's state")
+            << archive + Section(usb, blocks, 2) << LoggerFileError::BadSavedSection
+            << LoggerFileError::BadSavedSection;
+        QTest::newRow("another model's state")
+            << archive + Section(otherTwin, blocks, 2) << LoggerFileError::BadSavedSection
+            << LoggerFileError::BadSavedSection;
+        QTest::newRow("other bytes after the blocks")
+            << archive + QByteArray(64, 'x') << LoggerFileError::TooLong << LoggerFileError::None;
+        QTest::newRow("longer than any logger file")
+            << good + QByteArray(LoggerFile::SavedNfcMaxFileSize, '\0') << LoggerFileError::TooLong
+            << LoggerFileError::TooLong;
+    }
+    void badSavedSectionIsRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(LoggerFileError, error);
+        QFETCH(LoggerFileError, onVolume);
+        LoggerStorageInfo storage;
+        storage.SerialNumber = 99;
+        QString reason;
+        QCOMPARE(OpenSavedLoggerFile(Write(file), storage, reason), error);
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(storage.SerialNumber, 99);
+        Images images;
+        const QByteArray before = images.All();
+        QCOMPARE(ReadLoggerFileAt(Write(file), Storage(false), &images.factory, &images.settings,
+                                  images.archive.get(), images.state),
+                 onVolume);
+        if (onVolume != LoggerFileError::None)
+            QCOMPARE(images.All(), before);
     }
 
     void settingsOnlyVolumeLeavesTheArchive()

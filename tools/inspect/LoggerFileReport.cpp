@@ -214,6 +214,28 @@ QJsonObject BlockJson(const ArcBlock &block, int slot, quint32 model)
     return json;
 }
 
+// The section a saved NFC download adds: the logger as it was read, and its statistics blocks.
+QJsonObject SavedNfcJson(const SavedNfcDownload &saved)
+{
+    const VialtoDataStruct::StateStruct &state = saved.state;
+    const DeviceIdentity identity = DescribeDevice(state, 0);
+    QJsonArray statistics;
+    for (int i = 0; i < saved.statistics.size(); ++i)
+        statistics.append(BlockJson(saved.statistics[i], i, state.model));
+    return {{"model", int(state.model)},
+            {"modelName", ModelName(state.model)},
+            {"name", identity.shortName.trimmed()},
+            {"serialText", identity.serialText},
+            {"firmware", QStringLiteral("%1.%2").arg(state.version >> 16).arg(state.version & 0xFFFF)},
+            {"clock", TimeText(state.time)},
+            {"temperature", Number(state.temperature)},
+            {"archiveBlocks", qint64(state.archiveBlocks)},
+            {"sessions", qint64(state.sessions)},
+            {"records", qint64(state.records)},
+            {"status", StatusJson(state.status)},
+            {"statisticsBlocks", statistics}};
+}
+
 QJsonObject ArchiveJson(const QByteArray &area, quint32 model)
 {
     auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
@@ -264,7 +286,8 @@ LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32
         return report;
     }
     LoggerFileHeader header;
-    const LoggerFileError error = DecodeLoggerFileHeader(bytes, header);
+    SavedNfcDownload saved;
+    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
     if (error != LoggerFileError::None) {
         report.reason = LoggerFileRefusalReason(error, header, bytes.size());
         return report;
@@ -277,6 +300,9 @@ LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32
                    {"settings", SettingsJson(header.settings, header.model)},
                    {"factory", FactoryJson(header.factory)}};
     if (archive)
-        report.json.insert("archive", ArchiveJson(bytes.mid(LoggerFile::BlockAreaOffset), header.model));
+        report.json.insert(
+            "archive", ArchiveJson(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), header.model));
+    if (saved.present)
+        report.json.insert("savedNfcDownload", SavedNfcJson(saved));
     return report;
 }

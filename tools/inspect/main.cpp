@@ -3,6 +3,7 @@
 // the application uses. Exit codes: 0 good file, 1 refused file, 2 usage.
 
 #include "LoggerFileReport.h"
+#include "model/LoggerFile.h"
 #include "tools/common/ToolExit.h"
 
 #include <QCommandLineParser>
@@ -56,8 +57,8 @@ int main(int argc, char *argv[])
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
-    // A logger file is at most 132096 bytes; more than that is not read.
-    const QByteArray bytes = file.read(2 * 1024 * 1024);
+    // One byte more than the largest logger file tells a file that is too long.
+    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
 
     LoggerFileReport report = ReportLoggerFile(bytes, model);
     switch (report.outcome) {

@@ -29,7 +29,7 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
         file.open(QIODevice::ReadOnly);
         return file.errorString();
     }
-    const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::ArchiveSize));
+    const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::SavedNfcMaxFileSize + 1));
     if (error == LoggerFileError::TooShort && images.header.model != 0 &&
         size >= LoggerFile::HeaderSize(images.header.model))
         return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
@@ -44,9 +44,10 @@ int main(int argc, char *argv[])
     Resources::init();
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Writes the text report and the protected PDF report of a Tevrok-Vialto USB logger's\n"
-        "ARCHIVE.BIN into DIR, as the application's report button does, and optionally the\n"
-        "measurements as CSV. Exit code 0: reports written; 1: refused file; 2: usage error;\n"
+        "Writes the text report and the protected PDF report of a Tevrok-Vialto logger's\n"
+        "ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into\n"
+        "DIR, as the application's report button does, and optionally the measurements as CSV.\n"
+        "Exit code 0: reports written; 1: refused file; 2: usage error;\n"
         "3: a report could not be written.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");

@@ -1,4 +1,5 @@
 #include "LoggerFixtures.h"
+#include "model/LoggerFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -7,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace LoggerFixtures;
 
@@ -189,6 +192,35 @@ private slots:
         QCOMPARE(blocks[2].toObject()["crc"].toString(), QString("bad"));
         QVERIFY(!blocks[2].toObject().contains("values"));
         QCOMPARE(blocks[513].toObject()["crc"].toString(), QString("bad"));
+    }
+
+    // A download over NFC saved by the window: its own model, state and statistics blocks.
+    void savedNfcDownload()
+    {
+        VialtoDataStruct::StateStruct state = State(ModelNfcProfile, 3021);
+        auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
+        archive->blocks[archive->count++] = DataBlock(ModelNfcProfile, 2, T, 10, 5);
+        auto statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
+        statistics->blocks[statistics->count++] = StatisticsBlock(2);
+        const QByteArray file = EncodeSavedNfcDownload(Settings(ModelNfcProfile), state, *archive, *statistics);
+        const Run run = Inspect({Write("saved.bin", file)});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.Json();
+        QCOMPARE(json["header"].toObject()["prefix"].toString(), QString("fi"));
+        QCOMPARE(json["archive"].toObject()["records"].toInt(), 5);
+        const QJsonObject saved = json["savedNfcDownload"].toObject();
+        QCOMPARE(saved["model"].toInt(), 13);
+        QCOMPARE(saved["serialText"].toString(), QString("fi003021"));
+        QCOMPARE(saved["records"].toInt(), int(state.records));
+        const QJsonArray blocks = saved["statisticsBlocks"].toArray();
+        QCOMPARE(blocks.size(), 1);
+        QCOMPARE(blocks[0].toObject()["kindText"].toString(), QString("statistics"));
+
+        QByteArray damaged = file;
+        damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0xFF);
+        const Run refused = Inspect({Write("damaged.bin", damaged)});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("no intact saved NFC download"), refused.err.constData());
     }
 
     void shortArchiveFile()
