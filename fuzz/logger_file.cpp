@@ -1,12 +1,14 @@
 // SETTINGS.BIN and ARCHIVE.BIN as a USB logger volume holds them, read the way
 // the application reads an attached volume, then the archive checked and its
-// values and statistics decoded. Byte 0 says whether the volume is a
-// settings-only one; the rest is the file.
+// values and statistics decoded. Byte 0, bit 0: the volume is a settings-only
+// one; bit 1: the rest is the section of a saved NFC download, which follows
+// a fixed archive of an NFC-A logger; otherwise the rest is the file.
 
 #include "FuzzSupport.h"
 
 #include "model/ArchiveValues.h"
 #include "model/LoggerFile.h"
+#include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 
 #include <QFile>
@@ -14,28 +16,47 @@
 
 #include <memory>
 
+namespace {
+// The archive part of a saved NFC-A download without blocks.
+QByteArray SavedArchive()
+{
+    VialtoDataStruct::StateStruct state{};
+    state.model = ModelNfcAlarm;
+    auto empty = std::make_unique<VialtoDataStruct::ArcStruct>();
+    return EncodeSavedNfcDownload({}, state, *empty, *empty).left(LoggerFile::ArchiveSize);
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir directory;
     static const QString path = directory.filePath(QStringLiteral("LOGGER.BIN"));
+    static const QByteArray savedArchive = SavedArchive();
     LoggerStorageInfo storage;
-    storage.SettingsOnly = Fuzz::TakeByte(data, size) & 1;
+    const quint8 mode = Fuzz::TakeByte(data, size);
+    storage.SettingsOnly = mode & 1;
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
+        if (mode & 2)
+            file.write(savedArchive);
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     TManufactureSettings factory{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     VialtoDataStruct::StateStruct state{};
     auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
-    if (ReadLoggerFileAt(path, storage, &factory, &settings, archive.get(), state) != LoggerFileError::None ||
+    auto statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
+    SavedNfcDownload saved;
+    if (ReadLoggerFileAt(path, storage, &factory, &settings, archive.get(), state, &saved) !=
+            LoggerFileError::None ||
         storage.SettingsOnly)
         return 0;
     CheckLoadedArchive(*archive, state.model, state);
+    FinishLoggerFileLoad(saved, *archive, *statistics, state);
     ArchiveSessions(ArchiveValues(*archive, state.model));
-    for (int slot = 0; slot < UsedSlots(*archive); ++slot)
-        DecodeStatisticsBlock(archive->blocks[slot]);
+    for (int slot = 0; slot < UsedSlots(*statistics); ++slot)
+        DecodeStatisticsBlock(statistics->blocks[slot]);
     return 0;
 }

@@ -7,12 +7,15 @@
 #include "LoggerFixtures.h"
 
 #include "base/Crc16.h"
+#include "model/LoggerFile.h"
 #include "model/RegisterMap.h"
 #include "panels/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace LoggerFixtures;
 
@@ -107,6 +110,15 @@ void FileSeeds()
     // Only the blocks and the first erased slot: the rest adds nothing but size.
     Seed("logger_file", "archive-alarm",
          QByteArray(1, 0) + ArchiveBin(header, {data, StatisticsBlock(statistics)}).left(512 + 3 * 256));
+    // The section of a saved NFC-A download with one statistics block (mode 2: after a fixed archive).
+    VialtoDataStruct::StateStruct state = State(ModelNfcAlarm);
+    auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
+    auto statisticsImage = std::make_unique<VialtoDataStruct::ArcStruct>();
+    statisticsImage->blocks[statisticsImage->count++] = StatisticsBlock(statistics);
+    state.model = ModelNfcAlarm;
+    Seed("logger_file", "saved-nfc-section",
+         QByteArray(1, 2) + EncodeSavedNfcDownload(Settings(ModelNfcAlarm), state, *archive, *statisticsImage)
+                                .mid(LoggerFile::ArchiveSize));
 }
 
 void BlockSeeds()
