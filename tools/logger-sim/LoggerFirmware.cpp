@@ -3,6 +3,7 @@
 #include "base/Crc16.h"
 #include "model/ModelCodes.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace LoggerSim {
@@ -106,17 +107,45 @@ FirmwareAnswer LoggerFirmware::PacketWritten(const QByteArray &packet)
     answer.packet = Answer(packet.mid(1, length), faults.busyAfter >= 0 && exchange > faults.busyAfter);
     if (answer.packet.isEmpty())
         return answer;
+    const bool framed = IsModbusFunction(quint8(packet[2]));
+    if (framed && faults.badCrcAfter >= 0 && exchange > faults.badCrcAfter)
+        BreakFrameCrc(answer.packet);
+    if (faults.garbageAfter >= 0 && exchange > faults.garbageAfter)
+        answer.packet = Noise(exchange);
     answer.kind = FirmwareAnswer::Kind::Packet;
     if (exchange > faults.lateAfter)
         answer.delayMs = faults.lateAnswerMs;
     return answer;
 }
 
+// The raw 64 bytes of a quarter have no frame, so only Modbus answers can carry a wrong CRC.
+bool LoggerFirmware::IsModbusFunction(quint8 function)
+{
+    return function == RegisterMap::ReadHoldingRegisters || function == RegisterMap::ReadInputRegisters ||
+           function == RegisterMap::WriteMultipleRegisters;
+}
+
+// The answer packet's first byte is its frame length; the last CRC byte gets flipped.
+void LoggerFirmware::BreakFrameCrc(QByteArray &packet)
+{
+    const int length = quint8(packet[0]);
+    if (length >= MinFrameSize && length < SramSize)
+        packet[length] = char(packet[length] ^ 0xFF);
+}
+
+// The same noise for the same exchange, so that a failing run can be repeated.
+QByteArray LoggerFirmware::Noise(int exchange)
+{
+    QRandomGenerator generator{quint32(exchange)};
+    QByteArray noise(SramSize, '\0');
+    for (char &byte : noise)
+        byte = char(generator.bounded(256));
+    return noise;
+}
+
 QByteArray LoggerFirmware::Answer(const QByteArray &frame, bool busy)
 {
-    const quint8 function = quint8(frame[1]);
-    if (function == RegisterMap::ReadHoldingRegisters || function == RegisterMap::ReadInputRegisters ||
-        function == RegisterMap::WriteMultipleRegisters)
+    if (IsModbusFunction(quint8(frame[1])))
         return ModbusAnswer(frame, busy);
     return VendorAnswer(frame, busy);
 }

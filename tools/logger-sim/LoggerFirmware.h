@@ -45,6 +45,9 @@ public:
     static QByteArray FramePacket(const QByteArray &frame);
 
 private:
+    static bool IsModbusFunction(quint8 function);
+    static void BreakFrameCrc(QByteArray &packet);
+    static QByteArray Noise(int exchange);
     // The SRAM packet answering a request frame; empty when the logger ignores it.
     QByteArray Answer(const QByteArray &frame, bool busy);
     QByteArray ModbusAnswer(const QByteArray &frame, bool busy);

@@ -506,6 +506,10 @@ bool Parser::ApplyFaults(const Entry &entry)
         return Integer(entry, 0, 0x7FFFFFFF, faults.busyAfter);
     if (key == QLatin1String("silent-after"))
         return Integer(entry, 0, 0x7FFFFFFF, faults.silentAfter);
+    if (key == QLatin1String("bad-crc-after"))
+        return Integer(entry, 0, 0x7FFFFFFF, faults.badCrcAfter);
+    if (key == QLatin1String("garbage-after"))
+        return Integer(entry, 0, 0x7FFFFFFF, faults.garbageAfter);
     if (key == QLatin1String("leave-after"))
         return Integer(entry, 0, 0x7FFFFFFF, faults.leaveAfter);
     if (key == QLatin1String("leave-pause"))

@@ -49,6 +49,8 @@ struct Faults
     // Exchanges are counted from the start, one per request packet written to the SRAM.
     int busyAfter = -1;                     // every later request is answered with exception 6
     int silentAfter = -1;                   // later requests get no answer at all
+    int badCrcAfter = -1;                   // later Modbus answers carry a wrong CRC
+    int garbageAfter = -1;                  // later answers are 64 bytes of noise
     int lateAnswerMs = 0;                   // answers appear this long after the request ...
     int lateAfter = 0;                      // ... from the exchange after this one on
     int leaveAfter = -1;                    // the tag leaves the field when the next request arrives ...

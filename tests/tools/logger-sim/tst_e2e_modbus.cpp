@@ -381,6 +381,8 @@ void TestE2eModbus::faultCodes_data()
     QTest::newRow("late after the first exchange")
         << "late-answer = 100 after 1" << 15 << QList<uint32_t>{0, 32};
     QTest::newRow("no answer after 1 exchange") << "silent-after = 1" << 200 << QList<uint32_t>{0, 32, 32};
+    QTest::newRow("wrong CRC after 1 exchange") << "bad-crc-after = 1" << 200 << QList<uint32_t>{0, 26, 26};
+    QTest::newRow("noise after 1 exchange") << "garbage-after = 1" << 200 << QList<uint32_t>{0, 26, 26};
 }
 
 void TestE2eModbus::faultCodes()
@@ -396,6 +398,9 @@ void TestE2eModbus::faultCodes()
     for (int i = 0; i < codes.size(); ++i) {
         StateStruct state{};
         got.append(link.ReadState(state, responseDelay));
+        // A failed read keeps nothing of its answer.
+        if (got.last() != 0)
+            QCOMPARE(LoggerFixtures::Bytes(state), QByteArray(sizeof state, '\0'));
     }
     QCOMPARE(got, codes);
 }
