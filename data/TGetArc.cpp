@@ -221,7 +221,10 @@ void TGetArc::GetArcTimerEvent()
             // Nothing at this address: go on with the next block, whichever quarter of this one failed.
             quarter |= ArcQuartersPerBlock - 1;
         } else if (code != ModbusClient::WrongBlock) {
-            // Every other failure asks the same quarter again, until the user interrupts.
+            // Every other failure asks the same quarter again, until the user interrupts. A tag
+            // that left the field keeps failing on its old connection: the next attempt connects anew.
+            if (ModbusClientNfc::NtagPassthroughModePort::IsPortError(code))
+                client->Port().close();
             Sleeper::Sleep(RetryPauseMs);
             showProgress();
             return;

@@ -38,6 +38,10 @@ public:
         static constexpr uint32_t ReaderWriteError = 38;
         static constexpr uint32_t ReaderReadError = 39;
         static constexpr uint32_t UidReadError = 40; // the status panel's UID read
+        static constexpr bool IsPortError(uint32_t code)
+        {
+            return code >= ReaderNotFound && code <= ReaderReadError;
+        }
 
         explicit NtagPassthroughModePort(NTAG_I2C_API *tag);
         NtagPassthroughModePort(const NtagPassthroughModePort &) = delete;

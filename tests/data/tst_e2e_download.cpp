@@ -222,6 +222,7 @@ private slots:
     void exceptionTwoSkipsTheBlock();
     void brokenBlockIsDropped();
     void tagTakenAway();
+    void tagBroughtBack();
 };
 
 void TestE2eDownload::fullDownloads_data()
@@ -409,6 +410,24 @@ void TestE2eDownload::tagTakenAway()
     QCOMPARE(
         std::memcmp(&download->blocks[0], &Expected(w.memory, MemoryArea::Archive)->blocks[0], ArcBlockSize),
         0);
+}
+
+// The tag leaves for a moment: the download asks the same quarter again until
+// the logger is back, then goes on, and ends with every block.
+void TestE2eDownload::tagBroughtBack()
+{
+    SimulatorProcess sim;
+    const QString scenario = BasicLogger("leave-after = 6\nleave-pause = 1500\n");
+    START_SIMULATOR(sim, scenario);
+    Workspace w(Parse(scenario));
+    QVERIFY(w.Run(w.data.ArchiveDownload()));
+    QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
+    const auto expected = Expected(w.memory, MemoryArea::Archive);
+    QCOMPARE(w.data.ArchiveDownload()->count, expected->count);
+    CompareTable(w, *expected);
+    const QList<quint32> asked = AskedQuarters(sim, TGetArc::ArchiveFunction);
+    QCOMPARE(asked.first(), 0u);
+    QCOMPARE(asked.last(), ArcQuartersPerBlock * w.state.archiveBlocks - 1);
 }
 
 QTEST_MAIN(TestE2eDownload)
