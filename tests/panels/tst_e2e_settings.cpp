@@ -127,6 +127,7 @@ private slots:
     void storageModeCommand();
     void factoryPageInServiceMode();
     void thermometerPatient();
+    void tagLeavesDuringTheWrite();
 };
 
 void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
@@ -252,6 +253,31 @@ void TestE2eSettings::thermometerPatient()
     QCOMPARE(FromDeviceText(onLogger.diagnosis), QStringLiteral("ОРВИ"));
     QCOMPARE(onLogger.sexAge, quint8(82));
     QCOMPARE(FromDeviceText(onLogger.patientName), QStringLiteral("Иванов И.И."));
+}
+
+// The tag leaves the field after the clock and a part of the settings went
+// over: the write is reported as failed, never as done, and the editor lets
+// go of the reader, which finds the logger again once it is back.
+void TestE2eSettings::tagLeavesDuringTheWrite()
+{
+    SimulatorProcess sim;
+    // Open: the state and the settings (8 exchanges); the write: the clock, then 3 parts of the settings.
+    START_SIMULATOR(sim, unconfiguredAlarmLogger + "[faults]\nleave-after = 13\nleave-pause = 1500\n");
+    EditorOnReader f;
+    QVERIFY(f.Open());
+    sim.ClearRecord();
+    f.Click("saveButton");
+    const QList<QByteArray> received = sim.Received();
+    QVERIFY(IndexOfWrite(received, RegisterMap::Clock) >= 0);
+    QVERIFY(IndexOfWrite(received, RegisterMap::AlarmSettings) >= 0);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Warning);
+    QVERIFY2(f.dialogs.messages[0].text.startsWith("Ошибка записи настроек:\nОшибка чтения NTAG"),
+             qPrintable(f.dialogs.messages[0].text));
+    QVERIFY(!f.busy);
+    QVERIFY(!f.client.Port().isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(f.ReadState(), 5000);
+    QCOMPARE(f.state.model, quint32(ModelNfcAlarm));
 }
 
 QTEST_MAIN(TestE2eSettings)
