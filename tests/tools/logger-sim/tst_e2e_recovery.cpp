@@ -73,6 +73,7 @@ private slots:
     void pcscLiteStatuses();
     void tagLeavesAndReturns();
     void pcscdRestarts();
+    void pcscdRestartsWhileIdle();
 
 private:
     void startDetector(NTAG_I2C_API &api, std::unique_ptr<tagHandler> &detector);
@@ -157,6 +158,28 @@ void TestE2eRecovery::pcscdRestarts()
     QVERIFY(tickUntil([&] { return detector->TagPresent; }));
     QVERIFY(api.IsReaderFound());
     QVERIFY(reader.count() >= 2);
+}
+
+// No logger on the reader: the reader goes with the service and is found
+// again when it comes back; the detector reports no tag on the way.
+void TestE2eRecovery::pcscdRestartsWhileIdle()
+{
+    if (!FixtureStartedPcscd())
+        QSKIP("the pcscd serving the virtual readers was not started by the tests' fixture");
+    NTAG_I2C_API api;
+    std::unique_ptr<tagHandler> detector;
+    startDetector(api, detector);
+    TagSpy arrived(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    QSignalSpy reader(detector.get(), &tagHandler::ReaderConnection);
+    QVERIFY(tickUntil([&] { return api.IsReaderFound(); }));
+
+    QVERIFY(RunFixture(QStringLiteral("--fixture-down")));
+    QVERIFY(tickUntil([&] { return !api.IsReaderFound(); }));
+    QVERIFY(RunFixture(QStringLiteral("--fixture-up")));
+    QVERIFY(tickUntil([&] { return api.IsReaderFound(); }));
+    QVERIFY(reader.count() >= 2);
+    QCOMPARE(arrived.count(), 0);
+    QVERIFY(!detector->TagPresent);
 }
 
 QTEST_MAIN(TestE2eRecovery)
