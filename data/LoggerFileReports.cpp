@@ -13,10 +13,11 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
-    // One byte more than the largest logger file tells a file that is too long.
-    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    QByteArray bytes;
     SavedNfcDownload saved;
-    const LoggerFileError error = DecodeLoggerFile(bytes, images.header, saved);
+    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
+    if (error == LoggerFileError::None)
+        error = DecodeLoggerFile(bytes, images.header, saved);
     if (error != LoggerFileError::None)
         return error;
     if (bytes.size() <= LoggerFile::BlockAreaOffset)

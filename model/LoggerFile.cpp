@@ -235,6 +235,20 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
     return file + section;
 }
 
+LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
+{
+    bytes.clear();
+    const qint64 limit = LoggerFile::SavedNfcMaxFileSize + 1;
+    while (bytes.size() < limit) {
+        const QByteArray chunk = file.read(limit - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    // A read that stopped short of the end of the file met a failing device.
+    return !file.atEnd() && bytes.size() < limit ? LoggerFileError::ReadFailed : LoggerFileError::None;
+}
+
 LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved)
 {
     using namespace LoggerFile;
@@ -292,13 +306,16 @@ LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &s
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
-    QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    QByteArray bytes;
+    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
+    if (error != LoggerFileError::None)
+        return error;
     // As the logger's own reader: what follows the blocks of a logger's file is not read.
     if (!HasSavedSection(bytes))
         bytes.truncate(LoggerFile::ArchiveSize);
     LoggerFileHeader header;
     SavedNfcDownload section;
-    const LoggerFileError error = DecodeLoggerFile(bytes, header, section);
+    error = DecodeLoggerFile(bytes, header, section);
     if (error != LoggerFileError::None)
         return error;
 
@@ -346,6 +363,8 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
         return QStringLiteral("too long: %1 bytes, an ARCHIVE.BIN has %2 and no saved NFC download follows")
             .arg(size)
             .arg(LoggerFile::ArchiveSize);
+    case LoggerFileError::ReadFailed:
+        return QStringLiteral("the device failed after %1 bytes").arg(size);
     case LoggerFileError::BadSavedSection:
         return QStringLiteral("%1 bytes after the archive blocks that are no intact saved NFC download")
             .arg(size - LoggerFile::ArchiveSize);
@@ -361,11 +380,12 @@ LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &stor
         reason = file.errorString();
         return LoggerFileError::CannotOpen;
     }
-    // One byte more than the largest file tells a file that is too long.
-    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    QByteArray bytes;
     LoggerFileHeader header;
     SavedNfcDownload saved;
-    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
+    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
+    if (error == LoggerFileError::None)
+        error = DecodeLoggerFile(bytes, header, saved);
     if (error != LoggerFileError::None) {
         reason = LoggerFileRefusalReason(error, header, bytes.size());
         return error;

@@ -33,6 +33,7 @@
 #include "model/VialtoDataStruct.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QVector>
 
@@ -74,6 +75,7 @@ enum class LoggerFileError
     BadCrc,
     TooLong,         // larger than an ARCHIVE.BIN with the largest saved NFC section
     BadSavedSection, // bytes after the block area that are no intact saved NFC section
+    ReadFailed,      // the volume failed in the middle of the file (a stick pulled out)
 };
 
 struct LoggerFileHeader
@@ -111,6 +113,11 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
                                   const VialtoDataStruct::StateStruct &state,
                                   const VialtoDataStruct::ArcStruct &archive,
                                   const VialtoDataStruct::ArcStruct &statistics);
+
+// The bytes of an open logger file, up to one more than the largest logger
+// file (which tells a file that is too long); ReadFailed when the device
+// fails on the way, so that a half-read file is never taken for a whole one.
+LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes);
 
 // Decodes the header and, when the bytes go on past the block area, the saved
 // NFC section, whose state must belong to an NFC twin of the header's model.

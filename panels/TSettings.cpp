@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTabWidget>
 
 using namespace VialtoDataStruct;
@@ -848,6 +849,17 @@ void TSettings::OnStorageButtonClicked()
 
 // --- USB ----------------------------------------------------------------------------------
 
+namespace {
+// A stick pulled out leaves its mount point behind as a folder of the computer's own disk:
+// a file written there would be reported saved, and the logger would never see it.
+bool StillMounted(const QStorageInfo &volume)
+{
+    const QStorageInfo now(volume.rootPath());
+    return now.isValid() && now.isReady() && now.rootPath() == volume.rootPath() &&
+           now.device() == volume.device();
+}
+} // namespace
+
 void TSettings::WriteSettingsFile(quint32 command)
 {
     QByteArray content;
@@ -864,7 +876,7 @@ void TSettings::WriteSettingsFile(quint32 command)
     }
 
     const QString path = QDir(storage->Volume.rootPath()).filePath(QStringLiteral("SETTINGS.TXT"));
-    if (!DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
+    if (!StillMounted(storage->Volume) || !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Ошибка при открытии файла '%1'").arg(QDir::toNativeSeparators(path)));
         return;

@@ -1,3 +1,4 @@
+#include "FatVolume.h"
 #include "LoggerFixtures.h"
 #include "model/LoggerFile.h"
 
@@ -495,6 +496,31 @@ private slots:
                  onVolume);
         if (onVolume != LoggerFileError::None)
             QCOMPARE(images.All(), before);
+    }
+
+    // The stick goes in the middle of ARCHIVE.BIN: the part read before is not taken for the archive.
+    void volumeFailingMidFileStoresNothing()
+    {
+        FatVolume volume;
+        REQUIRE_FAT_VOLUME(volume);
+        QVector<ArcBlock> blocks;
+        for (int i = 0; i < ArcBlocksMax; ++i)
+            blocks.append(DataBlock(ModelUsbAlarm, quint32(i / 10 + 1), DeviceTime(1000 + i), 10, 3));
+        const QByteArray file = ArchiveBin(HeaderFor(ModelUsbAlarm), blocks);
+        QVERIFY(volume.Write("ARCHIVE.BIN", file));
+        QVERIFY2(volume.RemountFailingAfter(file.left(64), 48 * 1024), qPrintable(volume.Problem()));
+        const QString path = QDir(volume.MountPoint()).filePath("ARCHIVE.BIN");
+
+        Images images;
+        const QByteArray before = images.All();
+        QCOMPARE(ReadLoggerFileAt(path, Storage(false), &images.factory, &images.settings,
+                                  images.archive.get(), images.state),
+                 LoggerFileError::ReadFailed);
+        QCOMPARE(images.All(), before);
+        LoggerStorageInfo storage;
+        QString reason;
+        QCOMPARE(OpenSavedLoggerFile(path, storage, reason), LoggerFileError::ReadFailed);
+        QVERIFY2(reason.startsWith("the device failed after "), qPrintable(reason));
     }
 
     void settingsOnlyVolumeLeavesTheArchive()

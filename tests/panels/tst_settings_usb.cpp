@@ -46,6 +46,8 @@ private slots:
     void storageCommandIsFiveBytes();
     void serviceModeWritesTheFactoryLines();
     void fullVolumeKeepsThePreviousFile();
+    void unwritableVolumeKeepsThePreviousFile_data();
+    void unwritableVolumeKeepsThePreviousFile();
 };
 
 void TestSettingsUsb::settingsFileOnTheVolume_data()
@@ -131,6 +133,36 @@ void TestSettingsUsb::fullVolumeKeepsThePreviousFile()
     QVERIFY2(kept, qPrintable(volume.Problem()));
     QCOMPARE(*kept, QByteArray("CMD=1"));
     QVERIFY(f.Button("saveButton")->isEnabled());
+}
+
+void TestSettingsUsb::unwritableVolumeKeepsThePreviousFile_data()
+{
+    QTest::addColumn<bool>("pulledOut");
+    QTest::newRow("write-protected") << false;
+    // Its mount point stays behind as an empty folder of the computer's disk.
+    QTest::newRow("pulled out before the write") << true;
+}
+
+// Nothing is reported saved that the logger will not find.
+void TestSettingsUsb::unwritableVolumeKeepsThePreviousFile()
+{
+    QFETCH(bool, pulledOut);
+    FatVolume volume{FatVolume::SettingsVolume()};
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("SETTINGS.TXT", "CMD=1"));
+    UsbFixture f(ModelUsbAlarm, volume);
+    QVERIFY2(pulledOut ? volume.Unmount() : volume.RemountReadOnly(), qPrintable(volume.Problem()));
+
+    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Critical);
+    QCOMPARE(f.dialogs.messages[0].text,
+             QStringLiteral("Ошибка при открытии файла '%1'").arg(f.SettingsPath()));
+    if (pulledOut)
+        QVERIFY(QDir(volume.MountPoint()).entryList(QDir::Files).isEmpty());
+    const std::optional<QByteArray> kept = volume.ReadFromImage("SETTINGS.TXT");
+    QVERIFY2(kept, qPrintable(volume.Problem()));
+    QCOMPARE(*kept, QByteArray("CMD=1"));
 }
 
 QTEST_MAIN(TestSettingsUsb)

@@ -25,8 +25,44 @@ void FatVolume::Create(qint64 bytes, const QStringList &mkfsOptions)
         return;
     }
     file.close();
-    mounted = Run("mkfs.vfat", mkfsOptions + QStringList{"-n", "TEVROK", image}) &&
-              Run("fusefat", {"-o", "rw+", image, MountPoint()});
+    mounted = Run("mkfs.vfat", mkfsOptions + QStringList{"-n", "TEVROK", image}) && Mount("rw+");
+}
+
+bool FatVolume::Mount(const QString &mode)
+{
+    mounted = Run("fusefat", {"-o", mode, ImagePath(), MountPoint()});
+    return mounted;
+}
+
+bool FatVolume::Unmount()
+{
+    if (mounted && !Run("fusermount", {"-u", MountPoint()}))
+        return false;
+    mounted = false;
+    return true;
+}
+
+bool FatVolume::RemountReadOnly()
+{
+    return Unmount() && Mount("ro");
+}
+
+bool FatVolume::RemountFailingAfter(const QByteArray &bytes, qint64 keep)
+{
+    if (!Unmount())
+        return false;
+    QFile image(ImagePath());
+    if (!image.open(QIODevice::ReadWrite)) {
+        problem = "cannot open the image file";
+        return false;
+    }
+    const qint64 at = image.readAll().indexOf(bytes);
+    if (at < 0 || !image.resize(at + keep)) {
+        problem = "the bytes are not on the image";
+        return false;
+    }
+    image.close();
+    return Mount("ro");
 }
 
 QString FatVolume::ImagePath() const
@@ -44,8 +80,7 @@ std::optional<QByteArray> FatVolume::ReadFromImage(const QString &name)
 
 FatVolume::~FatVolume()
 {
-    if (mounted)
-        Run("fusermount", {"-u", MountPoint()});
+    Unmount();
 }
 
 QString FatVolume::MountPoint() const

@@ -39,12 +39,23 @@ public:
 
     bool Write(const QString &name, const QByteArray &bytes);
     bool Remove(const QString &name);
+
+    // The stick pulled out: the file system goes, its mount point stays as an
+    // empty folder of the computer's own disk.
+    bool Unmount();
+    // Mounted again, read-only: writes fail as on a write-protected stick.
+    bool RemountReadOnly();
+    // Mounted again, read-only, with the image ending at the first occurrence
+    // of `bytes` plus `keep`: reads past that fail, as when the stick goes
+    // in the middle of a read.
+    bool RemountFailingAfter(const QByteArray &bytes, qint64 keep);
     // A file as it is on the image, read with mtools past the mount; none,
     // with a reason in Problem(), when it cannot be read.
     std::optional<QByteArray> ReadFromImage(const QString &name);
 
 private:
     void Create(qint64 bytes, const QStringList &mkfsOptions);
+    bool Mount(const QString &mode);
     bool Run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
     QString ImagePath() const;
 

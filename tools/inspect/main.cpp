@@ -57,8 +57,9 @@ int main(int argc, char *argv[])
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
-    // One byte more than the largest logger file tells a file that is too long.
-    const QByteArray bytes = file.read(LoggerFile::SavedNfcMaxFileSize + 1);
+    QByteArray bytes;
+    if (ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
 
     LoggerFileReport report = ReportLoggerFile(bytes, model);
     switch (report.outcome) {
