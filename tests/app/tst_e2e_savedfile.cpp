@@ -5,6 +5,7 @@
 
 #include "FakeDialogs.h"
 #include "PdfTools.h"
+#include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "data/ArcChart.h"
@@ -18,7 +19,6 @@
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
-#include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include <QFile>
 #include <QLabel>

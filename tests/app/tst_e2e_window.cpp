@@ -7,6 +7,7 @@
 #include "FakeDialogs.h"
 #include "FatVolume.h"
 #include "PdfTools.h"
+#include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "data/ArcChart.h"
@@ -15,7 +16,6 @@
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "resources/Resources.h"
-#include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include "Scenario.h"
 #include "UsbVolume.h"

@@ -4,6 +4,7 @@
 
 #include "FakeDialogs.h"
 #include "LoggerFixtures.h"
+#include "SimulatorProcess.h"
 #include "modbus/ModbusClientNfc.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
@@ -12,7 +13,6 @@
 #include "nfc/NTAG_I2C_API.h"
 #include "panels/TSettings.h"
 #include "resources/Resources.h"
-#include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
