@@ -1,5 +1,7 @@
 #include "base/Sleeper.h"
 
+#include "base/Seam.h"
+
 #include <QThread>
 
 namespace {
@@ -14,17 +16,15 @@ public:
 };
 
 ThreadSleeper threadSleeper;
-Sleeper *current = &threadSleeper;
+Seam<Sleeper> seam(threadSleeper);
 } // namespace
 
 Sleeper &Sleeper::Current()
 {
-    return *current;
+    return seam.Current();
 }
 
 Sleeper *Sleeper::Install(Sleeper *sleeper)
 {
-    Sleeper *previous = current;
-    current = sleeper ? sleeper : &threadSleeper;
-    return previous;
+    return seam.Install(sleeper);
 }

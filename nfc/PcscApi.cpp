@@ -1,5 +1,7 @@
 #include "nfc/PcscApi.h"
 
+#include "base/Seam.h"
+
 namespace {
 class PcscLite final : public PcscApi
 {
@@ -48,17 +50,15 @@ public:
 };
 
 PcscLite pcscLite;
-PcscApi *current = &pcscLite;
+Seam<PcscApi> seam(pcscLite);
 } // namespace
 
 PcscApi &PcscApi::Current()
 {
-    return *current;
+    return seam.Current();
 }
 
 PcscApi *PcscApi::Install(PcscApi *api)
 {
-    PcscApi *previous = current;
-    current = api ? api : &pcscLite;
-    return previous;
+    return seam.Install(api);
 }

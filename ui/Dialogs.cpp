@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "base/Seam.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -54,17 +56,15 @@ public:
 };
 
 QtDialogs qtDialogs;
-Dialogs *current = &qtDialogs;
+Seam<Dialogs> seam(qtDialogs);
 } // namespace
 
 Dialogs &Dialogs::Current()
 {
-    return *current;
+    return seam.Current();
 }
 
 Dialogs *Dialogs::Install(Dialogs *dialogs)
 {
-    Dialogs *previous = current;
-    current = dialogs ? dialogs : &qtDialogs;
-    return previous;
+    return seam.Install(dialogs);
 }

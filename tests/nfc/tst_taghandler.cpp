@@ -1,6 +1,7 @@
 #include "FakeNtagTag.h"
 #include "FakePcsc.h"
 #include "FakeSleep.h"
+#include "TagSpy.h"
 #include "nfc/NTAG_I2C_API.h"
 #include "nfc/ReaderSelector.h"
 #include "nfc/tagHandler.h"
@@ -28,20 +29,6 @@ void touch(const QString &path, const QDateTime &modified = QDateTime())
     if (modified.isValid())
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
-
-// Counts a tag signal: its argument, the tag object, is no value that QSignalSpy could keep.
-class TagSpy : public QObject
-{
-public:
-    TagSpy(tagHandler *detector, void (tagHandler::*signal)(NTAG_I2C_API &))
-    {
-        connect(detector, signal, this, [this](NTAG_I2C_API &) { ++calls; });
-    }
-    int count() const { return calls; }
-
-private:
-    int calls = 0;
-};
 
 // Records the serial number that each storage signal carried.
 class StorageSpy : public QObject

@@ -3,6 +3,7 @@
 // a pcscd that stops and starts again under a running detector.
 
 #include "SimulatorProcess.h"
+#include "TagSpy.h"
 #include "TestSupport.h"
 
 #include "nfc/NTAG_I2C_API.h"
@@ -17,20 +18,6 @@
 namespace {
 const QString LoggerScenario = QStringLiteral("[logger]\nmodel = 12\nserial = 42\n");
 constexpr int RecoveryTimeoutMs = 15000;
-
-// Counts a tag signal: its argument, the tag object, is no value that QSignalSpy could keep.
-class TagSpy : public QObject
-{
-public:
-    TagSpy(tagHandler *detector, void (tagHandler::*signal)(NTAG_I2C_API &))
-    {
-        connect(detector, signal, this, [this](NTAG_I2C_API &) { ++calls; });
-    }
-    int count() const { return calls; }
-
-private:
-    int calls = 0;
-};
 
 // Lets the detector's own timer run until `done` holds or the time is up.
 template <typename Condition> bool tickUntil(Condition done)
