@@ -14,29 +14,28 @@ constexpr quint32 SecondsPerDay = 86400;
 struct ModelRow
 {
     const char *displayName; // "$" is replaced by the range marker
-    const char *prefix;
-    const char *suffix; // extra function of the long name; null for none
+    const char *suffix;      // extra function of the long name; null for none
 };
 
 const char *const AlarmSuffix = QT_TRANSLATE_NOOP("VialtoDataStruct", " (с функцией сигнализатора)");
 const char *const ProfileSuffix = QT_TRANSLATE_NOOP("VialtoDataStruct", " (с функцией термоиндикатора)");
-const ModelRow ThermometerRow = {QT_TRANSLATE_NOOP("VialtoDataStruct", "KT35 NFC-ТЕРМОМЕТР$"), "", nullptr};
+const ModelRow ThermometerRow = {QT_TRANSLATE_NOOP("VialtoDataStruct", "KT35 NFC-ТЕРМОМЕТР$"), nullptr};
 
 ModelRow RowOf(quint32 model)
 {
     switch (model) {
     case ModelUsb:
-        return {"Tevrok-Vialto-USB$", "f0", nullptr};
+        return {"Tevrok-Vialto-USB$", nullptr};
     case ModelUsbAlarm:
-        return {"Tevrok-Vialto-USB-A$", "fa", AlarmSuffix};
+        return {"Tevrok-Vialto-USB-A$", AlarmSuffix};
     case ModelUsbProfile:
-        return {"Tevrok-Vialto-USB-I$", "fi", ProfileSuffix};
+        return {"Tevrok-Vialto-USB-I$", ProfileSuffix};
     case ModelNfc:
-        return {"Tevrok-Vialto-NFC$", "f0", nullptr};
+        return {"Tevrok-Vialto-NFC$", nullptr};
     case ModelNfcAlarm:
-        return {"Tevrok-Vialto-NFC-A$", "fa", AlarmSuffix};
+        return {"Tevrok-Vialto-NFC-A$", AlarmSuffix};
     case ModelNfcProfile:
-        return {"Tevrok-Vialto-NFC-I$", "fi", ProfileSuffix};
+        return {"Tevrok-Vialto-NFC-I$", ProfileSuffix};
     default:
         return ThermometerRow;
     }
@@ -56,7 +55,7 @@ DeviceIdentity DescribeDevice(const VialtoDataStruct::StateStruct &state, quint6
     const QString displayName = Translated(row.displayName);
 
     DeviceIdentity identity;
-    identity.prefix = QString::fromLatin1(row.prefix);
+    identity.prefix = SerialPrefix(state.model);
     identity.shortName = QString(displayName).replace(QLatin1Char('$'), rangeMarker);
     identity.longName = QString(displayName + Translated(row.suffix)).replace(QLatin1Char('$'), rangeMarker);
     identity.serialText =

@@ -3,7 +3,36 @@
 namespace {
 constexpr int TwoByteRecordsPerBlock = 123;
 constexpr int ThreeByteRecordsPerBlock = 82;
+
+struct PrefixRow
+{
+    const char *prefix;
+    quint32 model;
+};
+constexpr PrefixRow UsbPrefixes[] = {
+    {"f0", ModelUsb}, {"1f", ModelUsb}, {"fa", ModelUsbAlarm}, {"fi", ModelUsbProfile}};
+constexpr int PrefixLength = 2;
 } // namespace
+
+QLatin1String SerialPrefix(quint32 model)
+{
+    if (IsModelIn(model, BaseModelsMask))
+        return QLatin1String("f0");
+    if (IsModelIn(model, AlarmModelsMask))
+        return QLatin1String("fa");
+    if (IsModelIn(model, ProfileModelsMask))
+        return QLatin1String("fi");
+    return QLatin1String();
+}
+
+quint32 UsbModelOfPrefix(const QString &text, Qt::CaseSensitivity caseSensitivity)
+{
+    const QStringRef prefix = text.leftRef(PrefixLength);
+    for (const PrefixRow &row : UsbPrefixes)
+        if (prefix.compare(QLatin1String(row.prefix), caseSensitivity) == 0)
+            return row.model;
+    return 0;
+}
 
 QString ModelName(quint32 model)
 {

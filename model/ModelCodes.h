@@ -38,6 +38,16 @@ constexpr bool IsModelIn(quint32 model, quint32 mask)
     return (ModelBit(model) & mask) != 0;
 }
 
+// The serial prefix of a logger model: "f0" (1, 11), "fa" (2, 12), "fi" (3,
+// 13); empty for the thermometer and for codes without a model.
+QLatin1String SerialPrefix(quint32 model);
+
+// The USB model named by the first two characters of a text: "f0" or "1f" =
+// 1, "fa" = 2, "fi" = 3; 0 for anything else. A logger's file header spells
+// the prefix in lower case and is compared case-sensitively; the entry names
+// of its FAT volume may come in either case.
+quint32 UsbModelOfPrefix(const QString &text, Qt::CaseSensitivity caseSensitivity);
+
 // "Tevrok-Vialto-USB" ... as listed by the settings editor and used as the
 // root element of templates; empty for codes without a model.
 QString ModelName(quint32 model);

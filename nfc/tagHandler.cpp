@@ -1,6 +1,7 @@
 #include "nfc/tagHandler.h"
 
 #include "model/DeviceTime.h"
+#include "model/ModelCodes.h"
 #include "nfc/NTAG_I2C_API.h"
 #include "nfc/ReaderSelector.h"
 
@@ -238,17 +239,5 @@ std::optional<qint64> tagHandler::SerialNumberFromEntry(const QString &name)
     if (stem.size() > prefixLength + digits && isAsciiDigit(stem.at(prefixLength + digits)))
         return std::nullopt;
     const qint64 number = stem.mid(prefixLength, digits).toLongLong();
-    return (qint64(ModelCodeFromPrefix(stem.left(prefixLength))) << 24) + number;
-}
-
-int tagHandler::ModelCodeFromPrefix(const QString &prefix)
-{
-    const QString upper = prefix.toUpper();
-    if (upper == "1F" || upper == "F0")
-        return 1;
-    if (upper == "FA")
-        return 2;
-    if (upper == "FI")
-        return 3;
-    return 0;
+    return (qint64(UsbModelOfPrefix(stem, Qt::CaseInsensitive)) << 24) + number;
 }

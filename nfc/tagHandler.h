@@ -36,7 +36,6 @@ public:
     // Model code in bits 31..24 and the six-digit number below, from a root
     // entry named by the serial number ("fa123456.txt"); nothing otherwise.
     static std::optional<qint64> SerialNumberFromEntry(const QString &name);
-    static int ModelCodeFromPrefix(const QString &prefix);
 
     bool TagPresent = false;
     StorageInfoStruct Storage;
