@@ -13,31 +13,10 @@
 
 namespace LoggerFile {
 
-quint32 ModelFromPrefix(const QByteArray &prefixField)
-{
-    const QByteArray text = prefixField.left(PrefixSize).split('\0').first();
-    const QByteArray prefix = text.left(2);
-    if (prefix == "f0" || prefix == "1f")
-        return ModelUsb;
-    if (prefix == "fa")
-        return ModelUsbAlarm;
-    if (prefix == "fi")
-        return ModelUsbProfile;
-    return 0;
-}
-
 QByteArray PrefixOf(quint32 model)
 {
-    switch (model) {
-    case ModelUsb:
-        return "f0";
-    case ModelUsbAlarm:
-        return "fa";
-    case ModelUsbProfile:
-        return "fi";
-    default:
-        return QByteArray();
-    }
+    const QLatin1String prefix = IsModelIn(model, UsbModelsMask) ? SerialPrefix(model) : QLatin1String();
+    return QByteArray(prefix.latin1(), prefix.size());
 }
 
 quint32 FileModelOf(quint32 model)
@@ -92,7 +71,7 @@ LoggerFileError DecodeLoggerFileHeader(const QByteArray &bytes, LoggerFileHeader
     if (bytes.size() < PrefixSize)
         return LoggerFileError::TooShort;
     header.prefix = bytes.left(PrefixSize).split('\0').first();
-    header.model = ModelFromPrefix(bytes);
+    header.model = UsbModelOfPrefix(QString::fromLatin1(header.prefix), Qt::CaseSensitive);
     if (header.model == 0)
         return LoggerFileError::UnknownModel;
     if (bytes.size() < HeaderSize(header.model))
@@ -145,28 +124,45 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
     state.crc32 = header.crc32;
 }
 
+LoggerFileHeader LoggerFileHeaderOf(quint32 fileModel, const VialtoDataStruct::StateStruct &state,
+                                    const TManufactureSettings &factory,
+                                    const VialtoDataStruct::SettingsStruct::TSettings &settings)
+{
+    LoggerFileHeader header;
+    header.model = fileModel;
+    header.prefix = LoggerFile::PrefixOf(fileModel);
+    header.factory = factory;
+    header.settings = settings;
+    header.status = state.status;
+    header.extStatus = state.extStatus;
+    header.options = state.options;
+    header.reserved = state.reserved;
+    header.batteryEnd = state.batteryEnd;
+    header.versionMajor = quint8(state.version >> 16);
+    header.versionMinor = quint8(state.version);
+    header.crc32 = state.crc32;
+    return header;
+}
+
 namespace {
-QByteArray EncodeHeader(quint32 fileModel, const VialtoDataStruct::SettingsStruct::TSettings &settings,
-                        const VialtoDataStruct::StateStruct &state)
+QByteArray EncodeHeader(const LoggerFileHeader &fields)
 {
     using namespace LoggerFile;
-    TManufactureSettings factory{};
-    factory.serial = qint32(state.serial);
-    QByteArray header = PrefixOf(fileModel).leftJustified(PrefixSize, '\0');
-    header.append(reinterpret_cast<const char *>(&factory), sizeof factory);
-    header.append(reinterpret_cast<const char *>(&settings), SettingsImageSize(fileModel));
+    QByteArray header = fields.prefix.leftJustified(PrefixSize, '\0', true);
+    header.append(reinterpret_cast<const char *>(&fields.factory), sizeof fields.factory);
+    header.append(reinterpret_cast<const char *>(&fields.settings), SettingsImageSize(fields.model));
     HeaderTail tail{};
-    tail.status = state.status;
-    tail.extStatus = state.extStatus;
-    tail.options = state.options;
-    tail.reserved = state.reserved;
-    tail.batteryEnd = qToLittleEndian(quint32(state.batteryEnd));
-    tail.versionMajor = quint8(state.version >> 16);
-    tail.versionMinor = quint8(state.version);
-    qToBigEndian(state.crc32, tail.crc32);
+    tail.status = fields.status;
+    tail.extStatus = fields.extStatus;
+    tail.options = fields.options;
+    tail.reserved = fields.reserved;
+    tail.batteryEnd = qToLittleEndian(quint32(fields.batteryEnd));
+    tail.versionMajor = fields.versionMajor;
+    tail.versionMinor = fields.versionMinor;
+    qToBigEndian(fields.crc32, tail.crc32);
     header.append(reinterpret_cast<const char *>(&tail), sizeof tail);
     // The CRC covers everything before the firmware version's successor field.
-    const int covered = CrcCoveredSize(fileModel);
+    const int covered = CrcCoveredSize(fields.model);
     qToLittleEndian(Crc16::Modbus(reinterpret_cast<const quint8 *>(header.constData()), covered),
                     header.data() + covered + 2);
     return header;
@@ -219,7 +215,11 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
     const quint32 fileModel = FileModelOf(state.model);
     if (fileModel == 0 || fileModel == state.model)
         return QByteArray();
-    QByteArray file = EncodeHeader(fileModel, settings, state).leftJustified(BlockAreaOffset, '\0');
+    // Outside service mode the calibration is not read over NFC: the factory image holds the serial only.
+    TManufactureSettings factory{};
+    factory.serial = qint32(state.serial);
+    QByteArray file = EncodeHeader(LoggerFileHeaderOf(fileModel, state, factory, settings))
+                          .leftJustified(BlockAreaOffset, '\0');
     file += BlocksOf(archive).leftJustified(ArcBlockAreaSize, '\0');
 
     QByteArray section(SavedNfcMagic, SavedNfcMagicSize);

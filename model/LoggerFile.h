@@ -49,9 +49,6 @@ constexpr int SavedNfcMagicSize = 8;
 constexpr int SavedNfcFixedSize = SavedNfcMagicSize + int(sizeof(VialtoDataStruct::StateStruct)) + 4 + 2;
 constexpr int SavedNfcMaxFileSize = ArchiveSize + SavedNfcFixedSize + ArcBlockAreaSize;
 
-// The model of a prefix field: its first two characters, case-sensitive,
-// "f0" or "1f" = 1, "fa" = 2, "fi" = 3; 0 for anything else.
-quint32 ModelFromPrefix(const QByteArray &prefixField);
 // The prefix a logger of the model writes ("f0", "fa", "fi"); empty for
 // models without files.
 QByteArray PrefixOf(quint32 model);
@@ -96,6 +93,14 @@ struct LoggerFileHeader
     quint16 computedCrc = 0;
     quint32 crc32 = 0; // stored most significant byte first
 };
+
+// The header a USB logger of fileModel (1, 2 or 3) writes for these images:
+// its prefix, the state's status bytes, battery end, firmware version (one
+// byte for each part) and crc32. The CRC-16 fields are left 0: the encoder
+// computes the stored one.
+LoggerFileHeader LoggerFileHeaderOf(quint32 fileModel, const VialtoDataStruct::StateStruct &state,
+                                    const TManufactureSettings &factory,
+                                    const VialtoDataStruct::SettingsStruct::TSettings &settings);
 
 // What a saved NFC download adds to its ARCHIVE.BIN (see the top of this file).
 struct SavedNfcDownload

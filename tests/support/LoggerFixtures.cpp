@@ -134,18 +134,7 @@ VialtoDataStruct::StateStruct State(quint32 model, quint32 serial)
 
 FileHeader HeaderFor(quint32 model)
 {
-    const VialtoDataStruct::StateStruct state = State(model);
-    FileHeader header;
-    header.model = model;
-    header.prefix = model == ModelUsbAlarm ? "fa" : model == ModelUsbProfile ? "fi" : "f0";
-    header.factory = Factory();
-    header.settings = Settings(model);
-    header.status = state.status;
-    header.extStatus = state.extStatus;
-    header.options = state.options;
-    header.batteryEnd = state.batteryEnd;
-    header.versionMajor = quint8(state.version >> 16);
-    header.versionMinor = quint8(state.version);
+    FileHeader header = LoggerFileHeaderOf(model, State(model), Factory(), Settings(model));
     header.crc32 = 0x12345678;
     return header;
 }
@@ -160,7 +149,7 @@ QByteArray SettingsBin(const FileHeader &header, Crc crc)
     bytes += char(header.status);
     bytes += char(header.extStatus);
     bytes += char(header.options);
-    bytes += char(0);
+    bytes += char(header.reserved);
     bytes += QByteArray(4, '\0');
     PutU32(bytes, 32 + n, header.batteryEnd);
     quint16 checksum = Crc16::Modbus(bytes);

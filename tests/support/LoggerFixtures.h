@@ -14,6 +14,7 @@
 
 #include "model/ArcStruct.h"
 #include "model/DeviceTime.h"
+#include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 #include "model/VialtoDataStruct.h"
@@ -65,23 +66,11 @@ template <class T> bool FromBytes(const QByteArray &bytes, T &image)
 
 // --- Logger files ----------------------------------------------------------
 
-// Everything a SETTINGS.BIN header holds. HeaderFor fills it for a model
-// (1, 2 or 3) with Factory(), Settings(model), the State(model) status
-// bytes, battery end and firmware version, and crc32 0x12345678.
-struct FileHeader
-{
-    quint32 model = ModelUsb; // chooses the settings image size
-    QByteArray prefix;        // up to 8 bytes, NUL-padded; "f0", "1f", "fa", "fi", or anything to test
-    TManufactureSettings factory{};
-    VialtoDataStruct::SettingsStruct::TSettings settings{};
-    quint8 status = 0;
-    quint8 extStatus = 0;
-    quint8 options = 0;
-    DeviceTime batteryEnd = 0;
-    quint8 versionMajor = 0;
-    quint8 versionMinor = 0;
-    quint32 crc32 = 0;
-};
+// Everything a SETTINGS.BIN header holds (the CRC-16 fields are not used:
+// the builders compute the CRC). HeaderFor fills it for a model (1, 2 or 3)
+// as a logger with Factory(), Settings(model) and State(model) writes it, with
+// crc32 0x12345678.
+using FileHeader = LoggerFileHeader;
 FileHeader HeaderFor(quint32 model);
 
 // SETTINGS.BIN: exactly 44 + settings image size bytes (284, 300, 380), the

@@ -62,21 +62,7 @@ bool RunTool(const QString &program, const QStringList &arguments, QString &erro
 
 LoggerFixtures::FileHeader FileHeader(const Scenario &scenario)
 {
-    const VialtoDataStruct::StateStruct &state = scenario.state;
-    LoggerFixtures::FileHeader header;
-    header.model = state.model;
-    header.prefix = LoggerFile::PrefixOf(state.model);
-    header.factory = scenario.factory;
-    header.settings = scenario.settings;
-    header.status = state.status;
-    header.extStatus = state.extStatus;
-    header.options = state.options;
-    header.batteryEnd = state.batteryEnd;
-    // The file has one byte for each part of the version.
-    header.versionMajor = quint8(state.version >> 16);
-    header.versionMinor = quint8(state.version);
-    header.crc32 = state.crc32;
-    return header;
+    return LoggerFileHeaderOf(scenario.state.model, scenario.state, scenario.factory, scenario.settings);
 }
 
 QByteArray SettingsFile(const Scenario &scenario)
