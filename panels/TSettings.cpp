@@ -5,6 +5,7 @@
 #include "model/DeviceText.h"
 #include "model/DurableFile.h"
 #include "model/ModelCodes.h"
+#include "model/PatientTraits.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
 #include "panels/SettingsFile.h"
@@ -580,10 +581,11 @@ void TSettings::ShowCommonValues()
 void TSettings::ShowPatient()
 {
     patientNameEdit->setText(FromDeviceText(patient.patientName));
-    sexCheck->setChecked(patient.sexAge & 1);
-    ageSpin->setValue(patient.sexAge >> 1);
-    bloodCombo->setCurrentIndex(patient.blood & 3);
-    rhesusCombo->setCurrentIndex((patient.blood >> 2) & 1);
+    const PatientTraits traits = UnpackPatientTraits(patient);
+    sexCheck->setChecked(traits.female);
+    ageSpin->setValue(traits.age);
+    bloodCombo->setCurrentIndex(traits.bloodGroup);
+    rhesusCombo->setCurrentIndex(traits.rhesusNegative ? 1 : 0);
     intoleranceEdit->setText(FromDeviceText(patient.intolerance));
     admissionEdit->setDateTime(DeviceTimeToDateTime(patient.admission));
     diagnosisEdit->setText(FromDeviceText(patient.diagnosis));
@@ -641,9 +643,12 @@ void TSettings::ApplyEditor()
         ToDeviceText(patientNameEdit->text(), patient.patientName);
         ToDeviceText(intoleranceEdit->text(), patient.intolerance);
         ToDeviceText(diagnosisEdit->text(), patient.diagnosis);
-        patient.sexAge = quint8(ageSpin->value() * 2 + (sexCheck->isChecked() ? 1 : 0));
-        patient.blood =
-            quint8((patient.blood & ~0x07) | bloodCombo->currentIndex() | (rhesusCombo->currentIndex() << 2));
+        PatientTraits traits;
+        traits.female = sexCheck->isChecked();
+        traits.age = ageSpin->value();
+        traits.bloodGroup = bloodCombo->currentIndex();
+        traits.rhesusNegative = rhesusCombo->currentIndex() == 1;
+        PackPatientTraits(traits, patient);
         DateTimeToDeviceTime(admissionEdit->dateTime(), patient.admission);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
+#include "model/PatientTraits.h"
 
 #include <QFile>
 #include <QHash>
@@ -85,6 +86,7 @@ private:
     bool ApplySettings(const Entry &entry);
     bool ApplyRange(const Entry &entry, int index);
     bool ApplyPatient(const Entry &entry);
+    bool ApplyPatientTrait(const Entry &entry, PatientTraits &traits);
     bool ApplySession(const Entry &entry, SessionScript &session);
     bool ApplyFaults(const Entry &entry);
     bool Finish();
@@ -414,27 +416,33 @@ bool Parser::ApplyPatient(const Entry &entry)
         return Text(entry, patient.diagnosis, sizeof patient.diagnosis);
     if (key == QLatin1String("admission"))
         return Time(entry, value, patient.admission);
+    PatientTraits traits = UnpackPatientTraits(patient);
+    if (!ApplyPatientTrait(entry, traits))
+        return false;
+    PackPatientTraits(traits, patient);
+    return true;
+}
+
+bool Parser::ApplyPatientTrait(const Entry &entry, PatientTraits &traits)
+{
+    const QString &key = entry.key;
+    const QString &value = entry.value;
     if (key == QLatin1String("sex")) {
         if (value != QLatin1String("male") && value != QLatin1String("female"))
             return Fail(entry, QStringLiteral("sex is male or female"));
-        patient.sexAge = (patient.sexAge & 0xFE) | (value == QLatin1String("female") ? 1 : 0);
+        traits.female = value == QLatin1String("female");
         return true;
     }
-    if (key == QLatin1String("age")) {
-        quint8 age = 0;
-        if (!Integer(entry, 0, 127, age))
-            return false;
-        patient.sexAge = (patient.sexAge & 0x01) | quint8(age << 1);
-        return true;
-    }
+    if (key == QLatin1String("age"))
+        return Integer(entry, 0, PatientMaxAge, traits.age);
     if (key == QLatin1String("blood")) {
         static const QStringList groups{"0(I)", "A(II)", "B(III)", "AB(IV)"};
         const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() != 2 || !groups.contains(parts[0]) ||
             (parts[1] != QLatin1String("Rh+") && parts[1] != QLatin1String("Rh-")))
             return Fail(entry, QStringLiteral("blood is \"0(I)|A(II)|B(III)|AB(IV) Rh+|Rh-\""));
-        patient.blood = (patient.blood & 0xF8) | quint8(groups.indexOf(parts[0])) |
-                        (parts[1] == QLatin1String("Rh-") ? 0x04 : 0);
+        traits.bloodGroup = groups.indexOf(parts[0]);
+        traits.rhesusNegative = parts[1] == QLatin1String("Rh-");
         return true;
     }
     return Fail(entry, QStringLiteral("unknown key \"%1\" in [patient]").arg(key));
