@@ -1,7 +1,5 @@
 #include "base/Sleeper.h"
 
-#include "base/Seam.h"
-
 #include <QThread>
 
 namespace {
@@ -16,15 +14,6 @@ public:
 };
 
 ThreadSleeper threadSleeper;
-Seam<Sleeper> seam(threadSleeper);
 } // namespace
 
-Sleeper &Sleeper::Current()
-{
-    return seam.Current();
-}
-
-Sleeper *Sleeper::Install(Sleeper *sleeper)
-{
-    return seam.Install(sleeper);
-}
+Seam<Sleeper> Sleeper::seam(threadSleeper);

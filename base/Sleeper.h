@@ -5,7 +5,9 @@
 // its own Sleeper (tests/support/FakeSleep.h) to see those pauses without
 // waiting for them.
 
-class Sleeper
+#include "base/Seam.h"
+
+class Sleeper : public SeamServed<Sleeper>
 {
 public:
     virtual ~Sleeper() = default;
@@ -13,7 +15,8 @@ public:
 
     // Sleeps through the installed Sleeper.
     static void Sleep(int milliseconds) { Current().SleepFor(milliseconds); }
-    static Sleeper &Current();
-    // Installs `sleeper` (nullptr: the real sleep again) and returns the one it replaces.
-    static Sleeper *Install(Sleeper *sleeper);
+
+private:
+    friend class SeamServed<Sleeper>;
+    static Seam<Sleeper> seam; // the real sleep unless a test installed another
 };

@@ -1,7 +1,5 @@
 #include "nfc/PcscApi.h"
 
-#include "base/Seam.h"
-
 namespace {
 class PcscLite final : public PcscApi
 {
@@ -50,15 +48,6 @@ public:
 };
 
 PcscLite pcscLite;
-Seam<PcscApi> seam(pcscLite);
 } // namespace
 
-PcscApi &PcscApi::Current()
-{
-    return seam.Current();
-}
-
-PcscApi *PcscApi::Install(PcscApi *api)
-{
-    return seam.Install(api);
-}
+Seam<PcscApi> PcscApi::seam(pcscLite);

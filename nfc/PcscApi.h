@@ -6,10 +6,12 @@
 // production implementation is plain pcsc-lite; on Linux it has only the narrow
 // calls, with reader names in UTF-8.
 
+#include "base/Seam.h"
+
 #include <QByteArray>
 #include <winscard.h>
 
-class PcscApi
+class PcscApi : public SeamServed<PcscApi>
 {
 public:
     virtual ~PcscApi() = default;
@@ -29,8 +31,7 @@ public:
     virtual LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states,
                                  DWORD count) = 0;
 
-    // The service in use: pcsc-lite unless a test installed another.
-    static PcscApi &Current();
-    // Installs `api` (nullptr: pcsc-lite again) and returns the one it replaces.
-    static PcscApi *Install(PcscApi *api);
+private:
+    friend class SeamServed<PcscApi>;
+    static Seam<PcscApi> seam; // pcsc-lite unless a test installed another
 };

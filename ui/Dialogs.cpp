@@ -1,7 +1,5 @@
 #include "ui/Dialogs.h"
 
-#include "base/Seam.h"
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,15 +54,6 @@ public:
 };
 
 QtDialogs qtDialogs;
-Seam<Dialogs> seam(qtDialogs);
 } // namespace
 
-Dialogs &Dialogs::Current()
-{
-    return seam.Current();
-}
-
-Dialogs *Dialogs::Install(Dialogs *dialogs)
-{
-    return seam.Install(dialogs);
-}
+Seam<Dialogs> Dialogs::seam(qtDialogs);

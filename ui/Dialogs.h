@@ -4,11 +4,13 @@
 // installed Dialogs, so that a test answers them without a modal loop; the
 // production side is the plain Qt dialogs.
 
+#include "base/Seam.h"
+
 #include <QString>
 
 class QWidget;
 
-class Dialogs
+class Dialogs : public SeamServed<Dialogs>
 {
 public:
     enum class Kind
@@ -31,10 +33,6 @@ public:
     // Opens a finished file with the desktop's handler; false when none took it.
     virtual bool OpenWithDesktop(const QString &path) = 0;
 
-    static Dialogs &Current();
-    // Installs `dialogs` (nullptr: the Qt dialogs again) and returns the one it replaces.
-    static Dialogs *Install(Dialogs *dialogs);
-
     // Warnings and information boxes have an empty title.
     static void Warning(QWidget *parent, const QString &text)
     {
@@ -48,4 +46,8 @@ public:
     {
         Current().Message(parent, Kind::Critical, title, text);
     }
+
+private:
+    friend class SeamServed<Dialogs>;
+    static Seam<Dialogs> seam; // the Qt dialogs unless a test installed another
 };

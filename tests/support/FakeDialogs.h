@@ -27,11 +27,6 @@ public:
         QString text;
     };
 
-    FakeDialogs() { previous = Install(this); }
-    ~FakeDialogs() override { Install(previous); }
-    FakeDialogs(const FakeDialogs &) = delete;
-    FakeDialogs &operator=(const FakeDialogs &) = delete;
-
     void Message(QWidget *, Kind kind, const QString &title, const QString &text) override
     {
         messages << Shown{kind, title, text};
@@ -84,5 +79,5 @@ public:
     bool openSucceeds = true;
 
 private:
-    Dialogs *previous = nullptr;
+    ScopedInstall installed{this};
 };

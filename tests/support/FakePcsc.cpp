@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-FakePcsc::FakePcsc() : previous(PcscApi::Install(this)) {}
-
-FakePcsc::~FakePcsc()
-{
-    PcscApi::Install(previous);
-}
-
 void FakePcsc::SetSharingViolations(int count)
 {
     connectStatuses.clear();

@@ -28,11 +28,6 @@ public:
     // The name PcscReader starts with, so that a fresh tag object finds it.
     static constexpr const char *DefaultReader = PcscReader::DefaultReaderName;
 
-    FakePcsc();
-    ~FakePcsc() override;
-    FakePcsc(const FakePcsc &) = delete;
-    FakePcsc &operator=(const FakePcsc &) = delete;
-
     // ---- Script ----
     LONG establishStatus = SCARD_S_SUCCESS;
     LONG listStatus = SCARD_S_SUCCESS;
@@ -94,10 +89,10 @@ private:
     LONG CardStatus(SCARDHANDLE card) const;
 
     bool serviceRunning = true;
-    PcscApi *previous = nullptr;
     SCARDCONTEXT nextContext = 0x1000;
     SCARDHANDLE nextCard = 0x2000;
     QSet<SCARDCONTEXT> contexts;
     QSet<SCARDHANDLE> cards;
     QSet<SCARDHANDLE> removedCards; // connected while the card was there, card gone since
+    ScopedInstall installed{this};
 };

@@ -2,13 +2,6 @@
 
 #include <numeric>
 
-FakeSleep::FakeSleep(QStringList *journal) : journal(journal), previous(Sleeper::Install(this)) {}
-
-FakeSleep::~FakeSleep()
-{
-    Sleeper::Install(previous);
-}
-
 void FakeSleep::SleepFor(int milliseconds)
 {
     sleeps << milliseconds;

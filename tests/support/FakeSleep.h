@@ -12,10 +12,7 @@
 class FakeSleep final : public Sleeper
 {
 public:
-    explicit FakeSleep(QStringList *journal = nullptr);
-    ~FakeSleep() override;
-    FakeSleep(const FakeSleep &) = delete;
-    FakeSleep &operator=(const FakeSleep &) = delete;
+    explicit FakeSleep(QStringList *journal = nullptr) : journal(journal) {}
 
     void SleepFor(int milliseconds) override;
     int Total() const;
@@ -24,5 +21,5 @@ public:
 
 private:
     QStringList *journal;
-    Sleeper *previous;
+    ScopedInstall installed{this};
 };
