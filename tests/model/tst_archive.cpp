@@ -16,15 +16,6 @@ Q_DECLARE_METATYPE(ArcBlock)
 namespace {
 constexpr DeviceTime T = 1709294400;
 
-std::unique_ptr<ArcStruct> Image(const QVector<ArcBlock> &blocks)
-{
-    auto archive = std::make_unique<ArcStruct>();
-    for (int i = 0; i < blocks.size(); ++i)
-        archive->blocks[i] = blocks[i];
-    archive->count = blocks.size();
-    return archive;
-}
-
 // A one-record block whose record bytes are written by hand.
 ArcBlock OneRecord(quint32 model, const QByteArray &recordBytes)
 {
@@ -42,7 +33,7 @@ private slots:
     void blockCrcIsLowByteFirst()
     {
         ArcBlock block = DataBlock(ModelNfc, 5, T, 10, 40);
-        std::unique_ptr<ArcStruct> archive = Image({block});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({block});
         quint32 session = 0;
         QVERIFY(CheckBlock(*archive, ModelNfc, 0, session));
         const quint8 *bytes = reinterpret_cast<const quint8 *>(&block);
@@ -97,8 +88,9 @@ private slots:
 
     void findSession()
     {
-        std::unique_ptr<ArcStruct> archive = Image({DataBlock(ModelNfc, 1, T, 10, 3), StatisticsBlock(2),
-                                                    DataBlock(ModelNfc, 2, T, 10, 3), StatisticsBlock(3)});
+        std::unique_ptr<ArcStruct> archive =
+            ArchiveImage({DataBlock(ModelNfc, 1, T, 10, 3), StatisticsBlock(2),
+                          DataBlock(ModelNfc, 2, T, 10, 3), StatisticsBlock(3)});
         archive->count = 3; // slot 3 holds no received block
         QCOMPARE(FindSessionBlock(*archive, 2), &archive->blocks[1]);
         QCOMPARE(FindSessionButton(*archive, 2), &archive->buttons[1]);
@@ -110,14 +102,15 @@ private slots:
         QCOMPARE(FindSessionBlock(constArchive, 2), &archive->blocks[1]);
 
         // ARCHIVE.BIN puts a session's data blocks before its statistics block.
-        std::unique_ptr<ArcStruct> file = Image({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)});
+        std::unique_ptr<ArcStruct> file =
+            ArchiveImage({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)});
         QCOMPARE(FindSessionBlock(*file, 4), &file->blocks[1]);
         QCOMPARE(FindSessionButton(*file, 4), &file->buttons[1]);
     }
 
     void strayCountStaysInsideTheImage()
     {
-        std::unique_ptr<ArcStruct> archive = Image({});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({});
         archive->count = 100000;
         QCOMPARE(UsedSlots(*archive), ArcBlocksMax);
         QCOMPARE(FindSessionBlock(*archive, 4095), nullptr);
@@ -136,7 +129,7 @@ private slots:
         blocks[10] = StatisticsBlock(4);
         blocks[20] = DataBlock(ModelUsbAlarm, 5, T, 10, 23);
         blocks[30] = FilledBlock(0x00);
-        std::unique_ptr<ArcStruct> archive = Image(blocks);
+        std::unique_ptr<ArcStruct> archive = ArchiveImage(blocks);
         archive->count = 0;
         StateStruct state = State(ModelUsbAlarm);
         state.records = 999;
@@ -163,7 +156,7 @@ private slots:
         blocks[1] = StatisticsBlock(2);
         blocks[2] = DataBlock(ModelUsbAlarm, 3, T, 10, 7);
         blocks[3] = StatisticsBlock(SessionInProgress);
-        std::unique_ptr<ArcStruct> archive = Image(blocks);
+        std::unique_ptr<ArcStruct> archive = ArchiveImage(blocks);
         StateStruct state = State(ModelUsbAlarm);
         CheckLoadedArchive(*archive, ModelUsbAlarm, state);
         QCOMPARE(state.sessions, 3u);
@@ -182,7 +175,7 @@ private slots:
     {
         QFETCH(quint32, model);
         QFETCH(ArcBlock, block);
-        std::unique_ptr<ArcStruct> archive = Image(QVector<ArcBlock>(ArcBlocksMax, block));
+        std::unique_ptr<ArcStruct> archive = ArchiveImage(QVector<ArcBlock>(ArcBlocksMax, block));
         StateStruct state = State(ModelUsb);
         state.sessions = 77;
         CheckLoadedArchive(*archive, model, state);
@@ -196,7 +189,7 @@ private slots:
     void storeQuarter()
     {
         const ArcBlock block = DataBlock(ModelNfc, 3, T, 10, 50);
-        std::unique_ptr<ArcStruct> archive = Image({});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({});
         archive->count = 2;
         for (quint32 quarter = 8; quarter < 12; ++quarter)
             QVERIFY(StoreQuarter(*archive, quarter, Quarter(block, int(quarter % 4))));
@@ -206,7 +199,7 @@ private slots:
 
     void storeQuarterTakesOnlyWhatArrived()
     {
-        std::unique_ptr<ArcStruct> archive = Image({FilledBlock(0x77)});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({FilledBlock(0x77)});
         archive->count = 0;
         QVERIFY(StoreQuarter(*archive, 1, QByteArray(10, '\x11')));
         const QByteArray stored = Bytes(archive->blocks[0]);
@@ -220,7 +213,7 @@ private slots:
 
     void fullImageTakesNoMoreQuarters()
     {
-        std::unique_ptr<ArcStruct> archive = Image({});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({});
         archive->count = ArcBlocksMax;
         archive->buttons[0] = reinterpret_cast<QPushButton *>(quintptr(0x1234));
         const QByteArray before = Bytes(*archive);
@@ -344,7 +337,7 @@ private slots:
 
     void valuesInSlotOrderWithSessionRuns()
     {
-        std::unique_ptr<ArcStruct> archive = Image(
+        std::unique_ptr<ArcStruct> archive = ArchiveImage(
             {DataBlock(ModelNfc, 1, T, 10, 2), StatisticsBlock(1), DataBlock(ModelNfc, 2, T - 9999, 10, 3),
              DataBlock(ModelNfc, 1, T + 600, 10, 1), DataBlock(ModelNfc, 3, T, 10, 4)});
         archive->count = 4; // the last block was not received

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace LoggerFixtures {
@@ -282,6 +283,14 @@ ArcBlock FilledBlock(quint8 byte)
 QByteArray Quarter(const ArcBlock &block, int i)
 {
     return Bytes(block).mid(64 * (i & 3), 64);
+}
+
+std::unique_ptr<VialtoDataStruct::ArcStruct> ArchiveImage(const QVector<ArcBlock> &blocks)
+{
+    auto image = std::make_unique<VialtoDataStruct::ArcStruct>();
+    image->count = qMin(int(blocks.size()), ArcBlocksMax);
+    std::copy(blocks.cbegin(), blocks.cbegin() + image->count, image->blocks);
+    return image;
 }
 
 } // namespace LoggerFixtures

@@ -23,6 +23,7 @@
 #include <QVector>
 
 #include <cstring>
+#include <memory>
 
 namespace LoggerFixtures {
 
@@ -141,5 +142,9 @@ ArcBlock FilledBlock(quint8 byte);
 
 // Quarter i (0..3) of a block: the 64 bytes one NFC answer carries.
 QByteArray Quarter(const ArcBlock &block, int i);
+
+// An archive or statistics image holding the blocks in slots 0.. (at most
+// 514), count = their number; the image is too large for the stack.
+std::unique_ptr<VialtoDataStruct::ArcStruct> ArchiveImage(const QVector<ArcBlock> &blocks);
 
 } // namespace LoggerFixtures
