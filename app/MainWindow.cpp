@@ -1,9 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/VialtoWidgets.h"
-#include "modbus/ModbusClientNfc.h"
 #include "model/LoggerFile.h"
-#include "model/RegisterMap.h"
+#include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
 #include "ui/PlatformWindow.h"
 #include "ui/Styles.h"
@@ -24,23 +23,20 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int statePollMs = 500;
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
+    : QMainWindow(parent), link(std::make_unique<LoggerLink>(threading)),
+      session(std::make_unique<LoggerSession>(link.get()))
 {
-    detector = std::make_unique<tagHandler>(&tag);
-    client = std::make_unique<ModbusClientNfc>(&tag);
-    link = std::make_unique<ModbusClient::TDevice>();
-    link->Address = RegisterMap::SlaveAddress;
-    link->ResponseDelay = RegisterMap::DefaultResponseDelayMs;
-
     mainLayout = new QVBoxLayout;
     centralWidget = new QWidget(this);
     productLabel = new QLabel(this);
     logoLabel = new QLabel(this);
     taskbarButton = new TaskbarButton(this);
     taskbarProgress = taskbarButton->progress();
-    workspace = new VialtoWidgets(client.get(), link.get(), &tag, &Storage, taskbarProgress, this);
+    workspace = new VialtoWidgets(session.get(), taskbarProgress, this);
     workspace->setObjectName("workspace");
     exitButton = new QPushButton(this);
     exitButton->setObjectName("exitButton");
@@ -68,15 +64,17 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(tr("Tevrok Vialto -"));
     setStyleSheet("background-color: rgb(235,236,236);");
 
-    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent), this,
-            qOverload<NTAG_I2C_API &>(&MainWindow::tag_OnTagEvent));
-    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent), this,
-            qOverload<NTAG_I2C_API &>(&MainWindow::tag_OnTagRemovedEvent));
-    connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent), this,
-            qOverload<tagHandler::StorageInfoStruct &>(&MainWindow::tag_OnTagEvent));
-    connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent), this,
-            qOverload<tagHandler::StorageInfoStruct &>(&MainWindow::tag_OnTagRemovedEvent));
-    connect(detector.get(), &tagHandler::ReaderConnection, this, &MainWindow::OnReaderConnection);
+    LinkWorker *worker = link->Worker();
+    connect(worker, &LinkWorker::TagArrived, this, qOverload<>(&MainWindow::tag_OnTagEvent));
+    connect(worker, &LinkWorker::TagLeft, this, qOverload<>(&MainWindow::tag_OnTagRemovedEvent));
+    connect(worker, &LinkWorker::VolumeArrived, this,
+            qOverload<const LoggerStorageInfo &>(&MainWindow::tag_OnTagEvent));
+    connect(worker, &LinkWorker::VolumeLeft, this,
+            qOverload<const LoggerStorageInfo &>(&MainWindow::tag_OnTagRemovedEvent));
+    connect(worker, &LinkWorker::ReaderConnected, this, &MainWindow::OnReaderConnection);
+    connect(worker, &LinkWorker::AccessWasRefused, this, [this] { OnVialtoStatePoll(false); });
+    connect(workspace, &VialtoWidgets::ReaderLost, this, &MainWindow::onReaderLost);
+    link->StartDetection();
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
     connect(closeFileButton, &QPushButton::clicked, this, &MainWindow::CloseLoggerFile);
@@ -85,7 +83,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildLayout();
 
     SetConnected(false, false);
-    pollTimer->start(500);
+    pollTimer->setInterval(statePollMs);
 
     if (!IsRussianLocale(QLocale::system().name())) {
         languageButton->setText("RU");
@@ -94,11 +92,21 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     Retranslate();
 }
 
-// The workspace's panels hold pointers to the client, the link record and the
-// tag; they go first.
+// The workspace's panels hold pointers into the session; they go first. The
+// link goes last: it interrupts a download and joins its thread.
 MainWindow::~MainWindow()
 {
     delete centralWidget;
+}
+
+bool MainWindow::fileOpen() const
+{
+    return !session->Storage().FilePath.isEmpty();
+}
+
+QString MainWindow::OpenedFile() const
+{
+    return session->Storage().FilePath;
 }
 
 bool MainWindow::IsRussianLocale(const QString &localeName)
@@ -174,41 +182,68 @@ QString MainWindow::titlePrefix() const
     return windowTitle().split("-").first();
 }
 
-void MainWindow::tag_OnTagEvent(NTAG_I2C_API &)
+void MainWindow::setTagPresent(bool present)
 {
-    CloseLoggerFile();
-    SetConnected(true, false);
+    tagPresent = present;
+    // Only a logger on the reader has a state to poll; everything else arrives as an event.
+    if (present)
+        pollTimer->start();
+    else
+        pollTimer->stop();
 }
 
-void MainWindow::tag_OnTagRemovedEvent(NTAG_I2C_API &)
+void MainWindow::tag_OnTagEvent()
 {
+    setTagPresent(true);
+    CloseLoggerFile();
+    SetConnected(true, false);
+    OnVialtoStatePoll(false);
+}
+
+void MainWindow::tag_OnTagRemovedEvent()
+{
+    setTagPresent(false);
     if (fileOpen())
         return; // the open file stays shown
     SetConnected(false, false);
+    OnVialtoStatePoll(false);
 }
 
-void MainWindow::tag_OnTagEvent(tagHandler::StorageInfoStruct &storageInfo)
+void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo)
 {
+    attachedVolume = storageInfo;
     CloseLoggerFile();
-    Storage = storageInfo;
+    session->Storage() = storageInfo;
     SetConnected(true, false);
+    OnVialtoStatePoll(false);
 }
 
-void MainWindow::tag_OnTagRemovedEvent(tagHandler::StorageInfoStruct &storageInfo)
+void MainWindow::tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo)
 {
+    attachedVolume = LoggerStorageInfo{};
     if (fileOpen())
         return; // the file stays; the volume it may have come from was not shown
-    Storage = storageInfo;
+    session->Storage() = storageInfo;
     SetConnected(false, false);
+    OnVialtoStatePoll(false);
 }
 
-void MainWindow::OnReaderConnection(QString) {}
+void MainWindow::OnReaderConnection(const QString &name)
+{
+    readerName = name;
+}
+
+void MainWindow::onReaderLost()
+{
+    setTagPresent(false);
+    SetConnected(false, false);
+}
 
 QString MainWindow::storageTitle() const
 {
     // A drive letter keeps its colon; a volume without one (a Linux mount
     // point) shows its path as it is.
-    const QString root = detector->Storage.Volume.rootPath();
+    const QString root = attachedVolume.Volume.rootPath();
     const QString drive = root.contains(':') ? root.split(":").first() + ":" : root;
     return tr("- Накопитель \"") + drive + "\"";
 }
@@ -219,20 +254,16 @@ void MainWindow::OnVialtoStatePoll(bool force)
         SavedGeometry = saveGeometry();
     const QString prefix = titlePrefix();
     if (fileOpen()) {
-        setWindowTitle(prefix + tr("- Файл \"") + QDir::toNativeSeparators(Storage.FilePath) + "\"");
+        setWindowTitle(prefix + tr("- Файл \"") + QDir::toNativeSeparators(session->Storage().FilePath) + "\"");
         SetConnected(true, false);
         workspace->PollStorage(force);
-    } else if (detector->TagPresent) {
-        setWindowTitle(prefix + tr("- NFC считыватель ") + detector->ReaderName);
-        if (!workspace->PollNfc(force)) {
-            // The detector identifies the tag again at its next tick.
-            detector->TagPresent = false;
-            SetConnected(false, force);
-        }
-    } else if (detector->Storage.SerialNumber != 0) {
+    } else if (tagPresent) {
+        setWindowTitle(prefix + tr("- NFC считыватель ") + readerName);
+        workspace->PollNfc(force);
+    } else if (attachedVolume.SerialNumber != 0) {
         setWindowTitle(prefix + storageTitle());
         workspace->PollStorage(force);
-    } else if (tag.Device().Reader().AccessRefused()) {
+    } else if (link->AccessRefused()) {
         setWindowTitle(prefix + tr("- Нет доступа к считывателю"));
         SetConnected(false, force);
         warnAccessRefused();
@@ -277,14 +308,14 @@ void MainWindow::LanguageSelect_OnClick()
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
-    tagHandler::StorageInfoStruct file;
+    LoggerStorageInfo file;
     QString reason;
     if (OpenSavedLoggerFile(path, file, reason) != LoggerFileError::None) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Файл \"%1\" не открыт: %2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    Storage = file;
+    session->Storage() = file;
     workspace->ForgetLogger();
     closeFileButton->show();
     OnVialtoStatePoll(true);
@@ -295,7 +326,7 @@ void MainWindow::CloseLoggerFile()
 {
     if (!fileOpen())
         return;
-    Storage = detector->Storage;
+    session->Storage() = attachedVolume;
     workspace->ForgetLogger();
     closeFileButton->hide();
     OnVialtoStatePoll(true);

@@ -1,19 +1,20 @@
 #pragma once
 
 // The single top-level window: shows how a logger is connected in its title,
-// drives every refresh with its 500 ms poll, enables the device workspace only
-// while a logger is connected and switches the interface language.
+// refreshes an NFC logger's state with its 500 ms poll while one is on the
+// reader, enables the device workspace only while a logger is connected and
+// switches the interface language. The link thread does every exchange and
+// the detection; the window hears of them through queued signals.
 
-#include "modbus/ModbusClient.h"
-#include "nfc/NTAG_I2C_API.h"
-#include "nfc/tagHandler.h"
+#include "link/LoggerLink.h"
+#include "model/LoggerStorageInfo.h"
 
 #include <QByteArray>
 #include <QMainWindow>
 
 #include <memory>
 
-class ModbusClientNfc;
+class LoggerSession;
 class QDragEnterEvent;
 class QDropEvent;
 class QHBoxLayout;
@@ -30,7 +31,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(QWidget *parent = nullptr,
+                        LoggerLink::Threading threading = LoggerLink::Threading::OwnThread);
     ~MainWindow() override;
 
     void SetConnected(bool connected, bool force);
@@ -41,23 +43,25 @@ public:
     // The one catalogue of the program, shared by every window.
     static QTranslator &Translator();
 
-    // The detector, for tests that hand it volumes or watch its state.
-    tagHandler *Detector() const { return detector.get(); }
+    // The detector, for tests that hand it volumes or watch its state (a window whose link runs on
+    // the caller's thread only).
+    tagHandler *Detector() const { return link->Worker()->Detector(); }
+    LoggerLink *Link() const { return link.get(); }
 
     // Shows a saved SETTINGS.BIN or ARCHIVE.BIN as if its USB logger were
     // attached, read-only, until it is closed or a logger arrives. A bad file
     // gets its reason in a message box and changes nothing; false then.
     bool OpenLoggerFile(const QString &path);
     void CloseLoggerFile();
-    QString OpenedFile() const { return Storage.FilePath; }
+    QString OpenedFile() const;
     VialtoWidgets *Workspace() const { return workspace; }
 
 public slots:
-    void tag_OnTagEvent(NTAG_I2C_API &api);
-    void tag_OnTagRemovedEvent(NTAG_I2C_API &api);
-    void tag_OnTagEvent(tagHandler::StorageInfoStruct &storageInfo);
-    void tag_OnTagRemovedEvent(tagHandler::StorageInfoStruct &storageInfo);
-    void OnReaderConnection(QString readerName);
+    void tag_OnTagEvent();
+    void tag_OnTagRemovedEvent();
+    void tag_OnTagEvent(const LoggerStorageInfo &storageInfo);
+    void tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo);
+    void OnReaderConnection(const QString &readerName);
     void OnVialtoStatePoll(bool force = false);
     void LanguageSelect_OnClick();
 
@@ -71,14 +75,18 @@ private:
     QString titlePrefix() const;
     QString storageTitle() const;
     void warnAccessRefused();
-    bool fileOpen() const { return !Storage.FilePath.isEmpty(); }
+    bool fileOpen() const;
+    void onReaderLost();
+    void setTagPresent(bool present);
 
-    tagHandler::StorageInfoStruct Storage;
     QByteArray SavedGeometry;
-    NTAG_I2C_API tag;
-    std::unique_ptr<tagHandler> detector;
-    std::unique_ptr<ModbusClientNfc> client;
-    std::unique_ptr<ModbusClient::TDevice> link;
+    // The session's connections go before the link's thread ends.
+    std::unique_ptr<LoggerLink> link;
+    std::unique_ptr<LoggerSession> session;
+    // What the detector last reported.
+    bool tagPresent = false;
+    QString readerName;
+    LoggerStorageInfo attachedVolume;
     QVBoxLayout *mainLayout;
     QWidget *centralWidget;
     QLabel *productLabel;

@@ -1,11 +1,12 @@
 #include "app/VialtoWidgets.h"
 
 #include "data/TGetDataWidgets.h"
-#include "modbus/ModbusClientNfc.h"
 #include "model/LoggerFile.h"
+#include "modbus/ModbusClientNfc.h"
 #include "model/ModelCodes.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
+#include "session/LoggerSession.h"
 #include "ui/Styles.h"
 
 #include <QEvent>
@@ -15,32 +16,28 @@
 #include <QVBoxLayout>
 
 using namespace VialtoDataStruct;
+using Port = ModbusClientNfc::NtagPassthroughModePort;
 
 namespace {
 // The state read found no reader: the main window takes the connection as lost.
-constexpr int readerNotFound = int(ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
+constexpr uint32_t readerNotFound = Port::ReaderNotFound;
 const QString connectHintStyle = QStringLiteral("color: rgb(66,130,175); font: 14pt;");
 } // namespace
 
-VialtoWidgets::VialtoWidgets(ModbusClientNfc *client, ModbusClient::TDevice *link, NTAG_I2C_API *tag,
-                             tagHandler::StorageInfoStruct *storage, TaskbarProgress *progress,
-                             QWidget *parent)
-    : QWidget(parent), storeModes{QString(), QString(), QString()}, taskbarProgress(progress),
-      storage(storage)
+VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, QWidget *parent)
+    : QWidget(parent), session(session), storeModes{QString(), QString(), QString()}, taskbarProgress(progress)
 {
-    statePanel = new VialtoState(client, link, tag, this);
+    statePanel = new VialtoState(session, this);
     statePanel->setObjectName("statePanel");
-    settings = new TSettings(client, link, &statePanel->State(), &downloadBusy, storage, &storeModes, this);
+    settings = new TSettings(session, &storeModes, this);
     settings->setObjectName("settings");
-    data = new TGetDataWidgets(client, link, &statePanel->State(), &downloadBusy, statePanel,
-                               settings->SettingsImage(), taskbarProgress, &storeModes, this);
+    data = new TGetDataWidgets(session, taskbarProgress, &storeModes, this);
     data->setObjectName("data");
     // Pages live outside the tab area until a logger gets its tabs.
     settings->hide();
     data->hide();
-    downloadBusy = false;
-    statePanel->settingsImage = settings->SettingsImage();
     buildLayout();
+    connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
 }
 
 void VialtoWidgets::buildLayout()
@@ -77,12 +74,7 @@ void VialtoWidgets::ResetWorkspace(bool sameLogger)
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
     if (!sameLogger)
         data->ResetDownloads();
-    statePanel->tagUid = 0;
-    statePanel->storedSerial = 0;
-    statePanel->storedFileTime = 0;
-    statePanel->storedSettingsOnly = false;
-    statePanel->sessions = 0;
-    statePanel->records = 0;
+    session->Forget(sameLogger);
 }
 
 void VialtoWidgets::Retranslate()
@@ -94,42 +86,44 @@ void VialtoWidgets::Retranslate()
     data->Retranslate();
 }
 
-bool VialtoWidgets::PollNfc(bool force)
+void VialtoWidgets::PollNfc(bool force)
 {
-    // A download or a settings operation owns the NFC link.
-    if (downloadBusy)
-        return true;
+    session->PollState(force);
+}
 
-    quint64 uid = 0;
-    bool serviceChanged = false;
-    const bool ok = statePanel->ReadStateNfc(uid, serviceChanged);
-    if (!ok && !force)
-        return statePanel->LastError() != readerNotFound;
-
-    const bool sameLogger = !serviceChanged && uid == statePanel->tagUid;
-    if (!sameLogger || force) {
+void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
+{
+    if (error != 0 && !force) {
+        if (error == readerNotFound)
+            emit ReaderLost();
+        return;
+    }
+    if (newLogger || force) {
         // The counts come with the state just read; a statistics download asks as many blocks as there are
         // sessions.
-        const quint32 sessions = statePanel->sessions;
-        const quint32 records = statePanel->records;
-        ResetWorkspace(sameLogger);
-        statePanel->sessions = sessions;
-        statePanel->records = records;
+        VialtoDataStruct::StateStruct &state = session->State();
+        const quint32 sessions = state.sessions;
+        const quint32 records = state.records;
+        const quint64 uid = session->TagUid();
+        ResetWorkspace(!newLogger);
+        state.sessions = sessions;
+        state.records = records;
+        session->KeepTagUid(uid);
         Retranslate();
-        statePanel->tagUid = uid;
         rebuildNfcTabs();
     }
     statePanel->Refresh();
-    return statePanel->LastError() != readerNotFound;
+    if (error == readerNotFound)
+        emit ReaderLost();
 }
 
 void VialtoWidgets::rebuildNfcTabs()
 {
-    const quint32 model = statePanel->model;
+    const quint32 model = session->State().model;
     if (model == ModelThermometer) {
         tabs->addTab(settings, tr("ТЕРМОМЕТР"));
     } else if (model == ModelNfc || model == ModelNfcAlarm || model == ModelNfcProfile) {
-        if (statePanel->status & StatusConfigured) {
+        if (session->State().status & StatusConfigured) {
             tabs->addTab(data, tr("ДАННЫЕ"));
             data->OnShow(true);
         }
@@ -137,10 +131,7 @@ void VialtoWidgets::rebuildNfcTabs()
     } else {
         return;
     }
-    if (settings->ReadFromNfc())
-        settings->ShowSettings();
-    else
-        settings->ShowReadError();
+    settings->ReadFromNfc();
     ScrollToFit();
 }
 
@@ -154,19 +145,11 @@ void VialtoWidgets::ScrollToFit()
 
 void VialtoWidgets::PollStorage(bool force)
 {
-    const bool sameVolume = storage->SerialNumber == statePanel->storedSerial &&
-                            storage->SettingsOnly == statePanel->storedSettingsOnly &&
-                            storage->FileTime == statePanel->storedFileTime;
-    // A file that fails to read leaves the stored fields as they were, so the next poll tries again.
-    if ((force || !sameVolume) &&
-        ReadLoggerFileAt(LoggerFilePath(*storage), *storage, settings->FactoryImage(),
-                         settings->SettingsImage(), data->ArchiveImage(), statePanel->State(),
-                         &savedDownload) == LoggerFileError::None) {
+    // A file that fails to read leaves the shown volume as it was, so the next poll tries again.
+    if ((force || !session->ShowsVolume()) && session->ReadLoggerFile() == LoggerFileError::None) {
         ResetWorkspace(false);
         Retranslate();
-        statePanel->storedSerial = storage->SerialNumber;
-        statePanel->storedSettingsOnly = storage->SettingsOnly;
-        statePanel->storedFileTime = storage->FileTime;
+        session->MarkVolumeShown();
         rebuildStorageTabs();
     }
     statePanel->Refresh();
@@ -174,17 +157,18 @@ void VialtoWidgets::PollStorage(bool force)
 
 void VialtoWidgets::rebuildStorageTabs()
 {
-    if (!IsModelIn(LoggerFile::FileModelOf(statePanel->model), UsbModelsMask))
+    VialtoDataStruct::StateStruct &state = session->State();
+    if (!IsModelIn(LoggerFile::FileModelOf(state.model), UsbModelsMask))
         return;
-    if (!storage->SettingsOnly) {
+    if (!session->Storage().SettingsOnly) {
         tabs->addTab(data, tr("ДАННЫЕ"));
         data->RefreshFromStruct();
-        FinishLoggerFileLoad(savedDownload, *data->ArchiveImage(), *data->StatisticsImage(),
-                             statePanel->State());
+        FinishLoggerFileLoad(session->SavedDownload(), session->Image(LoggerSession::Archive),
+                             session->Image(LoggerSession::Statistics), state);
         data->OnShow(false);
     } else {
-        statePanel->sessions = 0;
-        statePanel->records = 0;
+        state.sessions = 0;
+        state.records = 0;
     }
     tabs->addTab(settings, tr("НАСТРОЙКИ"));
     settings->ShowSettings();

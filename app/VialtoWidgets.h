@@ -3,18 +3,16 @@
 // The main window's working area: the status panel above a tab area whose
 // tabs fit the connected logger ("ДАННЫЕ" and "НАСТРОЙКИ", or "ТЕРМОМЕТР").
 // Creates and wires the status panel, the settings editor and the data
-// workspace, and rebuilds the tabs only when another logger (or a changed
-// volume) is found, so that the regular polls leave an open tab alone.
-
-#include "modbus/ModbusClient.h"
-#include "model/LoggerFile.h"
-#include "nfc/tagHandler.h"
+// workspace over the logger session, and rebuilds the tabs only when another
+// logger (or a changed volume) is found, so that the regular polls leave an
+// open tab alone.
 
 #include <QStringList>
 #include <QWidget>
 
-class ModbusClientNfc;
-class NTAG_I2C_API;
+#include <cstdint>
+
+class LoggerSession;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
@@ -28,13 +26,11 @@ class VialtoWidgets : public QWidget
 {
     Q_OBJECT
 public:
-    VialtoWidgets(ModbusClientNfc *client, ModbusClient::TDevice *link, NTAG_I2C_API *tag,
-                  tagHandler::StorageInfoStruct *storage, TaskbarProgress *progress,
-                  QWidget *parent = nullptr);
+    VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, QWidget *parent = nullptr);
 
-    // Refresh from an NFC logger; false only when the state read found no reader (code 33).
-    bool PollNfc(bool force);
-    // Refresh from the USB logger volume described by the storage record.
+    // Asks the session for the NFC logger's state; the answer refreshes the workspace.
+    void PollNfc(bool force);
+    // Refresh from the USB logger volume or file the session's storage record names.
     void PollStorage(bool force);
     void Retranslate();
     // Empties the tabs and the images, so that the next poll reads its logger from nothing.
@@ -43,12 +39,17 @@ public:
     VialtoState *StatePanel() const { return statePanel; }
     TSettings *Settings() const { return settings; }
     TGetDataWidgets *Data() const { return data; }
-    bool *DownloadBusy() { return &downloadBusy; }
+    LoggerSession *Session() const { return session; }
+
+signals:
+    // A state read found no reader (the detector lost it): the connection is gone.
+    void ReaderLost();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void OnStateRead(uint32_t error, bool newLogger, bool force);
     // sameLogger keeps the downloaded images.
     void ResetWorkspace(bool sameLogger);
     void buildLayout();
@@ -56,6 +57,7 @@ private:
     void rebuildStorageTabs();
     void ScrollToFit();
 
+    LoggerSession *session;
     QStringList storeModes;
     QVBoxLayout *layout;
     QTabWidget *tabs;
@@ -65,9 +67,5 @@ private:
     TGetDataWidgets *data;
     QLabel *connectHint;
     QLabel *loadingLabel;
-    bool downloadBusy = false;
-    tagHandler::StorageInfoStruct *storage;
-    // What a saved NFC download adds to the file last read; absent for a logger's own file.
-    SavedNfcDownload savedDownload;
     QScrollArea *scroll;
 };

@@ -2,11 +2,8 @@
 
 #include "ui/Dialogs.h"
 
-#include "base/LogCategories.h"
-#include "base/Sleeper.h"
 #include "data/QRoundProgressBar.h"
 #include "data/TDataViewWidget.h"
-#include "modbus/ModbusClientNfc.h"
 #include "ui/PlatformWindow.h"
 #include "ui/Styles.h"
 
@@ -14,16 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-
-using namespace VialtoDataStruct;
-
-namespace {
-constexpr int StepIntervalMs = 1;
-// The logger needs a moment after a failed step before it is asked again.
-constexpr int RetryPauseMs = 500;
-} // namespace
 
 QRoundProgressBar *MakeProgressRing(QWidget *parent)
 {
@@ -45,15 +33,10 @@ QRoundProgressBar *MakeProgressRing(QWidget *parent)
     return ring;
 }
 
-TGetArc::TGetArc(ModbusClientNfc *client, ModbusClient::TDevice *device, StateStruct *state, bool *busy,
-                 TaskbarProgress *taskbarProgress, TDataViewWidget *view, quint8 functionCode,
-                 QWidget *parent)
-    : QWidget(parent), client(client), device(device), downloadButton(new QPushButton(this)),
-      timer(new QTimer(this)), ring(MakeProgressRing(this)), taskbarProgress(taskbarProgress),
-      request(device, nullptr, 0, functionCode, 0, 0, 1, nullptr, nullptr, ArcQuarterSize, this,
-              SLOT(GetArcHandler(uint32_t &, QByteArray &))),
-      model(&state->model), hintLabel(new QLabel(this)), busy(busy), state(state), view(view),
-      functionCode(functionCode)
+TGetArc::TGetArc(LoggerSession *session, LoggerSession::Download which, TaskbarProgress *taskbarProgress,
+                 TDataViewWidget *view, QWidget *parent)
+    : QWidget(parent), session(session), which(which), downloadButton(new QPushButton(this)),
+      ring(MakeProgressRing(this)), taskbarProgress(taskbarProgress), hintLabel(new QLabel(this)), view(view)
 {
     downloadButton->setObjectName("downloadButton");
     downloadButton->setStyleSheet(ButtonStyle12);
@@ -71,7 +54,11 @@ TGetArc::TGetArc(ModbusClientNfc *client, ModbusClient::TDevice *device, StateSt
     layout->addWidget(downloadButton, 0, Qt::AlignBottom | Qt::AlignHCenter);
 
     connect(downloadButton, &QPushButton::clicked, this, &TGetArc::OnGetArcButtonClicked);
-    connect(timer, &QTimer::timeout, this, &TGetArc::GetArcTimerEvent);
+    connect(session, &LoggerSession::DownloadProgress, this, [this](double percent) {
+        if (IsRunning())
+            showProgress(percent);
+    });
+    connect(session, &LoggerSession::DownloadEnded, this, &TGetArc::onEnded);
     view->Clear();
     ring->hide();
     hintLabel->hide();
@@ -80,22 +67,14 @@ TGetArc::TGetArc(ModbusClientNfc *client, ModbusClient::TDevice *device, StateSt
 
 TGetArc::~TGetArc() = default;
 
-quint32 TGetArc::TotalQuarters() const
-{
-    if (functionCode == ArchiveFunction)
-        return ArcQuartersPerBlock * state->archiveBlocks;
-    return ArcQuartersPerBlock * state->sessions + ArcQuartersPerBlock;
-}
-
-quint32 TGetArc::EndQuarter() const
-{
-    return functionCode == ArchiveFunction ? RegisterMap::ArchiveQuarterEnd
-                                           : RegisterMap::StatisticsQuarterEnd;
-}
-
 bool TGetArc::IsRunning() const
 {
-    return timer->isActive();
+    return session->Downloading(which);
+}
+
+quint32 TGetArc::Quarter() const
+{
+    return session->DownloadQuarter(which);
 }
 
 bool TGetArc::RefreshView(bool nfc_storage)
@@ -110,8 +89,9 @@ bool TGetArc::RefreshView(bool nfc_storage)
         return false;
     }
     bool shown = false;
-    if (count > 0) {
-        shown = view->ShowArchive(*this, *model, state->sessions);
+    const VialtoDataStruct::ArcStruct &image = session->Image(which);
+    if (image.count > 0) {
+        shown = view->ShowArchive(session->Image(which), session->State().model, session->State().sessions);
         view->show();
         hintLabel->hide();
         taskbarProgress->hide();
@@ -121,16 +101,13 @@ bool TGetArc::RefreshView(bool nfc_storage)
         hintLabel->show();
     }
     ring->hide();
-    const bool interrupted = quarter > 0 && quarter < TotalQuarters();
-    downloadButton->setText(interrupted ? tr("ПРОДОЛЖИТЬ ЗАГРУЗКУ") : tr("ЗАГРУЗКА ДАННЫХ"));
+    downloadButton->setText(session->DownloadInterrupted(which) ? tr("ПРОДОЛЖИТЬ ЗАГРУЗКУ")
+                                                                : tr("ЗАГРУЗКА ДАННЫХ"));
     return shown;
 }
 
 void TGetArc::Reset()
 {
-    quarter = 0;
-    count = 0;
-    partSession = 0;
     view->Clear();
     downloadButton->hide();
 }
@@ -143,148 +120,57 @@ void TGetArc::warnBusy()
 void TGetArc::OnGetArcButtonClicked()
 {
     if (IsRunning()) {
-        stop();
+        session->InterruptDownload();
         return;
     }
-    if (*busy) {
+    if (session->Busy()) {
         warnBusy();
         return;
     }
-    if (quarter == 0) {
-        count = 0;
+    if (!session->DownloadInterrupted(which)) {
         view->Clear();
         downloadButton->hide();
     }
-    start();
+    start(session->StartDownload(which));
 }
 
-bool TGetArc::DownloadSessionPart(quint32 firstQuarter, quint32 lastQuarter, quint32 session)
+bool TGetArc::DownloadSessionPart(quint32 firstQuarter, quint32 lastQuarter, quint32 part)
 {
-    if (*busy || IsRunning()) {
+    if (session->Busy()) {
         warnBusy();
         return false;
     }
-    count = 0;
     view->Clear();
     downloadButton->hide();
-    quarter = firstQuarter;
-    partStart = firstQuarter;
-    partEnd = lastQuarter;
-    partSession = session;
-    start();
+    start(session->StartSessionPart(firstQuarter, lastQuarter, part));
     return true;
 }
 
-void TGetArc::start()
+void TGetArc::start(bool started)
 {
-    timer->start(StepIntervalMs);
-    *busy = true;
+    if (!started)
+        return;
+    showProgress(session->DownloadPercent());
     emit GlobalRefresh(true);
 }
 
-void TGetArc::stop()
+void TGetArc::onEnded(LoggerSession::Download ended, DownloadEnd::Reason reason)
 {
-    timer->stop();
-    client->Port().close();
-    *busy = false;
+    if (ended != which)
+        return;
     emit GlobalRefresh(true);
-}
-
-void TGetArc::finish()
-{
-    partSession = 0;
-    // Cleared before the refresh, so that the button offers a fresh download.
-    quarter = 0;
-    stop();
-    Dialogs::Information(this, tr("Данные получены"));
-}
-
-void TGetArc::GetArcTimerEvent()
-{
-    request.StartRegister = quint16(quarter);
-    device->ResponseDelay = RegisterMap::DefaultResponseDelayMs;
-    const uint32_t code = client->Transaction(&request);
-    const quint32 block = quarter / ArcQuartersPerBlock;
-    const quint32 part = quarter % ArcQuartersPerBlock;
-    if (code == ModbusClient::Success) {
-        qCDebug(lcDownload).noquote() << QStringLiteral("%1/%2").arg(block).arg(part);
-    } else {
-        qCDebug(lcDownload).noquote()
-            << QStringLiteral("%1/%2: ").arg(block).arg(part) + ModbusClient::ErrorText(code);
-        if (code == ModbusClient::SlaveDeviceBusy) {
-            stop();
-            Dialogs::Information(this, tr("Прибор занят. Отключите USB-интерфейс и подключите заново NFC."));
-            showProgress();
-            return;
-        }
-        if (code == ModbusClient::IllegalDataAddress) {
-            // Nothing at this address: go on with the next block, whichever quarter of this one failed.
-            quarter |= ArcQuartersPerBlock - 1;
-        } else if (code != ModbusClient::WrongBlock) {
-            // Every other failure asks the same quarter again, until the user interrupts. A tag
-            // that left the field keeps failing on its old connection: the next attempt connects anew.
-            if (ModbusClientNfc::NtagPassthroughModePort::IsPortError(code))
-                client->Port().close();
-            Sleeper::Sleep(RetryPauseMs);
-            showProgress();
-            return;
-        }
-    }
-    advance();
-    showProgress();
-}
-
-void TGetArc::advance()
-{
-    if (partSession != 0 && count > 0 && lastSession != partSession) {
-        // The block just completed belongs to the next session.
-        --count;
-        finish();
-        return;
-    }
-    if (count >= ArcBlocksMax) {
-        finish();
-        return;
-    }
-    const quint32 end = EndQuarter();
-    const quint32 lastBlockStart = end - ArcQuartersPerBlock;
-    ++quarter;
-    if (quarter >= end) {
-        finish();
-    } else if (quarter >= TotalQuarters() && quarter < lastBlockStart) {
-        // The written range is done; a recording logger keeps its newest block at the end of the range.
-        if ((state->status & StatusModeMask) == StatusModeRecording)
-            quarter = lastBlockStart;
-        else
-            finish();
+    if (reason == DownloadEnd::Finished) {
+        Dialogs::Information(this, tr("Данные получены"));
+    } else if (reason == DownloadEnd::Busy) {
+        Dialogs::Information(this, tr("Прибор занят. Отключите USB-интерфейс и подключите заново NFC."));
+        showProgress(session->DownloadPercent());
     }
 }
 
-void TGetArc::showProgress()
+void TGetArc::showProgress(double percent)
 {
-    double value = ring->maximum();
-    if (partSession != 0) {
-        // Blocks counted inclusively: a one-block session spans four quarters.
-        const quint32 span = partEnd - partStart + ArcQuartersPerBlock;
-        value = (double(quarter) - partStart) * 100.0 / span;
-    } else if (TotalQuarters() > 0) {
-        value = double(quarter) * 100.0 / TotalQuarters();
-    }
-    ring->setValue(value);
+    ring->setValue(percent);
     taskbarProgress->setValue(int(ring->value()));
-}
-
-void TGetArc::GetArcHandler(uint32_t &error_code, QByteArray &data)
-{
-    error_code = ModbusClient::Success;
-    if (!StoreQuarter(*this, quarter, data))
-        return;
-    qCDebug(lcDownload).noquote() << quarter % ArcQuartersPerBlock << data.left(ArcQuarterSize).toHex(' ');
-    if (quarter % ArcQuartersPerBlock != ArcQuartersPerBlock - 1)
-        return;
-    // A block that fails its CRC is dropped: the next block takes its slot.
-    if (CheckBlock(*this, *model, count, lastSession))
-        ++count;
 }
 
 void TGetArc::WriteTextReport(QTextStream &stream)
@@ -296,5 +182,5 @@ void TGetArc::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && !isEnabled() && IsRunning())
-        OnGetArcButtonClicked();
+        session->InterruptDownload();
 }

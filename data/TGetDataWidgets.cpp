@@ -12,6 +12,7 @@
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
+#include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
 #include "ui/PlatformWindow.h"
 #include "ui/Styles.h"
@@ -61,24 +62,19 @@ QDoubleSpinBox *MakeThreshold(QWidget *parent)
 }
 } // namespace
 
-TGetDataWidgets::TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice *device, StateStruct *state,
-                                 bool *downloadBusy, VialtoState *,
-                                 const SettingsStruct::TSettings *settingsImage,
-                                 TaskbarProgress *taskbarProgress, const QStringList *storeModes,
-                                 QWidget *parent)
-    : QWidget(parent), taskbarProgress(taskbarProgress), state(state), downloadBusy(downloadBusy),
-      settingsImage(settingsImage), storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
+TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskbarProgress,
+                                 const QStringList *storeModes, QWidget *parent)
+    : QWidget(parent), taskbarProgress(taskbarProgress), loggerSession(session), state(&session->State()),
+      settingsImage(&session->Settings()), storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName("dataTabs");
     tabs->setStyleSheet(TabBarStyle.arg(14).arg(160).arg(20).arg(10));
     statisticsTree = new TStatViewTree;
-    statisticsDownload = new TGetArc(client, device, state, downloadBusy, taskbarProgress, statisticsTree,
-                                     TGetArc::StatisticsFunction, tabs);
+    statisticsDownload = new TGetArc(session, LoggerSession::Statistics, taskbarProgress, statisticsTree, tabs);
     statisticsDownload->setObjectName("statisticsDownload");
     archiveView = new ArcView;
-    archiveDownload = new TGetArc(client, device, state, downloadBusy, taskbarProgress, archiveView,
-                                  TGetArc::ArchiveFunction, tabs);
+    archiveDownload = new TGetArc(session, LoggerSession::Archive, taskbarProgress, archiveView, tabs);
     archiveDownload->setObjectName("archiveDownload");
     tabs->addTab(statisticsDownload, QString());
     tabs->addTab(archiveDownload, QString());
@@ -211,12 +207,12 @@ void TGetDataWidgets::connectRadios()
 
 ArcStruct *TGetDataWidgets::ArchiveImage()
 {
-    return archiveDownload;
+    return &loggerSession->Image(LoggerSession::Archive);
 }
 
 ArcStruct *TGetDataWidgets::StatisticsImage()
 {
-    return statisticsDownload;
+    return &loggerSession->Image(LoggerSession::Statistics);
 }
 
 void TGetDataWidgets::Retranslate()
@@ -254,7 +250,7 @@ void TGetDataWidgets::clearReportRows()
 
 void TGetDataWidgets::RefreshFromStruct()
 {
-    CheckLoadedArchive(*archiveDownload, state->model, *state);
+    CheckLoadedArchive(*ArchiveImage(), state->model, *state);
 }
 
 void TGetDataWidgets::OnShow(bool nfc_storage)
@@ -288,8 +284,9 @@ void TGetDataWidgets::OnShow(bool nfc_storage)
 bool TGetDataWidgets::canSaveData() const
 {
     // A file or a volume is saved already; a download still running is not whole.
-    return nfcStorage && !*downloadBusy && IsModelIn(state->model, NfcArchiveModelsMask) &&
-           (UsedSlots(*archiveDownload) > 0 || UsedSlots(*statisticsDownload) > 0);
+    return nfcStorage && !loggerSession->Busy() && IsModelIn(state->model, NfcArchiveModelsMask) &&
+           (UsedSlots(loggerSession->Image(LoggerSession::Archive)) > 0 ||
+            UsedSlots(loggerSession->Image(LoggerSession::Statistics)) > 0);
 }
 
 void TGetDataWidgets::rebuildSessionList()
@@ -508,12 +505,12 @@ void TGetDataWidgets::ApplyFilter()
 void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session,
                                               uint32_t model)
 {
-    const ArcBlock *block = FindSessionBlock(*statisticsDownload, session);
+    const ArcBlock *block = FindSessionBlock(*StatisticsImage(), session);
     if (!block) {
         button->setEnabled(false);
         return;
     }
-    *FindSessionButton(*statisticsDownload, session) = button;
+    *FindSessionButton(*StatisticsImage(), session) = button;
     // Only an NFC logger can send a part; a volume has all of it already.
     if (!nfcStorage || !IsModelIn(model, NfcArchiveModelsMask)) {
         button->hide();
@@ -584,7 +581,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
 void TGetDataWidgets::OnSaveDataButtonClicked()
 {
     const QByteArray bytes =
-        EncodeSavedNfcDownload(*settingsImage, *state, *archiveDownload, *statisticsDownload);
+        EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage());
     const QString name = DescribeDevice(*state, 0).serialText + '_' +
                          DeviceTimeToDateTime(state->time).toString("ddMMyyyy_hhmmss") + '_' +
                          QLatin1String(LoggerFile::ArchiveFileName);

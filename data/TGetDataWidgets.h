@@ -8,7 +8,6 @@
 // builds the report's value list and note from those choices.
 
 #include "data/ReportContent.h"
-#include "modbus/ModbusClient.h"
 #include "model/ArcStruct.h"
 #include "model/VialtoDataStruct.h"
 
@@ -19,7 +18,7 @@
 
 class ArcView;
 class QButtonGroup;
-class ModbusClientNfc;
+class LoggerSession;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -33,7 +32,6 @@ class TGetArc;
 class TMakePdf;
 class TStatViewTree;
 class TaskbarProgress;
-class VialtoState;
 
 class TGetDataWidgets : public QWidget
 {
@@ -48,10 +46,7 @@ public:
         ModeChart = 3
     };
 
-    TGetDataWidgets(ModbusClientNfc *client, ModbusClient::TDevice *device,
-                    VialtoDataStruct::StateStruct *state, bool *downloadBusy, VialtoState *statePanel,
-                    const VialtoDataStruct::SettingsStruct::TSettings *settingsImage,
-                    TaskbarProgress *taskbarProgress, const QStringList *storeModes,
+    TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskbarProgress, const QStringList *storeModes,
                     QWidget *parent = nullptr);
     ~TGetDataWidgets() override;
 
@@ -122,8 +117,8 @@ private:
     QPushButton *reportButton;
     QPushButton *saveDataButton;
 
+    LoggerSession *loggerSession;
     VialtoDataStruct::StateStruct *state;
-    const bool *downloadBusy;
     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
     const QStringList *storeModes;
     std::unique_ptr<TMakePdf> pdf;

@@ -23,7 +23,6 @@ class ReplayClient : public ModbusClient
 public:
     ReplayClient(const uint8_t *data, size_t size) : data(data), size(size) {}
 
-public slots:
     // As the archive download does with a vendor answer: one quarter block.
     void OnExtension(uint32_t &error, QByteArray &answer)
     {
@@ -34,7 +33,7 @@ public:
     std::unique_ptr<VialtoDataStruct::ArcStruct> archive = std::make_unique<VialtoDataStruct::ArcStruct>();
 
 protected:
-    void Exchange() override
+    uint32_t Exchange() override
     {
         QBuffer request;
         request.open(QIODevice::WriteOnly);
@@ -48,7 +47,7 @@ protected:
             device.open(QIODevice::ReadOnly);
             result = ReceiveReply(&device);
         }
-        Finish(result, CurrentRequest);
+        return result;
     }
 
 private:
@@ -87,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool vendor = c.function >= RegisterMap::ReadArchiveQuarter;
     QVector<quint32> words(vendor ? 0 : c.area.count / 2);
     ModbusClient::TRequest request(&device, vendor ? nullptr : words.data(), vendor ? 0 : c.area.count * 2,
-                                   c.function, c.area.start, c.area.perExchange, c.area.attempts, nullptr,
-                                   nullptr, RegisterMap::PacketSize, vendor ? &client : nullptr,
-                                   vendor ? SLOT(OnExtension(uint32_t &, QByteArray &)) : nullptr);
+                                   c.function, c.area.start, c.area.perExchange, c.area.attempts,
+                                   RegisterMap::PacketSize);
+    if (vendor)
+        request.ProtocolExtentension = [&client](uint32_t &error, QByteArray &answer) {
+            client.OnExtension(error, answer);
+        };
     // A vendor download asks block after block, as the download does.
     for (int i = 0; i < (vendor ? 8 : 1); ++i)
         client.Transaction(&request);

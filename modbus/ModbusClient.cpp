@@ -104,17 +104,14 @@ void BytesToWords(const QByteArray &bytes, void *data, int firstByte)
 } // namespace
 
 ModbusClient::TRequest::TRequest(TDevice *device, void *data, int length, quint8 function,
-                                 quint16 startRegister, quint16 chunkRegisters, int retries,
-                                 QObject *callbackReceiver, const char *callbackSlot, quint8 packetSize,
-                                 QObject *extensionReceiver, const char *extensionSlot)
+                                 quint16 startRegister, quint16 chunkRegisters, int retries, quint8 packetSize)
     : Device(device), Data(data), Length(length == 0 ? packetSize : length), Function(function),
       StartRegister(startRegister), ChunkBytes(chunkRegisters == 0 ? Length : 2 * chunkRegisters),
-      Retries(retries), CallbackReceiver(callbackReceiver), CallbackSlot(callbackSlot),
-      PacketSize(packetSize), ExtensionReceiver(extensionReceiver), ExtensionSlot(extensionSlot)
+      Retries(retries), PacketSize(packetSize)
 {
 }
 
-ModbusClient::ModbusClient(QObject *parent) : QTimer(parent) {}
+ModbusClient::ModbusClient(QObject *parent) : QObject(parent) {}
 
 QString ModbusClient::ErrorText(uint32_t code)
 {
@@ -123,30 +120,23 @@ QString ModbusClient::ErrorText(uint32_t code)
     return tr("Ошибка");
 }
 
-void ModbusClient::AcquireMutex()
-{
-    while (!Mutex.tryLock())
-        QCoreApplication::processEvents();
-}
-
 uint32_t ModbusClient::Transaction(TRequest *request)
 {
-    AcquireMutex();
     CurrentRequest = request;
     request->Offset = 0;
     // A request shorter than one chunk is one short chunk.
     request->CurrentChunk = qMin(request->ChunkBytes, request->Length);
-    if (request->HasCallback() && request->Offset < request->Length)
-        connect(this, SIGNAL(Callback(uint32_t, ModbusClient::TRequest *)), request->CallbackReceiver,
-                request->CallbackSlot, Qt::UniqueConnection);
 
     uint32_t error = Success;
     int attempts = 0;
+    bool heard = false;
     while (request->Offset < request->Length) {
-        Exchange();
-        AcquireMutex(); // the transport released it in Finish
-        CurrentRequest = request;
-        error = request->ExchangeResult;
+        error = Exchange();
+        LastError = error;
+        if (request->Callback && !heard) {
+            heard = true;
+            request->Callback(error, request);
+        }
         if (error != Success) {
             if (++attempts >= request->Retries)
                 break;
@@ -161,7 +151,6 @@ uint32_t ModbusClient::Transaction(TRequest *request)
             request->CurrentChunk = request->Length - request->Offset;
     }
     LastError = error;
-    Mutex.unlock();
     return error;
 }
 
@@ -271,14 +260,9 @@ uint32_t ModbusClient::ParseReply(TRequest *request, const QByteArray &frame, QB
     if (result == Success && IsRegisterRead(request->Function) && request->Data &&
         request->ReadBuffer.size() != request->CurrentChunk)
         result = InvalidResponseContent;
-    if (result == ReceiveFrameError && request->HasExtension()) {
-        // Vendor functions answer with raw bytes; their user decides what they mean.
-        const QMetaObject::Connection connection =
-            connect(this, SIGNAL(ProtocolExtentension(uint32_t &, QByteArray &)), request->ExtensionReceiver,
-                    request->ExtensionSlot, Qt::DirectConnection);
-        emit ProtocolExtentension(result, block);
-        disconnect(connection);
-    }
+    // Vendor functions answer with raw bytes; their user decides what they mean.
+    if (result == ReceiveFrameError && request->ProtocolExtentension)
+        request->ProtocolExtentension(result, block);
     return result;
 }
 
@@ -315,17 +299,4 @@ uint32_t ModbusClient::ReceiveReply(QIODevice *device)
     if (result == Success)
         StoreReply(request);
     return result;
-}
-
-void ModbusClient::Finish(uint32_t error, TRequest *request)
-{
-    request->ExchangeResult = error;
-    LastError = error;
-    if (request->HasCallback()) {
-        emit Callback(error, request);
-        // The receiver hears only the first completed exchange of a transaction.
-        disconnect(this, SIGNAL(Callback(uint32_t, ModbusClient::TRequest *)), request->CallbackReceiver,
-                   request->CallbackSlot);
-    }
-    Mutex.unlock();
 }

@@ -6,23 +6,20 @@
 // 32-bit words and the frames. The transport (a subclass) supplies the
 // exchange itself through Exchange(). The main window owns the one client.
 //
-// Everything runs on the GUI thread. The mutex is a busy-wait guard, not a
-// cross-thread lock: a transaction that cannot take it keeps processing
-// events, so a second transaction started from an event handler waits until
-// the running exchange has finished. A Callback slot must not start a
-// transaction itself: the mutex is still held while Callback is emitted.
+// A client belongs to one thread (the link thread in the program) and runs one
+// transaction at a time; an exchange is synchronous.
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
+#include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 
-class ModbusClient : public QTimer
+class ModbusClient : public QObject
 {
     Q_OBJECT
 public:
@@ -37,18 +34,16 @@ public:
     class TRequest
     {
     public:
+        // Heard once per transaction, after its first completed exchange.
+        using CallbackFunction = std::function<void(uint32_t error_code, TRequest *request)>;
+        // Offered a reply that is not a Modbus frame; sets error_code to what it means.
+        using ExtensionFunction = std::function<void(uint32_t &error_code, QByteArray &data)>;
+
         // length: bytes in total, a multiple of 4; 0 means one packet (length = packetSize).
         // chunkRegisters: registers per exchange; 0 means the whole length in one exchange.
-        // The slots are in Qt's string form (SLOT(...)); a slot connected to ProtocolExtentension
-        // must take (uint32_t &, QByteArray &).
         TRequest(TDevice *device, void *data, int length, quint8 function, quint16 startRegister,
-                 quint16 chunkRegisters, int retries, QObject *callbackReceiver = nullptr,
-                 const char *callbackSlot = nullptr, quint8 packetSize = 64,
-                 QObject *extensionReceiver = nullptr, const char *extensionSlot = nullptr);
+                 quint16 chunkRegisters, int retries, quint8 packetSize = 64);
         virtual ~TRequest() = default;
-
-        bool HasCallback() const { return CallbackReceiver && CallbackSlot; }
-        bool HasExtension() const { return ExtensionReceiver && ExtensionSlot; }
 
         TDevice *Device;
         void *Data; // the caller's array of 32-bit words, Length / 4 of them; may be null
@@ -57,22 +52,15 @@ public:
         quint16 StartRegister;
         int ChunkBytes;
         int Retries; // attempts per chunk
-        QObject *CallbackReceiver;
-        const char *CallbackSlot;
         quint8 PacketSize;
-        QObject *ExtensionReceiver;
-        const char *ExtensionSlot;
+        CallbackFunction Callback;
+        ExtensionFunction ProtocolExtentension;
 
         QByteArray WriteBuffer; // register bytes of the current chunk, for write functions
         QByteArray ReadBuffer;  // register bytes of the current reply
         int Offset = 0;         // bytes of Data already done
         int CurrentChunk = 0;   // bytes in the current chunk
 
-    private:
-        friend class ModbusClient;
-        // What Finish reported for this request's last exchange. Kept per request because
-        // another transaction may run its exchanges between two chunks of this one.
-        uint32_t ExchangeResult = 0;
     };
 
     // Result codes produced by the core itself (see ErrorText for the whole table).
@@ -104,32 +92,20 @@ public:
     static uint32_t ParseFrame(const QByteArray &frame, quint8 address, quint8 function,
                                QByteArray &registers);
 
-signals:
-    // Heard once per transaction, after its first completed exchange.
-    void Callback(uint32_t error_code, ModbusClient::TRequest *prequest);
-    // Offers a reply that is not a Modbus frame to its user, who sets error_code.
-    void ProtocolExtentension(uint32_t &error_code, QByteArray &data);
-
 protected:
     // The transport hook: one send and one receive of the current chunk of
-    // CurrentRequest, ending on every path with Finish(error, CurrentRequest).
-    // Finish may also come later, from an event handler.
-    virtual void Exchange() = 0;
+    // CurrentRequest; returns a table code.
+    virtual uint32_t Exchange() = 0;
 
     // Frames the current chunk and writes it to `device`; 0, or 25 on a short write.
     uint32_t SendRequest(QIODevice *device);
     // Reads and checks the reply on `device`, stores its registers in Data; returns a table code.
     uint32_t ReceiveReply(QIODevice *device);
-    // Ends an exchange: emits Callback to the request's receiver (first exchange only) and
-    // releases the mutex.
-    void Finish(uint32_t error, TRequest *request);
 
     uint32_t LastError = 0;
     TRequest *CurrentRequest = nullptr; // stays set after the transaction
-    QMutex Mutex;                       // held while an exchange is in progress
 
 private:
-    void AcquireMutex();
     QByteArray BuildFrame(TRequest *request) const;
     uint32_t ParseReply(TRequest *request, const QByteArray &frame, QByteArray &block);
     void StoreReply(TRequest *request);

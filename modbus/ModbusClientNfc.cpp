@@ -108,20 +108,17 @@ qint64 ModbusClientNfc::NtagPassthroughModePort::writeData(const char *data, qin
 
 ModbusClientNfc::ModbusClientNfc(NTAG_I2C_API *tag, QObject *parent) : ModbusClient(parent), port(tag) {}
 
-void ModbusClientNfc::Exchange()
+uint32_t ModbusClientNfc::Exchange()
 {
     TRequest *request = CurrentRequest;
     port.SetResponseDelay(request->Device->ResponseDelay);
-    if (!port.open(QIODevice::ReadWrite)) {
-        Finish(port.Error(), request);
-        return;
-    }
+    if (!port.open(QIODevice::ReadWrite))
+        return port.Error();
     const uint32_t sent = SendRequest(&port);
     if (sent != Success) {
         // The core's own code stands when the port itself did not fail.
-        Finish(port.Error() != 0 ? port.Error() : sent, request);
-        return;
+        return port.Error() != 0 ? port.Error() : sent;
     }
     Sleeper::Sleep(AfterSendMs);
-    Finish(ReceiveReply(&port), request);
+    return ReceiveReply(&port);
 }

@@ -76,7 +76,7 @@ public:
     NtagPassthroughModePort &Port() { return port; }
 
 protected:
-    void Exchange() override;
+    uint32_t Exchange() override;
 
 private:
     NtagPassthroughModePort port;

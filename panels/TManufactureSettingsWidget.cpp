@@ -1,8 +1,7 @@
 #include "panels/TManufactureSettingsWidget.h"
 
-#include "modbus/ModbusClientNfc.h"
-#include "model/RegisterMap.h"
 #include "panels/SettingsFile.h"
+#include "session/LoggerSession.h"
 #include "ui/Styles.h"
 
 #include <QDoubleSpinBox>
@@ -28,17 +27,9 @@ QDoubleSpinBox *CalibrationSpin(QWidget *parent, const char *name)
 }
 } // namespace
 
-TManufactureSettingsWidget::TManufactureSettingsWidget(ModbusClientNfc *client, ModbusClient::TDevice *device,
-                                                       uint32_t *lastError,
-                                                       const VialtoDataStruct::StateStruct *state,
-                                                       QWidget *parent)
-    : QWidget(parent), TManufactureSettings{}, client(client), lastError(lastError), state(state)
+TManufactureSettingsWidget::TManufactureSettingsWidget(const LoggerSession *session, QWidget *parent)
+    : QWidget(parent), session(session)
 {
-    const RegisterMap::Area &area = RegisterMap::Factory;
-    factoryRequest = std::make_unique<ModbusClient::TRequest>(
-        device, static_cast<TManufactureSettings *>(this), int(sizeof(TManufactureSettings)),
-        RegisterMap::ReadHoldingRegisters, area.start, area.perExchange, area.attempts);
-
     serialSpin = new QSpinBox(this);
     serialSpin->setObjectName("serialSpin");
     serialSpin->setRange(1, maxSerial);
@@ -73,56 +64,35 @@ void TManufactureSettingsWidget::Retranslate()
 
 bool TManufactureSettingsWidget::SerialEditable() const
 {
-    return state->serial == 0;
+    return session->State().serial == 0;
 }
 
 void TManufactureSettingsWidget::ShowFactory()
 {
-    serialSpin->setValue(serial);
-    p0MeasuredSpin->setValue(p0Measured);
-    p0TrueSpin->setValue(p0True);
-    p1MeasuredSpin->setValue(p1Measured);
-    p1TrueSpin->setValue(p1True);
+    const TManufactureSettings &image = session->Factory();
+    serialSpin->setValue(image.serial);
+    p0MeasuredSpin->setValue(image.p0Measured);
+    p0TrueSpin->setValue(image.p0True);
+    p1MeasuredSpin->setValue(image.p1Measured);
+    p1TrueSpin->setValue(image.p1True);
     labels[0]->setVisible(SerialEditable());
     serialSpin->setVisible(SerialEditable());
 }
 
-void TManufactureSettingsWidget::ApplyFactory()
+TManufactureSettings TManufactureSettingsWidget::Edited() const
 {
+    TManufactureSettings image = session->Factory();
     // A serial number is assigned once: a hidden row never overwrites the logger's.
     if (SerialEditable())
-        serial = serialSpin->value();
-    p0Measured = float(p0MeasuredSpin->value());
-    p0True = float(p0TrueSpin->value());
-    p1Measured = float(p1MeasuredSpin->value());
-    p1True = float(p1TrueSpin->value());
+        image.serial = serialSpin->value();
+    image.p0Measured = float(p0MeasuredSpin->value());
+    image.p0True = float(p0TrueSpin->value());
+    image.p1Measured = float(p1MeasuredSpin->value());
+    image.p1True = float(p1TrueSpin->value());
+    return image;
 }
 
-void TManufactureSettingsWidget::Transfer(quint8 function)
+SettingsFile::Entries TManufactureSettingsWidget::StorageEntries() const
 {
-    auto &port = client->Port();
-    if (!port.open(QIODevice::ReadWrite)) {
-        *lastError = port.Error();
-        return;
-    }
-    factoryRequest->Function = function;
-    *lastError = client->Transaction(factoryRequest.get());
-    port.close();
-}
-
-void TManufactureSettingsWidget::ReadFromNfc()
-{
-    Transfer(RegisterMap::ReadHoldingRegisters);
-}
-
-void TManufactureSettingsWidget::WriteToNfc()
-{
-    ApplyFactory();
-    Transfer(RegisterMap::WriteMultipleRegisters);
-}
-
-SettingsFile::Entries TManufactureSettingsWidget::WriteToStorage()
-{
-    ApplyFactory();
-    return SettingsFile::FactoryEntries(*this);
+    return SettingsFile::FactoryEntries(Edited());
 }

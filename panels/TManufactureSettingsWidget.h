@@ -2,55 +2,39 @@
 
 // The "ЗАВОДСКИЕ" page the settings editor shows while a logger is in service
 // mode: the serial number (assigned once) and the two-point calibration of the
-// sensor. Owns the factory image; reads and writes it through the factory
-// registers, or as lines of SETTINGS.TXT for a USB logger. Messages and
-// buttons are the settings editor's.
+// sensor, as the session holds them. The settings editor sends an edited
+// image to the logger through the session, or as lines of SETTINGS.TXT for a
+// USB logger; messages and buttons are the editor's.
 
-#include "modbus/ModbusClient.h"
 #include "model/VialtoDataStruct.h"
 #include "panels/SettingsFile.h"
 
 #include <QWidget>
 
-#include <memory>
-
-class ModbusClientNfc;
+class LoggerSession;
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
 
-class TManufactureSettingsWidget : public QWidget, public TManufactureSettings
+class TManufactureSettingsWidget : public QWidget
 {
     Q_OBJECT
 public:
-    TManufactureSettingsWidget(ModbusClientNfc *client, ModbusClient::TDevice *device, uint32_t *lastError,
-                               const VialtoDataStruct::StateStruct *state, QWidget *parent = nullptr);
+    explicit TManufactureSettingsWidget(const LoggerSession *session, QWidget *parent = nullptr);
     ~TManufactureSettingsWidget() override;
 
     void Retranslate();
-    // Record -> editors; the serial row shows only while the logger has no serial number.
+    // Image -> editors; the serial row shows only while the logger has no serial number.
     void ShowFactory();
-    // Editors -> record. The serial number is taken only from a shown serial row.
-    void ApplyFactory();
-
-    TManufactureSettings *Image() { return this; }
-
-public slots:
-    void ReadFromNfc();
-    void WriteToNfc();
-
-public:
-    // Editors -> record, then the record as the SETTINGS.TXT lines of service mode.
-    SettingsFile::Entries WriteToStorage();
+    // The session's image with the editors' values. The serial number is taken only from a shown serial row.
+    TManufactureSettings Edited() const;
+    // The edited image as the SETTINGS.TXT lines of service mode.
+    SettingsFile::Entries StorageEntries() const;
 
 private:
-    void Transfer(quint8 function);
     bool SerialEditable() const;
 
-    ModbusClientNfc *client;
-    uint32_t *lastError;
-    const VialtoDataStruct::StateStruct *state;
-    std::unique_ptr<ModbusClient::TRequest> factoryRequest;
+    const LoggerSession *session;
 
     QLabel *labels[5];
     QSpinBox *serialSpin;

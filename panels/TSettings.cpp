@@ -1,7 +1,6 @@
 #include "panels/TSettings.h"
 
-#include "base/Sleeper.h"
-#include "modbus/ModbusClientNfc.h"
+#include "modbus/ModbusClient.h"
 #include "model/DeviceText.h"
 #include "model/DurableFile.h"
 #include "model/ModelCodes.h"
@@ -13,6 +12,7 @@
 #include "panels/TManufactureSettingsWidget.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
+#include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
 #include "ui/Styles.h"
 
@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace VialtoDataStruct;
 
@@ -40,45 +41,10 @@ constexpr int ownerTextLength = 63;
 constexpr int patientTextLength = 127;
 constexpr int maxAlarmDuration = 120;
 constexpr int maxAge = 127;
-constexpr int restartWaitSteps = 10; // the logger restarts after a write
-constexpr int restartWaitStepMs = 100;
-constexpr int configureDelayMs = 500; // the logger needs a moment after the clock write
+constexpr int restartWaitMs = 1000; // the logger restarts after a write
 constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 constexpr int editorHeight = 42; // 12 pt text inside the fields' 10-pixel border images
-
-// Sets a flag for the lifetime of the guard.
-class FlagGuard
-{
-public:
-    explicit FlagGuard(bool *flag) : flag(flag) { *flag = true; }
-    ~FlagGuard() { *flag = false; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool *flag;
-};
-
-// Closes the NFC port on every way out of an operation.
-class PortGuard
-{
-public:
-    explicit PortGuard(QIODevice &port) : port(port) {}
-    ~PortGuard() { port.close(); }
-    PortGuard(const PortGuard &) = delete;
-    PortGuard &operator=(const PortGuard &) = delete;
-
-private:
-    QIODevice &port;
-};
-
-std::unique_ptr<ModbusClient::TRequest> Request(ModbusClient::TDevice *device, void *data,
-                                                const RegisterMap::Area &area, quint8 function)
-{
-    return std::make_unique<ModbusClient::TRequest>(device, data, area.count * 2, function, area.start,
-                                                    area.perExchange, area.attempts);
-}
 
 QDateTime DateTimeRangeStart()
 {
@@ -183,22 +149,9 @@ void SetFromTemplate(QDoubleSpinBox *spin, const std::optional<double> &value)
 }
 } // namespace
 
-TSettings::TSettings(ModbusClientNfc *client, ModbusClient::TDevice *device, const StateStruct *state,
-                     bool *downloadBusy, const LoggerStorageInfo *storage, const QStringList *storeModes,
-                     QWidget *parent)
-    : QWidget(parent), Record{}, client(client), state(state), downloadBusy(downloadBusy), storage(storage),
-      storeModes(storeModes)
+TSettings::TSettings(LoggerSession *session, const QStringList *storeModes, QWidget *parent)
+    : QWidget(parent), session(session), storeModes(storeModes)
 {
-    Record *record = this;
-    baseRequest = Request(device, record, RegisterMap::BaseSettings, RegisterMap::ReadHoldingRegisters);
-    alarmRequest = Request(device, record, RegisterMap::AlarmSettings, RegisterMap::ReadHoldingRegisters);
-    profileRequest = Request(device, record, RegisterMap::ProfileSettings, RegisterMap::ReadHoldingRegisters);
-    patientRequest =
-        Request(device, &record->patient, RegisterMap::Patient, RegisterMap::ReadHoldingRegisters);
-    commandRequest =
-        Request(device, &commandValue, RegisterMap::Command, RegisterMap::WriteMultipleRegisters);
-    clockRequest = Request(device, &clockValue, RegisterMap::Clock, RegisterMap::WriteMultipleRegisters);
-
     for (quint32 code = 0; code < ModelNameCount; ++code)
         modelNames << ModelName(code);
     bloodGroups = QStringList{"0(I)", "A(II)", "B(III)", "AB(IV)"};
@@ -211,9 +164,9 @@ TSettings::TSettings(ModbusClientNfc *client, ModbusClient::TDevice *device, con
     BuildCommonPage();
     BuildAlarmPage();
     BuildPatientPage();
-    profileTree = new TViolationsProfileTree(profile.range, state, this);
+    profileTree = new TViolationsProfileTree(record().profile.range, &session->State(), this);
     profileTree->setObjectName("profileTree");
-    factoryPanel = new TManufactureSettingsWidget(client, device, &lastError, state, this);
+    factoryPanel = new TManufactureSettingsWidget(session, this);
     factoryPanel->setObjectName("factoryPanel");
     for (QWidget *page : {commonPage, alarmPage, patientPage, static_cast<QWidget *>(profileTree),
                           static_cast<QWidget *>(factoryPanel)})
@@ -227,14 +180,11 @@ TSettings::TSettings(ModbusClientNfc *client, ModbusClient::TDevice *device, con
     BuildButtons();
     BuildLayout();
     Retranslate();
+    connect(session, &LoggerSession::SettingsRead, this, &TSettings::OnSettingsRead);
+    connect(session, &LoggerSession::SettingsWritten, this, &TSettings::OnSettingsWritten);
 }
 
 TSettings::~TSettings() = default;
-
-TManufactureSettings *TSettings::FactoryImage()
-{
-    return factoryPanel->Image();
-}
 
 // --- building --------------------------------------------------------------------
 
@@ -396,27 +346,24 @@ void TSettings::BuildLayout()
 
 // --- model -------------------------------------------------------------------------
 
+quint32 TSettings::Model() const
+{
+    return session->State().model;
+}
+
 bool TSettings::ServiceMode() const
 {
-    return state->extStatus & ExtStatusService;
+    return session->ServiceMode();
+}
+
+TSettings::Record &TSettings::record()
+{
+    return session->Settings();
 }
 
 bool TSettings::IsNfcDevice() const
 {
     return IsModelIn(Model(), NfcDevicesMask);
-}
-
-ModbusClient::TRequest *TSettings::RequestForModel()
-{
-    if (IsModelIn(Model(), BaseModelsMask))
-        return baseRequest.get();
-    if (IsModelIn(Model(), AlarmModelsMask))
-        return alarmRequest.get();
-    if (IsModelIn(Model(), ProfileModelsMask))
-        return profileRequest.get();
-    if (Model() == ModelThermometer)
-        return patientRequest.get();
-    return nullptr;
 }
 
 QString TSettings::PageTitle(QWidget *page) const
@@ -444,7 +391,7 @@ void TSettings::Retranslate()
     loadTemplateButton->setText(tr("ВЫБРАТЬ ШАБЛОН"));
     saveTemplateButton->setText(tr("СОХРАНИТЬ ШАБЛОН"));
 
-    const bool extended = state->options & OptionExtendedRange;
+    const bool extended = session->State().options & OptionExtendedRange;
     alarmHighLabel->setText(extended ? tr("Верхний порог сигнализации (-40..+120 °C)")
                                      : tr("Верхний порог сигнализации (-25..+55 °C)"));
     alarmLowLabel->setText(extended ? tr("Нижний порог сигнализации (-40..+120 °C)")
@@ -503,7 +450,7 @@ void TSettings::ShowSettings()
     }
 
     // A saved file is shown as a USB volume's ARCHIVE.BIN: read-only, whatever logger wrote it.
-    const bool savedFile = !storage->FilePath.isEmpty();
+    const bool savedFile = !session->Storage().FilePath.isEmpty();
     readButton->setVisible(!IsModelIn(Model(), UsbModelsMask) && !savedFile);
     QList<QWidget *> modelPages;
     if (IsModelIn(Model(), ArchiveModelsMask))
@@ -516,15 +463,15 @@ void TSettings::ShowSettings()
         modelPages << patientPage;
     for (QWidget *page : qAsConst(modelPages))
         pages->addTab(page, PageTitle(page));
-    const bool hasStoreMode = StoreMode(Model()) != nullptr;
+    const bool hasStoreMode = record().StoreMode(Model()) != nullptr;
     storeModeLabel->setVisible(hasStoreMode);
     storeModeCombo->setVisible(hasStoreMode);
     pages->show();
     statusText->hide();
 
-    writable = (state->status & (StatusConfigured | StatusClockSet)) != (StatusConfigured | StatusClockSet);
+    writable = (session->State().status & (StatusConfigured | StatusClockSet)) != (StatusConfigured | StatusClockSet);
     if (IsModelIn(Model(), UsbModelsMask))
-        writable = writable && storage->SettingsOnly;
+        writable = writable && session->Storage().SettingsOnly;
     writable = writable && !savedFile;
 
     if (Model() == ModelThermometer) {
@@ -545,12 +492,12 @@ void TSettings::ShowSettings()
 
 void TSettings::ShowModelValues()
 {
-    const int storeMode = StoreMode(Model()) ? *StoreMode(Model()) : 0;
+    const int storeMode = record().StoreMode(Model()) ? *record().StoreMode(Model()) : 0;
     if (IsModelIn(Model(), AlarmModelsMask)) {
-        alarmHighSpin->setValue(alarm.alarmHigh);
-        timeUpSpin->setValue(alarm.timeUp);
-        alarmLowSpin->setValue(alarm.alarmLow);
-        timeDownSpin->setValue(alarm.timeDown);
+        alarmHighSpin->setValue(record().alarm.alarmHigh);
+        timeUpSpin->setValue(record().alarm.timeUp);
+        alarmLowSpin->setValue(record().alarm.alarmLow);
+        timeDownSpin->setValue(record().alarm.timeDown);
         storeModeCombo->setCurrentIndex(storeMode);
     } else if (IsModelIn(Model(), ProfileModelsMask)) {
         profileTree->ShowRanges();
@@ -560,35 +507,35 @@ void TSettings::ShowModelValues()
 
 void TSettings::ShowCommonValues()
 {
-    companyEdit->setText(FromDeviceText(company));
-    productEdit->setText(FromDeviceText(product));
-    personEdit->setText(FromDeviceText(person));
-    periodSpin->setValue(period);
-    delaySpin->setValue(delay);
-    startByButtonCheck->setChecked(startByButton != 0);
+    companyEdit->setText(FromDeviceText(record().company));
+    productEdit->setText(FromDeviceText(record().product));
+    personEdit->setText(FromDeviceText(record().person));
+    periodSpin->setValue(record().period);
+    delaySpin->setValue(record().delay);
+    startByButtonCheck->setChecked(record().startByButton != 0);
     // A zeroed record holds no start time: offer the current one, not the previous logger's.
-    const QDateTime start(QDate(startYear + 2000, startMonth, startDay), QTime(startHour, startMinute));
+    const QDateTime start(QDate(record().startYear + 2000, record().startMonth, record().startDay), QTime(record().startHour, record().startMinute));
     startTimeEdit->setDateTime(start.isValid() ? start : LocalNow());
     startTimeEdit->setEnabled(!startByButtonCheck->isChecked());
-    linesPerPageSpin->setValue(linesPerPage);
+    linesPerPageSpin->setValue(record().linesPerPage);
     // A writable logger gets the computer's time zone; a configured one shows its own.
     if (writable)
         timeZoneBox->setValue(TimeOffsetSpinBox::Representable(SystemClock::Now().offsetFromUtc() / 60));
     else
-        timeZoneBox->setOffset(utcHours, int(qMin<quint32>(utcMinutes, 59)));
+        timeZoneBox->setOffset(record().utcHours, int(qMin<quint32>(record().utcMinutes, 59)));
 }
 
 void TSettings::ShowPatient()
 {
-    patientNameEdit->setText(FromDeviceText(patient.patientName));
-    const PatientTraits traits = UnpackPatientTraits(patient);
+    patientNameEdit->setText(FromDeviceText(record().patient.patientName));
+    const PatientTraits traits = UnpackPatientTraits(record().patient);
     sexCheck->setChecked(traits.female);
     ageSpin->setValue(traits.age);
     bloodCombo->setCurrentIndex(traits.bloodGroup);
     rhesusCombo->setCurrentIndex(traits.rhesusNegative ? 1 : 0);
-    intoleranceEdit->setText(FromDeviceText(patient.intolerance));
-    admissionEdit->setDateTime(DeviceTimeToDateTime(patient.admission));
-    diagnosisEdit->setText(FromDeviceText(patient.diagnosis));
+    intoleranceEdit->setText(FromDeviceText(record().patient.intolerance));
+    admissionEdit->setDateTime(DeviceTimeToDateTime(record().patient.admission));
+    diagnosisEdit->setText(FromDeviceText(record().patient.diagnosis));
 }
 
 void TSettings::EnableEditing(bool enabled)
@@ -629,82 +576,80 @@ void TSettings::OnStartByButtonCheckedChange(int checkState)
 void TSettings::ApplyEditor()
 {
     if (IsModelIn(Model(), AlarmModelsMask)) {
-        alarm.alarmHigh = float(alarmHighSpin->value());
-        alarm.alarmLow = float(alarmLowSpin->value());
-        alarm.timeUp = timeUpSpin->value();
-        alarm.timeDown = timeDownSpin->value();
+        record().alarm.alarmHigh = float(alarmHighSpin->value());
+        record().alarm.alarmLow = float(alarmLowSpin->value());
+        record().alarm.timeUp = timeUpSpin->value();
+        record().alarm.timeDown = timeDownSpin->value();
     } else if (IsModelIn(Model(), ProfileModelsMask)) {
         profileTree->ApplyRanges();
     }
-    if (qint32 *storeMode = StoreMode(Model()))
+    if (qint32 *storeMode = record().StoreMode(Model()))
         *storeMode = qMax(0, storeModeCombo->currentIndex());
 
     if (Model() == ModelThermometer) {
-        ToDeviceText(patientNameEdit->text(), patient.patientName);
-        ToDeviceText(intoleranceEdit->text(), patient.intolerance);
-        ToDeviceText(diagnosisEdit->text(), patient.diagnosis);
+        ToDeviceText(patientNameEdit->text(), record().patient.patientName);
+        ToDeviceText(intoleranceEdit->text(), record().patient.intolerance);
+        ToDeviceText(diagnosisEdit->text(), record().patient.diagnosis);
         PatientTraits traits;
         traits.female = sexCheck->isChecked();
         traits.age = ageSpin->value();
         traits.bloodGroup = bloodCombo->currentIndex();
         traits.rhesusNegative = rhesusCombo->currentIndex() == 1;
-        PackPatientTraits(traits, patient);
-        DateTimeToDeviceTime(admissionEdit->dateTime(), patient.admission);
+        PackPatientTraits(traits, record().patient);
+        DateTimeToDeviceTime(admissionEdit->dateTime(), record().patient.admission);
         return;
     }
     if (!IsModelIn(Model(), ArchiveModelsMask))
         return;
-    ToDeviceText(companyEdit->text(), company);
-    ToDeviceText(productEdit->text(), product);
-    ToDeviceText(personEdit->text(), person);
-    period = periodSpin->value();
-    delay = delaySpin->value();
-    startByButton = startByButtonCheck->isChecked() ? 1 : 0;
+    ToDeviceText(companyEdit->text(), record().company);
+    ToDeviceText(productEdit->text(), record().product);
+    ToDeviceText(personEdit->text(), record().person);
+    record().period = periodSpin->value();
+    record().delay = delaySpin->value();
+    record().startByButton = startByButtonCheck->isChecked() ? 1 : 0;
     const QDateTime start = startTimeEdit->dateTime();
-    startDay = start.date().day();
-    startMonth = start.date().month();
-    startYear = start.date().year() - 2000;
-    startHour = start.time().hour();
-    startMinute = start.time().minute();
-    linesPerPage = linesPerPageSpin->value();
-    utcHours = timeZoneBox->hours();
-    utcMinutes = quint32(timeZoneBox->minutes());
+    record().startDay = start.date().day();
+    record().startMonth = start.date().month();
+    record().startYear = start.date().year() - 2000;
+    record().startHour = start.time().hour();
+    record().startMinute = start.time().minute();
+    record().linesPerPage = linesPerPageSpin->value();
+    record().utcHours = timeZoneBox->hours();
+    record().utcMinutes = quint32(timeZoneBox->minutes());
 }
 
 // --- NFC ------------------------------------------------------------------------------
 
 bool TSettings::ReadFromNfc()
 {
-    if (*downloadBusy) {
+    if (session->Busy()) {
         Dialogs::Warning(this, tr("Остановите загрузку архива и повторите операцию"));
         return false;
     }
-    FlagGuard busy(downloadBusy);
-    if (ServiceMode()) {
-        factoryPanel->ReadFromNfc();
-        return lastError == 0;
+    if (!ServiceMode()) {
+        SetOperationText(tr("ЧТЕНИЕ ДАННЫХ ..."));
+        readButton->setEnabled(false);
+        saveButton->setEnabled(false);
+        writable = false;
+        EnableEditing(true);
     }
+    session->ReadSettings();
+    return true;
+}
 
-    auto &port = client->Port();
-    if (!port.open(QIODevice::ReadWrite)) {
-        lastError = port.Error();
-        return false;
-    }
-    PortGuard closePort(port);
-    ModbusClient::TRequest *request = RequestForModel();
-    if (!request)
-        return false;
-    request->Function = RegisterMap::ReadHoldingRegisters;
-    SetOperationText(tr("ЧТЕНИЕ ДАННЫХ ..."));
-    readButton->setEnabled(false);
-    saveButton->setEnabled(false);
-    writable = false;
-    EnableEditing(true);
-    QCoreApplication::processEvents();
-
-    lastError = client->Transaction(request);
+void TSettings::OnSettingsRead(uint32_t error)
+{
+    lastError = error;
     readButton->setEnabled(true);
-    return lastError == 0;
+    if (error == 0)
+        ShowSettings();
+    else
+        ShowReadError();
+    // After a save the logger's settings are shown, not read again by hand.
+    if (readBackAfterRestart) {
+        readBackAfterRestart = false;
+        readButton->setEnabled(false);
+    }
 }
 
 void TSettings::SetOperationText(const QString &text)
@@ -723,65 +668,50 @@ void TSettings::ShowReadError()
     EnableEditing(true);
 }
 
-bool TSettings::SynchroniseClock()
-{
-    DateTimeToDeviceTime(SystemClock::Now(), clockValue);
-    lastError = client->Transaction(clockRequest.get());
-    return lastError == 0;
-}
-
 void TSettings::WriteNfc(quint32 command)
 {
-    if (*downloadBusy) {
+    if (session->Busy()) {
         Dialogs::Warning(this, tr("Остановите загрузку архива/статистики и повторите операцию"));
         return;
     }
-    FlagGuard busy(downloadBusy);
-    auto &port = client->Port();
-    PortGuard closePort(port);
-
     if (command == RegisterMap::CommandStorageMode) {
-        commandValue = command;
-        lastError = client->Transaction(commandRequest.get());
+        session->SendStorageCommand();
     } else if (ServiceMode()) {
-        factoryPanel->WriteToNfc();
+        readBackAfterRestart = true;
+        session->WriteFactory(factoryPanel->Edited());
+    } else if (!RegisterMap::SettingsArea(Model())) {
+        Dialogs::Warning(this, tr("Модель прибора не поддерживается"));
     } else {
-        ModbusClient::TRequest *request = RequestForModel();
-        if (!request) {
-            Dialogs::Warning(this, tr("Модель прибора не поддерживается"));
-            return;
-        }
-        if (Model() != ModelThermometer) {
-            if (!(state->status & StatusClockSet) && !SynchroniseClock())
-                Dialogs::Warning(this, tr("Ошибка сихронизации времени, попробуйте ещё раз:\n") +
-                                           ModbusClient::ErrorText(lastError));
-            // A logger is configured once: its settings are never rewritten.
-            if (state->status & StatusConfigured) {
-                Dialogs::Warning(this, tr("Метка уже конфигурирована.\nОперация выполняется однократно."));
-                return;
-            }
-        }
-        if (!port.open(QIODevice::ReadWrite)) {
-            lastError = port.Error();
-            return;
-        }
-        if (Model() != ModelThermometer)
-            Sleeper::Sleep(configureDelayMs);
-        request->Function = RegisterMap::WriteMultipleRegisters;
+        readBackAfterRestart = true;
         ApplyEditor();
         SetOperationText(tr("ЗАПИСЬ ДАННЫХ ..."));
         readButton->setEnabled(false);
         saveButton->setEnabled(false);
         storageButton->setEnabled(false);
         writable = false;
-        QCoreApplication::processEvents();
-        lastError = client->Transaction(request);
-        request->Function = RegisterMap::ReadHoldingRegisters;
-        readButton->setEnabled(true);
+        session->WriteSettings(record());
     }
-    ShowWriteResult();
-    if (Model() != ModelThermometer)
-        RestartAfterWriting();
+}
+
+void TSettings::OnSettingsWritten(const WriteOutcome &outcome)
+{
+    lastError = outcome.error;
+    if (outcome.clockTried && outcome.clockError != 0)
+        Dialogs::Warning(this, tr("Ошибка сихронизации времени, попробуйте ещё раз:\n") +
+                                   ModbusClient::ErrorText(outcome.clockError));
+    if (outcome.alreadyConfigured)
+        Dialogs::Warning(this, tr("Метка уже конфигурирована.\nОперация выполняется однократно."));
+    // A refused write says why above; a tag that could not be opened shows in the read that follows.
+    if (!outcome.alreadyConfigured && !outcome.portFailed) {
+        ShowWriteResult();
+        if (Model() != ModelThermometer)
+            RestartAfterWriting();
+    }
+    readButton->setEnabled(false);
+    QTimer::singleShot(restartWaitMs, this, [this] {
+        if (readBackAfterRestart)
+            ReadFromNfc();
+    });
 }
 
 void TSettings::ShowWriteResult()
@@ -791,7 +721,6 @@ void TSettings::ShowWriteResult()
         return;
     }
     Dialogs::Information(this, tr("Настройки успешно записаны\n"));
-    QCoreApplication::processEvents();
     pages->show();
     statusText->hide();
     saveButton->setEnabled(true);
@@ -804,14 +733,6 @@ void TSettings::RestartAfterWriting()
     saveButton->setEnabled(false);
     storageButton->setEnabled(false);
     writable = false;
-}
-
-void TSettings::WaitForRestart()
-{
-    for (int i = 0; i < restartWaitSteps; ++i) {
-        QCoreApplication::processEvents();
-        Sleeper::Sleep(restartWaitStepMs);
-    }
 }
 
 // --- buttons ----------------------------------------------------------------------------
@@ -828,27 +749,19 @@ void TSettings::OnReadButtonClicked()
 
 void TSettings::OnSaveButtonClicked()
 {
-    if (IsNfcDevice()) {
+    if (IsNfcDevice())
         WriteNfc(0);
-        WaitForRestart();
-        if (ReadFromNfc())
-            ShowSettings();
-        else
-            ShowReadError();
-    } else {
+    else
         WriteSettingsFile(0);
-    }
     readButton->setEnabled(false);
 }
 
 void TSettings::OnStorageButtonClicked()
 {
-    if (IsNfcDevice()) {
+    if (IsNfcDevice())
         WriteNfc(RegisterMap::CommandStorageMode);
-        WaitForRestart();
-    } else {
+    else
         WriteSettingsFile(RegisterMap::CommandStorageMode);
-    }
     readButton->setEnabled(false);
 }
 
@@ -871,17 +784,17 @@ void TSettings::WriteSettingsFile(quint32 command)
     if (command == RegisterMap::CommandStorageMode) {
         content = SettingsFile::StorageCommand();
     } else if (ServiceMode()) {
-        content = SettingsFile::FileBytes(factoryPanel->WriteToStorage());
+        content = SettingsFile::FileBytes(factoryPanel->StorageEntries());
     } else if (IsModelIn(Model(), UsbModelsMask)) {
         ApplyEditor();
-        content = SettingsFile::FileBytes(SettingsFile::SettingsEntries(*this, Model()));
+        content = SettingsFile::FileBytes(SettingsFile::SettingsEntries(record(), Model()));
     } else {
         Dialogs::Warning(this, tr("Модель прибора не поддерживается"));
         return;
     }
 
-    const QString path = QDir(storage->Volume.rootPath()).filePath(QStringLiteral("SETTINGS.TXT"));
-    if (!StillMounted(storage->Volume) || !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
+    const QString path = QDir(session->Storage().Volume.rootPath()).filePath(QStringLiteral("SETTINGS.TXT"));
+    if (!StillMounted(session->Storage().Volume) || !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Ошибка при открытии файла '%1'").arg(QDir::toNativeSeparators(path)));
         return;
@@ -919,7 +832,7 @@ void TSettings::SaveTemplate()
     templateDirectory = QFileInfo(path).absolutePath();
     ApplyEditor();
     const QByteArray bytes =
-        SettingsFile::TemplateBytes(modelName, SettingsFile::SettingsEntries(*this, Model()));
+        SettingsFile::TemplateBytes(modelName, SettingsFile::SettingsEntries(record(), Model()));
     if (!DurableFile::Write(path, bytes, DurableFile::NoSync))
         Dialogs::Critical(this, QCoreApplication::applicationName(), tr("Ошибка записи в файл"));
 }

@@ -1,26 +1,22 @@
 #pragma once
 
 // The settings editor: the "НАСТРОЙКИ" tab of the device workspace (the
-// "ТЕРМОМЕТР" tab of the thermometer). Owns the settings record that the
-// status panel, the data workspace and the USB reader use through pointers;
-// shows it, lets the user edit it while the logger may still be configured,
-// and writes it back: over NFC as register writes after a clock
-// synchronisation, or for a USB logger as SETTINGS.TXT on its volume, which
+// "ТЕРМОМЕТР" tab of the thermometer). Shows the session's settings record,
+// lets the user edit it while the logger may still be configured, and has it
+// written back: over NFC by the session (register writes after a clock
+// synchronisation), or for a USB logger as SETTINGS.TXT on its volume, which
 // the logger applies once unplugged. Also keeps the editable values as
 // template files, sends the storage-mode command, and in service mode shows
 // the factory page instead of the settings.
 
-#include "modbus/ModbusClient.h"
-#include "model/LoggerStorageInfo.h"
 #include "model/VialtoDataStruct.h"
 
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
 
-#include <memory>
-
-class ModbusClientNfc;
+struct WriteOutcome;
+class LoggerSession;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -35,27 +31,24 @@ class TManufactureSettingsWidget;
 class TViolationsProfileTree;
 class TimeOffsetSpinBox;
 
-class TSettings : public QWidget, public VialtoDataStruct::SettingsStruct::TSettings
+class TSettings : public QWidget
 {
     Q_OBJECT
 public:
     using Record = VialtoDataStruct::SettingsStruct::TSettings;
 
-    TSettings(ModbusClientNfc *client, ModbusClient::TDevice *device,
-              const VialtoDataStruct::StateStruct *state, bool *downloadBusy,
-              const LoggerStorageInfo *storage, const QStringList *storeModes, QWidget *parent = nullptr);
+    TSettings(LoggerSession *session, const QStringList *storeModes, QWidget *parent = nullptr);
     ~TSettings() override;
 
     void ShowSettings();
     void ShowReadError();
     void Retranslate();
 
-    Record *SettingsImage() { return this; }
-    TManufactureSettings *FactoryImage();
     uint32_t LastError() const { return lastError; }
 
 public slots:
-    // Reads the logger's image over NFC; false when it could not be read.
+    // Asks the session for the logger's image over NFC; the pages show it when it
+    // arrives. False (with a warning) while a download holds the link.
     bool ReadFromNfc();
     void OnStartByButtonCheckedChange(int state);
     void SetWriteEnable();
@@ -78,10 +71,10 @@ private:
     static void FinishPage(QGridLayout *rows);
     QString PageTitle(QWidget *page) const;
 
-    quint32 Model() const { return state->model; }
+    quint32 Model() const;
     bool ServiceMode() const;
     bool IsNfcDevice() const;
-    ModbusClient::TRequest *RequestForModel();
+    Record &record();
 
     void ShowCommonValues();
     void ShowModelValues();
@@ -93,35 +86,25 @@ private:
     void EnableEditing(bool enabled);
     void RestartAfterWriting();
     void ShowWriteResult();
-    void WaitForRestart();
+    void OnSettingsRead(uint32_t error);
+    void OnSettingsWritten(const WriteOutcome &outcome);
 
     void WriteNfc(quint32 command);
-    bool SynchroniseClock();
     void WriteSettingsFile(quint32 command);
     QString TemplateDirectory() const;
 
-    ModbusClientNfc *client;
-    const VialtoDataStruct::StateStruct *state;
-    bool *downloadBusy;
-    const LoggerStorageInfo *storage;
+    LoggerSession *session;
     const QStringList *storeModes;
 
     bool writable = false;
     bool showingReadError = false;
+    // After a write the logger restarts; a settings write is read back after it.
+    bool readBackAfterRestart = false;
     uint32_t lastError = 0;
-    uint32_t clockValue = 0;
-    uint32_t commandValue = 0;
     QStringList modelNames;
     QStringList bloodGroups;
     QStringList rhesusList;
     QString templateDirectory;
-
-    std::unique_ptr<ModbusClient::TRequest> baseRequest;
-    std::unique_ptr<ModbusClient::TRequest> alarmRequest;
-    std::unique_ptr<ModbusClient::TRequest> profileRequest;
-    std::unique_ptr<ModbusClient::TRequest> patientRequest;
-    std::unique_ptr<ModbusClient::TRequest> commandRequest;
-    std::unique_ptr<ModbusClient::TRequest> clockRequest;
 
     QTabWidget *pages;
     QWidget *commonPage;

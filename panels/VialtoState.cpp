@@ -1,12 +1,8 @@
 #include "panels/VialtoState.h"
 
-#include "base/LogCategories.h"
-#include "base/Sleeper.h"
-#include "modbus/ModbusClientNfc.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceTime.h"
-#include "model/RegisterMap.h"
-#include "nfc/NTAG_I2C_API.h"
+#include "session/LoggerSession.h"
 #include "ui/Styles.h"
 
 #include <QEvent>
@@ -17,10 +13,6 @@
 using namespace VialtoDataStruct;
 
 namespace {
-constexpr int openFailurePauseMs = 100;
-constexpr int readFailurePauseMs = 500;
-constexpr int uidBytes = 7;
-
 const QString normalBlue = QStringLiteral("rgb(66,130,175)");
 const QString titleStyle =
     QStringLiteral("border-image: url(:/images/border_title.png) 10;\t\tborder-width: 10px;\t\tcolor: "
@@ -44,17 +36,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, int points, bool bold = fal
     label->setStyleSheet(FieldStyleDark);
     return label;
 }
-
-const SettingsStruct::TSettings &noSettings()
-{
-    static const SettingsStruct::TSettings empty{};
-    return empty;
-}
 } // namespace
 
-VialtoState::VialtoState(ModbusClientNfc *client, ModbusClient::TDevice *device, NTAG_I2C_API *tagApi,
-                         QWidget *parent)
-    : QWidget(parent), StateStruct{}, device(device), client(client), tagApi(tagApi)
+VialtoState::VialtoState(const LoggerSession *session, QWidget *parent) : QWidget(parent), session(session)
 {
     title = new QLabel(this);
     title->setObjectName("title");
@@ -65,10 +49,6 @@ VialtoState::VialtoState(ModbusClientNfc *client, ModbusClient::TDevice *device,
     temperatureLabel = makeLabel(this, "temperatureLabel", 36, true);
     violationsLabel = makeLabel(this, "violationsLabel", 14);
     messagesLabel = makeLabel(this, "messagesLabel", 14);
-
-    stateRequest = std::make_unique<ModbusClient::TRequest>(
-        device, static_cast<StateStruct *>(this), int(sizeof(StateStruct)), RegisterMap::ReadInputRegisters,
-        RegisterMap::State.start, RegisterMap::State.count, RegisterMap::State.attempts);
     buildLayout();
 }
 
@@ -95,53 +75,14 @@ void VialtoState::buildLayout()
     layout->addLayout(row);
 }
 
-bool VialtoState::ReadStateNfc(quint64 &uid, bool &serviceChanged)
+const StateStruct &VialtoState::state() const
 {
-    auto &port = client->Port();
-    if (!port.open(QIODevice::ReadWrite)) {
-        lastError = int(port.Error());
-        finishRead(false, openFailurePauseMs);
-        return false;
-    }
-
-    NtagDevice &tag = tagApi->Device();
-    NtagTagType type = NtagTagType::Unknown;
-    QByteArray firstPages;
-    if (tag.GetVersion(type) != SCARD_S_SUCCESS || tag.SectorSelect(0) != SCARD_S_SUCCESS ||
-        tag.FastRead(0, 1, firstPages) != SCARD_S_SUCCESS) {
-        lastError = int(ModbusClientNfc::NtagPassthroughModePort::UidReadError);
-        finishRead(true, openFailurePauseMs);
-        return false;
-    }
-    uid = 0;
-    for (int i = uidBytes - 1; i >= 0; --i)
-        uid = (uid << 8) | quint8(firstPages.at(i));
-    if (type == NtagTagType::I2c2k)
-        tag.EndSectorAccess();
-
-    device->ResponseDelay = RegisterMap::StateResponseDelayMs;
-    lastError = int(client->Transaction(stateRequest.get()));
-
-    const bool service = (extStatus & ExtStatusService) != 0;
-    serviceChanged = service != serviceSeen;
-    serviceSeen = service;
-    finishRead(true, readFailurePauseMs);
-    return lastError == 0;
-}
-
-void VialtoState::finishRead(bool portOpen, int pauseMs)
-{
-    if (portOpen)
-        client->Port().close();
-    if (lastError == 0)
-        return;
-    Sleeper::Sleep(pauseMs);
-    qCDebug(lcState) << "state read failed:" << ModbusClient::ErrorText(uint32_t(lastError));
+    return session->State();
 }
 
 void VialtoState::Refresh()
 {
-    const DeviceIdentity identity = DescribeDevice(State(), tagUid);
+    const DeviceIdentity identity = DescribeDevice(state(), session->TagUid());
     setEnabled(true);
     drawTime();
     drawTitle(identity);
@@ -154,10 +95,10 @@ void VialtoState::Refresh()
 void VialtoState::drawTime()
 {
     QString text;
-    if (status & StatusClockSet) {
-        text = DeviceTimeText(time);
+    if (state().status & StatusClockSet) {
+        text = DeviceTimeText(state().time);
         timeLabel->setStyleSheet(colouredStyle(normalBlue));
-    } else if (status & StatusConfigured) {
+    } else if (state().status & StatusConfigured) {
         text = tr("ВРЕМЯ НЕ УСТАНОВЛЕНО");
         timeLabel->setStyleSheet(colouredStyle("red"));
     }
@@ -167,16 +108,16 @@ void VialtoState::drawTime()
 
 void VialtoState::drawTitle(const DeviceIdentity &identity)
 {
-    const QString serialPart = serial != 0 ? tr(" СЕРИЙНЫЙ НОМЕР ") + identity.serialText : QString();
-    title->setText(identity.longName + "\n" + tr("ВЕРСИЯ ПО %1.%2").arg(version >> 16).arg(version & 0xFFFF) +
+    const QString serialPart = state().serial != 0 ? tr(" СЕРИЙНЫЙ НОМЕР ") + identity.serialText : QString();
+    title->setText(identity.longName + "\n" + tr("ВЕРСИЯ ПО %1.%2").arg(state().version >> 16).arg(state().version & 0xFFFF) +
                    " " + serialPart);
 }
 
 void VialtoState::drawViolations(const DeviceIdentity &identity)
 {
     const bool shown =
-        (status & StatusConfigured) && !(extStatus & ExtStatusService) && identity.hasExtraFunction;
-    if (options & OptionViolationsRecorded) {
+        (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) && identity.hasExtraFunction;
+    if (state().options & OptionViolationsRecorded) {
         violationsLabel->setText(tr("Нарушения: ДА"));
         violationsLabel->setStyleSheet(colouredStyle("red"));
     } else {
@@ -188,34 +129,34 @@ void VialtoState::drawViolations(const DeviceIdentity &identity)
 
 void VialtoState::drawTemperature()
 {
-    temperatureLabel->setText((status & StatusSensorOk)
-                                  ? QStringLiteral("%1°").arg(double(temperature), 0, 'f', 1)
+    temperatureLabel->setText((state().status & StatusSensorOk)
+                                  ? QStringLiteral("%1°").arg(double(state().temperature), 0, 'f', 1)
                                   : QStringLiteral("---"));
 }
 
 void VialtoState::drawMessages()
 {
     QStringList messages;
-    if ((status & StatusConfigured) && !(extStatus & ExtStatusService)) {
+    if ((state().status & StatusConfigured) && !(state().extStatus & ExtStatusService)) {
         // The first letter of "Cессий" is a Latin C, as the logger family always wrote it.
-        messages << tr("Cессий: %1").arg(sessions);
+        messages << tr("Cессий: %1").arg(state().sessions);
         messages << tr("Ресурс архива: %1дней")
-                        .arg(ArchiveResourceDays(State(), settingsImage ? *settingsImage : noSettings()));
-        if (status & StatusClockSet) {
-            const std::optional<quint32> battery = BatteryResourceDays(State());
+                        .arg(ArchiveResourceDays(state(), session->Settings()));
+        if (state().status & StatusClockSet) {
+            const std::optional<quint32> battery = BatteryResourceDays(state());
             messages << (battery ? tr("Ресурс батареи: %1 дней").arg(*battery) : tr("ЗАМЕНИТЕ БАТАРЕЮ"));
         }
     }
-    if (!(status & StatusSensorOk))
+    if (!(state().status & StatusSensorOk))
         messages << tr("ОШИБКА ДАТЧИКА");
-    if (!(status & StatusMemoryOk))
+    if (!(state().status & StatusMemoryOk))
         messages << tr("ОШИБКА ПАМЯТИ");
-    if (extStatus & ExtStatusService) {
+    if (state().extStatus & ExtStatusService) {
         messages << tr("СЕРВИСНЫЙ РЕЖИМ");
-        if (crc32 != 0)
+        if (state().crc32 != 0)
             messages << QStringLiteral("CRC32:%1(%2)")
-                            .arg(crc32, 0, 16)
-                            .arg((extStatus & ExtStatusCrc32Ok) ? tr("ВЕРНО") : tr("ОШИБКА"));
+                            .arg(state().crc32, 0, 16)
+                            .arg((state().extStatus & ExtStatusCrc32Ok) ? tr("ВЕРНО") : tr("ОШИБКА"));
     }
     messagesLabel->setText(messages.join("\n"));
     messagesLabel->setVisible(!messages.isEmpty());
@@ -223,11 +164,11 @@ void VialtoState::drawMessages()
 
 void VialtoState::drawStatus()
 {
-    if (!(status & StatusConfigured) && !(extStatus & ExtStatusService)) {
+    if (!(state().status & StatusConfigured) && !(state().extStatus & ExtStatusService)) {
         statusLabel->setText(tr("НЕ НАСТРОЕН"));
         return;
     }
-    switch (status & StatusModeMask) {
+    switch (state().status & StatusModeMask) {
     case StatusModeOff:
         statusLabel->setText(tr("ВЫКЛЮЧЕН"));
         break;
@@ -254,7 +195,7 @@ void VialtoState::changeEvent(QEvent *event)
     if (!enabled) {
         title->setText(
             tr("ПО ДЛЯ АВТОНОМНЫХ ТЕРМОРЕГИСТРАТОРОВ Tevrok-Vialto\nКОНФИГУРИРОВАНИЕ И РАБОТА С ДАННЫМИ"));
-    } else if (lastError != 0) {
+    } else if (session->LastStateError() != 0) {
         temperatureLabel->setText(QStringLiteral("---"));
         for (QLabel *label : {messagesLabel, violationsLabel, timeLabel, statusLabel})
             label->clear();

@@ -5,7 +5,6 @@
 #include "resources/Resources.h"
 
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 #include <QVector>
 
@@ -82,7 +81,14 @@ public:
     QByteArrayList extensionData;
     int extensionAnswer = -1; // -1: leave the code as the client set it
 
-public slots:
+    void Attach(ModbusClient::TRequest &request)
+    {
+        request.Callback = [this](uint32_t error, ModbusClient::TRequest *r) { OnCallback(error, r); };
+    }
+    void AttachExtension(ModbusClient::TRequest &request)
+    {
+        request.ProtocolExtentension = [this](uint32_t &error, QByteArray &data) { OnExtension(error, data); };
+    }
     void OnCallback(uint32_t error_code, ModbusClient::TRequest *prequest)
     {
         callbacks << qMakePair(error_code, prequest);
@@ -209,7 +215,6 @@ private slots:
         ModbusClient::TRequest request(&link, nullptr, 4, 3, 100, 2, 3);
         QCOMPARE(client.Transaction(&request), 25u);
         QCOMPARE(client.exchanges, 3);
-        QVERIFY(client.IsIdle());
     }
 
     void chunking_data()
@@ -246,7 +251,6 @@ private slots:
         for (int k = 0; k < length / 4; ++k)
             QCOMPARE(data[k], FakeWord(quint16(start + 2 * k)));
         QCOMPARE(data.last(), Guard);
-        QVERIFY(client.IsIdle());
     }
 
     void replies_data()
@@ -288,12 +292,11 @@ private slots:
         device.QueueReply(block);
         ScriptedTransport client(&device);
         quint32 data[2] = {Untouched, Guard};
-        ModbusClient::TRequest request(&link, data, 4, 3, 100, 2, 1, nullptr, nullptr, quint8(packetSize));
+        ModbusClient::TRequest request(&link, data, 4, 3, 100, 2, 1, quint8(packetSize));
 
         QCOMPARE(client.Transaction(&request), code);
         QCOMPARE(data[0], code == 0 ? 0x11223344u : Untouched);
         QCOMPARE(data[1], Guard);
-        QVERIFY(client.IsIdle());
     }
 
     void retriesPerChunk_data()
@@ -341,7 +344,6 @@ private slots:
         QCOMPARE(client.exchanges, exchanges);
         QCOMPARE(words.mid(0, 2), data);
         QCOMPARE(words.last(), Guard);
-        QVERIFY(client.IsIdle());
     }
 
     void extension_data()
@@ -375,9 +377,9 @@ private slots:
         Listener listener;
         listener.extensionAnswer = answer;
         quint32 data[2] = {Untouched, Guard};
-        ModbusClient::TRequest request(&link, data, 4, 3, 100, 2, 1, nullptr, nullptr, 64,
-                                       withExtension ? &listener : nullptr,
-                                       SLOT(OnExtension(uint32_t &, QByteArray &)));
+        ModbusClient::TRequest request(&link, data, 4, 3, 100, 2, 1);
+        if (withExtension)
+            listener.AttachExtension(request);
 
         QCOMPARE(client.Transaction(&request), code);
         QCOMPARE(listener.extensionData.size(), calls);
@@ -397,8 +399,8 @@ private slots:
         ScriptedTransport client(&device);
         Listener listener;
         listener.extensionAnswer = 0;
-        ModbusClient::TRequest request(&link, nullptr, 0, 0x21, 0, 0, 1, nullptr, nullptr, 64, &listener,
-                                       SLOT(OnExtension(uint32_t &, QByteArray &)));
+        ModbusClient::TRequest request(&link, nullptr, 0, 0x21, 0, 0, 1);
+        listener.AttachExtension(request);
 
         QCOMPARE(client.Transaction(&request), 0u);
         QCOMPARE(client.Transaction(&request), 0u);
@@ -413,8 +415,8 @@ private slots:
         ScriptedTransport client(&device);
         Listener listener;
         QVector<quint32> data(3);
-        ModbusClient::TRequest request(&link, data.data(), 12, 3, 100, 2, 2, &listener,
-                                       SLOT(OnCallback(uint32_t, ModbusClient::TRequest *)));
+        ModbusClient::TRequest request(&link, data.data(), 12, 3, 100, 2, 2);
+        listener.Attach(request);
 
         QCOMPARE(client.Transaction(&request), 0u);
         QCOMPARE(client.exchanges, 3);
@@ -426,41 +428,6 @@ private slots:
         QCOMPARE(client.Transaction(&request), 0u);
         QCOMPARE(listener.callbacks.size(), 2);
         QCOMPARE(listener.callbacks.last(), qMakePair(uint32_t(26), &request));
-    }
-
-    void secondTransactionFromEventHandler()
-    {
-        ScriptedDevice device;
-        device.SetResponder(FakeLogger);
-        ScriptedTransport client(&device);
-        client.SetAsynchronous(true);
-        Listener firstListener, secondListener;
-        QVector<quint32> first(3), second(2);
-        ModbusClient::TRequest firstRequest(&link, first.data(), 12, 3, 100, 2, 1, &firstListener,
-                                            SLOT(OnCallback(uint32_t, ModbusClient::TRequest *)));
-        ModbusClient::TRequest secondRequest(&link, second.data(), 8, 4, 200, 2, 1, &secondListener,
-                                             SLOT(OnCallback(uint32_t, ModbusClient::TRequest *)));
-
-        bool linkBusyWhenStarted = false;
-        uint32_t secondResult = 99;
-        QTimer::singleShot(0, this, [&] {
-            linkBusyWhenStarted = !client.IsIdle();
-            secondResult = client.Transaction(&secondRequest);
-        });
-        const uint32_t firstResult = client.Transaction(&firstRequest);
-
-        QVERIFY(linkBusyWhenStarted);
-        QCOMPARE(firstResult, 0u);
-        QCOMPARE(secondResult, 0u);
-        // The second transaction ran between two exchanges of the first.
-        QCOMPARE(RequestedRanges(device.written), QString("100/2 200/2 202/2 102/2 104/2"));
-        QCOMPARE(first, (QVector<quint32>{FakeWord(100), FakeWord(102), FakeWord(104)}));
-        QCOMPARE(second, (QVector<quint32>{FakeWord(200), FakeWord(202)}));
-        QCOMPARE(firstListener.callbacks,
-                 (QList<QPair<uint32_t, ModbusClient::TRequest *>>{{0, &firstRequest}}));
-        QCOMPARE(secondListener.callbacks,
-                 (QList<QPair<uint32_t, ModbusClient::TRequest *>>{{0, &secondRequest}}));
-        QVERIFY(client.IsIdle());
     }
 
     void errorTexts_data()

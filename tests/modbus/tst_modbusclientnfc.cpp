@@ -323,7 +323,7 @@ void TestModbusClientNfc::answerPacketLength()
 void TestModbusClientNfc::frameThatCannotBePacketedIsNotASuccess()
 {
     NfcFixture nfc;
-    ModbusClient::TRequest request(&nfc.device, nfc.words, 44, 4, 0, 22, 1, nullptr, nullptr, 1);
+    ModbusClient::TRequest request(&nfc.device, nfc.words, 44, 4, 0, 22, 1, 1);
     QCOMPARE(nfc.client.Transaction(&request), uint32_t(25));
     QVERIFY(nfc.tag.sramWrites.isEmpty());
 }

@@ -175,7 +175,7 @@ private slots:
                                "cannot start a libmodbus RTU slave on a pseudo-terminal");
         // The settings image of the basic model: 240 bytes from register 100, 16 registers at a time.
         QVector<quint32> data(60);
-        ModbusClient::TRequest request(&link, data.data(), 240, 3, 100, 16, 1, nullptr, nullptr,
+        ModbusClient::TRequest request(&link, data.data(), 240, 3, 100, 16, 1,
                                        quint8(packetSize));
 
         QCOMPARE(client->Transaction(&request), 0u);

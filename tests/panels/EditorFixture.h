@@ -54,23 +54,18 @@ public:
         logger.state.status = status;
         logger.settings = LoggerFixtures::Settings(model);
         logger.factory = LoggerFixtures::Factory(0);
-        state = logger.state;
+        session.State() = logger.state;
         editor.Retranslate();
     }
     ~EditorFixture() { SystemClock::Install(nullptr); }
 
-    // What the workspace does for a new NFC logger.
-    bool Open()
-    {
-        const bool read = editor.ReadFromNfc();
-        read ? editor.ShowSettings() : editor.ShowReadError();
-        return read;
-    }
+    // What the workspace does for a new NFC logger; the link answers at once.
+    bool Open() { return editor.ReadFromNfc() && editor.LastError() == 0; }
     // A USB logger whose volume offers SETTINGS.BIN (or ARCHIVE.BIN).
     void OpenUsb(bool settingsOnly)
     {
         storage.SettingsOnly = settingsOnly;
-        *editor.SettingsImage() = LoggerFixtures::Settings(state.model);
+        session.Settings() = LoggerFixtures::Settings(state.model);
         editor.ShowSettings();
     }
 
@@ -92,7 +87,7 @@ public:
     }
     QByteArray ImageBytes(int size)
     {
-        return QByteArray(reinterpret_cast<const char *>(editor.SettingsImage()), size);
+        return QByteArray(reinterpret_cast<const char *>(&session.Settings()), size);
     }
     QByteArray LoggerBytes(int size) const
     {
@@ -100,9 +95,8 @@ public:
     }
 
     FakeDialogs dialogs;
-    StateStruct state{};
-    bool busy = false;
-    LoggerStorageInfo storage;
+    StateStruct &state = session.State();
+    LoggerStorageInfo &storage = session.Storage();
     QStringList storeModes{"все значения", "значения с нарушениями", "без значений"};
-    TSettings editor{&client, &device, &state, &busy, &storage, &storeModes};
+    TSettings editor{&session, &storeModes};
 };

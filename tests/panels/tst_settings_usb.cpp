@@ -100,7 +100,7 @@ void TestSettingsUsb::serviceModeWritesTheFactoryLines()
     REQUIRE_FAT_VOLUME(volume);
     UsbFixture f(ModelUsbProfile, volume);
     f.state.extStatus = ExtStatusService;
-    *f.editor.FactoryImage() = LoggerFixtures::Factory(123);
+    f.session.Factory() = LoggerFixtures::Factory(123);
     f.editor.ShowSettings();
     QCOMPARE(f.Pages(), QStringList{"ЗАВОДСКИЕ"});
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);

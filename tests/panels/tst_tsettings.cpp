@@ -7,6 +7,7 @@
 #include "panels/TSettings.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
+#include "session/LoggerSession.h"
 #include "resources/Resources.h"
 
 #include <QCheckBox>
@@ -87,7 +88,7 @@ void TestTSettings::pagesPerModel()
     QCOMPARE(!f.Find<QComboBox>("storeModeCombo")->isHidden(), storeMode);
     QCOMPARE(!f.Button("readButton")->isHidden(), readButton);
     QVERIFY(f.Find<QLabel>("statusText")->isHidden());
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
 }
 
 void TestTSettings::writableOnlyWhileItMayBeConfigured_data()
@@ -169,8 +170,8 @@ void TestTSettings::nfcWriteSetsTheClockFirst()
     QCOMPARE(f.logger.settings.utcHours, 5);
     QCOMPARE(f.logger.settings.utcMinutes, 30u);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.busy);
-    QVERIFY(!f.client.Port().isOpen());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
     QVERIFY(!f.Button("readButton")->isEnabled());
 }
 
@@ -185,25 +186,31 @@ void TestTSettings::configuredLoggerGetsOnlyItsClock()
     QCOMPARE(FramesStartingWith(f.logger.requests, WriteOf(RegisterMap::AlarmSettings)), 0);
     QCOMPARE(f.LoggerBytes(sizeof(SettingsStruct::TSettings)), before);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Метка уже конфигурирована.\nОперация выполняется однократно."});
-    QVERIFY(!f.busy);
-    QVERIFY(!f.client.Port().isOpen());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 void TestTSettings::busyLinkIsLeftAlone()
 {
     EditorFixture f(ModelNfcAlarm);
     QVERIFY(f.Open());
+    // A download that keeps failing holds the link until it is interrupted.
+    f.logger.silent = true;
+    QVERIFY(f.session.StartDownload(LoggerSession::Archive));
     f.logger.requests.clear();
-    f.busy = true;
     QVERIFY(!f.editor.ReadFromNfc());
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
     QTest::mouseClick(f.Button("storageButton"), Qt::LeftButton);
-    QVERIFY(f.logger.requests.isEmpty());
-    QVERIFY(f.busy);
+    for (const QByteArray &frame : qAsConst(f.logger.requests))
+        QVERIFY2(frame.startsWith(QByteArray::fromHex("F720")), frame.toHex(' ').constData());
+    QVERIFY(f.session.Busy());
     const QStringList expected{"Остановите загрузку архива и повторите операцию",
                                "Остановите загрузку архива/статистики и повторите операцию"};
     QCOMPARE(f.dialogs.Texts().mid(0, 2), expected);
     QVERIFY(f.dialogs.Texts().count(expected[1]) >= 2);
+    f.session.InterruptDownload();
+    QTRY_VERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 void TestTSettings::failedWritesAreReported_data()
@@ -226,11 +233,11 @@ void TestTSettings::failedWritesAreReported()
     QVERIFY(f.dialogs.Texts().first().startsWith(firstMessage));
     QVERIFY(f.dialogs.Texts().last().startsWith("Ошибка записи настроек:\n"));
     QVERIFY(!f.dialogs.Texts().contains("Настройки успешно записаны\n"));
-    QVERIFY(!f.busy);
-    QVERIFY(!f.client.Port().isOpen());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
     // The re-read after the restart pause fails too and says so.
+    QTRY_VERIFY(f.Find<QLabel>("statusText")->text().startsWith("Ошибка чтения настроек:\n"));
     QVERIFY(!f.Find<QLabel>("statusText")->isHidden());
-    QVERIFY(f.Find<QLabel>("statusText")->text().startsWith("Ошибка чтения настроек:\n"));
 }
 
 void TestTSettings::missingReaderSetsTheErrorCode()
@@ -238,14 +245,14 @@ void TestTSettings::missingReaderSetsTheErrorCode()
     EditorFixture f(ModelNfcAlarm, unconfigured, false);
     QVERIFY(!f.Open());
     QCOMPARE(f.editor.LastError(), ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
     // A factory read must not leave an older success behind.
     f.state.extStatus = ExtStatusService;
-    QVERIFY(!f.editor.ReadFromNfc());
+    QVERIFY(f.editor.ReadFromNfc());
     QCOMPARE(f.editor.LastError(), ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
     QVERIFY(!f.dialogs.Texts().contains("Настройки успешно записаны\n"));
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
 }
 
 void TestTSettings::storageButtonSendsTheCommand()
@@ -256,8 +263,8 @@ void TestTSettings::storageButtonSendsTheCommand()
     QCOMPARE(f.logger.command, RegisterMap::CommandStorageMode);
     QCOMPARE(FramesStartingWith(f.logger.requests, WriteOf(RegisterMap::Clock)), 0);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.busy);
-    QVERIFY(!f.client.Port().isOpen());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 void TestTSettings::serviceModeWritesTheFactoryImage_data()
@@ -294,7 +301,7 @@ void TestTSettings::serviceModeWritesTheFactoryImage()
     QCOMPARE(f.logger.factory.p1Measured, 39.5f);
     QCOMPARE(f.logger.factory.serial, written);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
 }
 
 void TestTSettings::patientByte_data()
@@ -350,9 +357,9 @@ void TestTSettings::timeZoneFollowsTheComputerOnlyWhenWritable()
 void TestTSettings::zeroedRecordStartsAtTheCurrentTime()
 {
     EditorFixture f(ModelNfcAlarm);
-    f.editor.SettingsImage()->startYear = 30; // an earlier logger's start time
-    f.editor.SettingsImage()->startMonth = 1;
-    f.editor.SettingsImage()->startDay = 1;
+    f.session.Settings().startYear = 30; // an earlier logger's start time
+    f.session.Settings().startMonth = 1;
+    f.session.Settings().startDay = 1;
     f.logger.settings = SettingsStruct::TSettings{};
     QVERIFY(f.Open());
     QCOMPARE(f.Find<QDateTimeEdit>("startTimeEdit")->dateTime(),

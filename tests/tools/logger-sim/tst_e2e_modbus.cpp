@@ -134,9 +134,9 @@ struct Link
     uint32_t ReadQuarter(quint8 function, quint32 quarter, QByteArray &bytes)
     {
         device.ResponseDelay = 15;
-        ModbusClient::TRequest request(&device, nullptr, 0, function, quint16(quarter), 0, 1, nullptr,
-                                       nullptr, RegisterMap::PacketSize, &sink,
-                                       SLOT(Take(uint32_t &, QByteArray &)));
+        ModbusClient::TRequest request(&device, nullptr, 0, function, quint16(quarter), 0, 1,
+                                       RegisterMap::PacketSize);
+        request.ProtocolExtentension = [this](uint32_t &errorCode, QByteArray &data) { sink.Take(errorCode, data); };
         sink.last.clear();
         const uint32_t code = client.Transaction(&request);
         bytes = sink.last.left(ArcQuarterSize);
