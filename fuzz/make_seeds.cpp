@@ -9,7 +9,7 @@
 #include "base/Crc16.h"
 #include "model/LoggerFile.h"
 #include "model/RegisterMap.h"
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

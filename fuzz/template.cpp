@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

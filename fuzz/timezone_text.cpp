@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "panels/TimeOffsetSpinBox.h"
+#include "session/SettingsRules.h"
 
 #include <QApplication>
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int cursor = pos;
         if (box.validate(text, cursor) == QValidator::Acceptable) {
             const int value = box.valueFromText(text);
-            if (value < -TimeOffsetSpinBox::MaxOffset || value > TimeOffsetSpinBox::MaxOffset)
+            if (value < -SettingsRules::MaxOffsetMinutes || value > SettingsRules::MaxOffsetMinutes)
                 __builtin_trap(); // an accepted text gives an offset the box can hold
         }
     }

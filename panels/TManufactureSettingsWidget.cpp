@@ -1,6 +1,6 @@
 #include "panels/TManufactureSettingsWidget.h"
 
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 #include "session/LoggerSession.h"
 #include "ui/Styles.h"
 

@@ -7,7 +7,7 @@
 // USB logger; messages and buttons are the editor's.
 
 #include "model/VialtoDataStruct.h"
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 
 #include <QWidget>
 

@@ -7,12 +7,13 @@
 #include "model/PatientTraits.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 #include "panels/SpinBoxSelection.h"
 #include "panels/TManufactureSettingsWidget.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
 #include "session/LoggerSession.h"
+#include "session/SettingsRules.h"
 #include "ui/Dialogs.h"
 #include "ui/Styles.h"
 
@@ -37,10 +38,6 @@
 using namespace VialtoDataStruct;
 
 namespace {
-constexpr int ownerTextLength = 63;
-constexpr int patientTextLength = 127;
-constexpr int maxAlarmDuration = 120;
-constexpr int maxAge = 127;
 constexpr int restartWaitMs = 1000; // the logger restarts after a write
 constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
@@ -81,11 +78,11 @@ QLineEdit *LineEdit(QWidget *parent, const char *name, int maxLength)
     return edit;
 }
 
-QSpinBox *SpinBox(QWidget *parent, const char *name, int minimum, int maximum)
+QSpinBox *SpinBox(QWidget *parent, const char *name, SettingsRules::Limits limits)
 {
     auto *spin = new QSpinBox(parent);
     spin->setObjectName(name);
-    spin->setRange(minimum, maximum);
+    spin->setRange(limits.minimum, limits.maximum);
     spin->setStyleSheet(FieldStyle + SpinButtonsStyle);
     return spin;
 }
@@ -121,20 +118,6 @@ QWidget *Page(QWidget *parent, const char *name)
     auto *page = new QWidget(parent);
     page->setObjectName(name);
     return page;
-}
-
-// Template values: a number, or nothing when the text is not one.
-std::optional<int> TemplateInt(const QMap<QString, QString> &values, const QString &key)
-{
-    bool ok = false;
-    const int value = values.value(key).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-std::optional<double> TemplateDouble(const QMap<QString, QString> &values, const QString &key)
-{
-    bool ok = false;
-    const double value = values.value(key).trimmed().toDouble(&ok);
-    return ok && qIsFinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 void SetFromTemplate(QSpinBox *spin, const std::optional<int> &value)
@@ -223,16 +206,16 @@ void TSettings::BuildCommonPage()
 {
     commonPage = Page(this, "commonPage");
     QGridLayout *rows = PageRows(commonPage);
-    companyEdit = LineEdit(commonPage, "companyEdit", ownerTextLength);
-    productEdit = LineEdit(commonPage, "productEdit", ownerTextLength);
-    personEdit = LineEdit(commonPage, "personEdit", ownerTextLength);
-    periodSpin = SpinBox(commonPage, "periodSpin", 1, 60);
-    delaySpin = SpinBox(commonPage, "delaySpin", 0, 240);
+    companyEdit = LineEdit(commonPage, "companyEdit", SettingsRules::OwnerTextLength);
+    productEdit = LineEdit(commonPage, "productEdit", SettingsRules::OwnerTextLength);
+    personEdit = LineEdit(commonPage, "personEdit", SettingsRules::OwnerTextLength);
+    periodSpin = SpinBox(commonPage, "periodSpin", SettingsRules::PeriodMinutes);
+    delaySpin = SpinBox(commonPage, "delaySpin", SettingsRules::StartDelayMinutes);
     startByButtonCheck = new QCheckBox(commonPage);
     startByButtonCheck->setObjectName("startByButtonCheck");
     startByButtonCheck->setStyleSheet(SwitchIndicatorStyle);
     startTimeEdit = DateTimeEdit(commonPage, "startTimeEdit");
-    linesPerPageSpin = SpinBox(commonPage, "linesPerPageSpin", 1, 10000);
+    linesPerPageSpin = SpinBox(commonPage, "linesPerPageSpin", SettingsRules::LinesPerPage);
     timeZoneBox = new TimeOffsetSpinBox(commonPage);
     timeZoneBox->setObjectName("timeZoneBox");
     timeZoneBox->setStyleSheet(FieldStyle + SpinButtonsStyle);
@@ -263,9 +246,9 @@ void TSettings::BuildAlarmPage()
     alarmPage = Page(this, "alarmPage");
     QGridLayout *rows = PageRows(alarmPage);
     alarmHighSpin = ThresholdSpin(alarmPage, "alarmHighSpin");
-    timeUpSpin = SpinBox(alarmPage, "timeUpSpin", 0, maxAlarmDuration);
+    timeUpSpin = SpinBox(alarmPage, "timeUpSpin", SettingsRules::AlarmDurationMinutes);
     alarmLowSpin = ThresholdSpin(alarmPage, "alarmLowSpin");
-    timeDownSpin = SpinBox(alarmPage, "timeDownSpin", 0, maxAlarmDuration);
+    timeDownSpin = SpinBox(alarmPage, "timeDownSpin", SettingsRules::AlarmDurationMinutes);
     alarmHighLabel = AddRow(rows, alarmHighSpin);
     timeUpLabel = AddRow(rows, timeUpSpin);
     alarmLowLabel = AddRow(rows, alarmLowSpin);
@@ -280,18 +263,18 @@ void TSettings::BuildPatientPage()
 {
     patientPage = Page(this, "patientPage");
     QGridLayout *rows = PageRows(patientPage);
-    patientNameEdit = LineEdit(patientPage, "patientNameEdit", patientTextLength);
+    patientNameEdit = LineEdit(patientPage, "patientNameEdit", SettingsRules::PatientTextLength);
     sexCheck = new QCheckBox(patientPage);
     sexCheck->setObjectName("sexCheck");
     sexCheck->setStyleSheet(GenderIndicatorStyle);
-    ageSpin = SpinBox(patientPage, "ageSpin", 0, maxAge);
+    ageSpin = SpinBox(patientPage, "ageSpin", {0, PatientMaxAge});
     bloodCombo = ComboBox(patientPage, "bloodCombo");
     bloodCombo->addItems(bloodGroups);
     rhesusCombo = ComboBox(patientPage, "rhesusCombo");
     rhesusCombo->addItems(rhesusList);
-    intoleranceEdit = LineEdit(patientPage, "intoleranceEdit", patientTextLength);
+    intoleranceEdit = LineEdit(patientPage, "intoleranceEdit", SettingsRules::PatientTextLength);
     admissionEdit = DateTimeEdit(patientPage, "admissionEdit");
-    diagnosisEdit = LineEdit(patientPage, "diagnosisEdit", patientTextLength);
+    diagnosisEdit = LineEdit(patientPage, "diagnosisEdit", SettingsRules::PatientTextLength);
 
     patientNameLabel = AddRow(rows, patientNameEdit);
     sexLabel = AddRow(rows, sexCheck);
@@ -392,12 +375,13 @@ void TSettings::Retranslate()
     saveTemplateButton->setText(tr("СОХРАНИТЬ ШАБЛОН"));
 
     const bool extended = session->State().options & OptionExtendedRange;
+    const SettingsRules::Limits thresholds = SettingsRules::ThresholdRange(session->State());
     alarmHighLabel->setText(extended ? tr("Верхний порог сигнализации (-40..+120 °C)")
                                      : tr("Верхний порог сигнализации (-25..+55 °C)"));
     alarmLowLabel->setText(extended ? tr("Нижний порог сигнализации (-40..+120 °C)")
                                     : tr("Нижний порог сигнализации (-25..+55 °C)"));
     for (QDoubleSpinBox *spin : {alarmHighSpin, alarmLowSpin})
-        spin->setRange(extended ? -40 : -25, extended ? 120 : 55);
+        spin->setRange(thresholds.minimum, thresholds.maximum);
     timeUpLabel->setText(tr("Длительность до нарушения (1..120мин, 0-выкл)"));
     timeDownLabel->setText(tr("Длительность до нарушения (1..120мин, 0-выкл)"));
 
@@ -433,50 +417,50 @@ void TSettings::Retranslate()
 
 // --- record -> pages -------------------------------------------------------------
 
+QWidget *TSettings::PageWidget(SettingsRules::Page page) const
+{
+    switch (page) {
+    case SettingsRules::Page::Common:
+        return commonPage;
+    case SettingsRules::Page::Alarm:
+        return alarmPage;
+    case SettingsRules::Page::Profile:
+        return profileTree;
+    case SettingsRules::Page::Patient:
+        return patientPage;
+    case SettingsRules::Page::Factory:
+        break;
+    }
+    return factoryPanel;
+}
+
 void TSettings::ShowSettings()
 {
     showingReadError = false;
     pages->clear();
+    for (SettingsRules::Page page : SettingsRules::PagesFor(Model(), ServiceMode()))
+        pages->addTab(PageWidget(page), PageTitle(PageWidget(page)));
+    pages->show();
+    statusText->hide();
     if (ServiceMode()) {
-        pages->addTab(factoryPanel, PageTitle(factoryPanel));
         factoryPanel->ShowFactory();
         writable = true;
         SetWriteEnable();
         EnableEditing(true);
         storageButton->setEnabled(true);
-        statusText->hide();
-        pages->show();
         return;
     }
 
     // A saved file is shown as a USB volume's ARCHIVE.BIN: read-only, whatever logger wrote it.
     const bool savedFile = !session->Storage().FilePath.isEmpty();
     readButton->setVisible(!IsModelIn(Model(), UsbModelsMask) && !savedFile);
-    QList<QWidget *> modelPages;
-    if (IsModelIn(Model(), ArchiveModelsMask))
-        modelPages << commonPage;
-    if (IsModelIn(Model(), AlarmModelsMask))
-        modelPages << alarmPage;
-    if (IsModelIn(Model(), ProfileModelsMask))
-        modelPages << profileTree;
-    if (Model() == ModelThermometer)
-        modelPages << patientPage;
-    for (QWidget *page : qAsConst(modelPages))
-        pages->addTab(page, PageTitle(page));
     const bool hasStoreMode = record().StoreMode(Model()) != nullptr;
     storeModeLabel->setVisible(hasStoreMode);
     storeModeCombo->setVisible(hasStoreMode);
-    pages->show();
-    statusText->hide();
-
-    writable = (session->State().status & (StatusConfigured | StatusClockSet)) != (StatusConfigured | StatusClockSet);
-    if (IsModelIn(Model(), UsbModelsMask))
-        writable = writable && session->Storage().SettingsOnly;
-    writable = writable && !savedFile;
+    writable = SettingsRules::Writable(session->State(), session->Storage());
 
     if (Model() == ModelThermometer) {
         ShowPatient();
-        writable = true;
         SetWriteEnable();
         EnableEditing(true);
         return;
@@ -518,11 +502,8 @@ void TSettings::ShowCommonValues()
     startTimeEdit->setDateTime(start.isValid() ? start : LocalNow());
     startTimeEdit->setEnabled(!startByButtonCheck->isChecked());
     linesPerPageSpin->setValue(record().linesPerPage);
-    // A writable logger gets the computer's time zone; a configured one shows its own.
-    if (writable)
-        timeZoneBox->setValue(TimeOffsetSpinBox::Representable(SystemClock::Now().offsetFromUtc() / 60));
-    else
-        timeZoneBox->setOffset(record().utcHours, int(qMin<quint32>(record().utcMinutes, 59)));
+    timeZoneBox->ShowOffset(
+        SettingsRules::TimeZoneMinutes(writable, record(), SystemClock::Now().offsetFromUtc() / 60));
 }
 
 void TSettings::ShowPatient()
@@ -865,51 +846,36 @@ void TSettings::LoadTemplate()
 // editor's range, and a value that is not a number leaves its editor as it was.
 void TSettings::ApplyTemplate(const QMap<QString, QString> &values)
 {
-    const std::pair<const char *, QLineEdit *> texts[] = {
-        {"COMPANY", companyEdit}, {"PRODUCT", productEdit}, {"PERSON", personEdit}};
-    for (const auto &[key, edit] : texts)
-        if (values.contains(key))
-            edit->setText(SettingsFile::WithoutControlCharacters(values.value(key)));
-    SetFromTemplate(periodSpin, TemplateInt(values, "PERIOD"));
-    SetFromTemplate(delaySpin, TemplateInt(values, "DELAY"));
-    SetFromTemplate(linesPerPageSpin, TemplateInt(values, "LINESPERPAGE"));
-    if (const std::optional<int> button = TemplateInt(values, "BUTTON"))
-        startByButtonCheck->setChecked(*button != 0);
-    const std::optional<int> storeMode = TemplateInt(values, "STOREMODE");
-    if (storeMode && *storeMode >= 0 && *storeMode < storeModeCombo->count())
-        storeModeCombo->setCurrentIndex(*storeMode);
-    SetFromTemplate(alarmHighSpin, TemplateDouble(values, "TUP"));
-    SetFromTemplate(alarmLowSpin, TemplateDouble(values, "TDOWN"));
-    SetFromTemplate(timeUpSpin, TemplateInt(values, "TIMEUP"));
-    SetFromTemplate(timeDownSpin, TemplateInt(values, "TIMEDOWN"));
+    const SettingsRules::TemplateSettings read =
+        SettingsRules::ReadTemplate(values, session->State(), storeModeCombo->count(), startTimeEdit->dateTime());
+    const std::pair<const std::optional<QString> &, QLineEdit *> texts[] = {
+        {read.company, companyEdit}, {read.product, productEdit}, {read.person, personEdit}};
+    for (const auto &[text, edit] : texts)
+        if (text)
+            edit->setText(*text);
+    SetFromTemplate(periodSpin, read.period);
+    SetFromTemplate(delaySpin, read.delay);
+    SetFromTemplate(linesPerPageSpin, read.linesPerPage);
+    if (read.startByButton)
+        startByButtonCheck->setChecked(*read.startByButton);
+    if (read.storeMode)
+        storeModeCombo->setCurrentIndex(*read.storeMode);
+    SetFromTemplate(alarmHighSpin, read.alarmHigh);
+    SetFromTemplate(alarmLowSpin, read.alarmLow);
+    SetFromTemplate(timeUpSpin, read.timeUp);
+    SetFromTemplate(timeDownSpin, read.timeDown);
     for (int i = 0; i < ProfileRangeCount; ++i) {
         TViolationsTreeWidgetItems *entry = profileTree->Entry(i);
-        const QString n = QString::number(i + 1);
-        if (const std::optional<double> threshold = TemplateDouble(values, "T" + n))
-            entry->SetThreshold(*threshold);
-        if (const std::optional<int> duration = TemplateInt(values, "TIME" + n))
-            entry->SetDuration(*duration);
-        if (const std::optional<int> once = TemplateInt(values, "ONCE" + n))
-            entry->SetOnce(*once);
-        if (const std::optional<int> above = TemplateInt(values, "MAX" + n))
-            entry->SetAbove(*above);
+        const SettingsRules::TemplateRange &range = read.ranges[i];
+        if (range.threshold)
+            entry->SetThreshold(*range.threshold);
+        if (range.duration)
+            entry->SetDuration(*range.duration);
+        if (range.once)
+            entry->SetOnce(*range.once);
+        if (range.above)
+            entry->SetAbove(*range.above);
     }
-    ApplyTemplateStartTime(values);
-    // The time zone always follows the computer: UTCH and UTCM are not read.
-}
-
-void TSettings::ApplyTemplateStartTime(const QMap<QString, QString> &values)
-{
-    const QDateTime current = startTimeEdit->dateTime();
-    auto part = [&values](const char *key, int absent, int unreadable) {
-        if (!values.contains(key))
-            return absent;
-        return TemplateInt(values, key).value_or(unreadable);
-    };
-    const QDate date(part("YEAR", 0, current.date().year() - 2000) + 2000,
-                     part("MONTH", 1, current.date().month()), part("DATE", 1, current.date().day()));
-    const QTime time(part("HOURS", 0, current.time().hour()), part("MINUTES", 0, current.time().minute()));
-    const QDateTime start(date, time);
-    if (start.isValid())
-        startTimeEdit->setDateTime(start);
+    if (read.start)
+        startTimeEdit->setDateTime(*read.start);
 }

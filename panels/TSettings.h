@@ -10,6 +10,7 @@
 // the factory page instead of the settings.
 
 #include "model/VialtoDataStruct.h"
+#include "session/SettingsRules.h"
 
 #include <QMap>
 #include <QStringList>
@@ -70,6 +71,7 @@ private:
     static QGridLayout *PageRows(QWidget *page);
     static void FinishPage(QGridLayout *rows);
     QString PageTitle(QWidget *page) const;
+    QWidget *PageWidget(SettingsRules::Page page) const;
 
     quint32 Model() const;
     bool ServiceMode() const;
@@ -81,7 +83,6 @@ private:
     void ShowPatient();
     void ApplyEditor();
     void ApplyTemplate(const QMap<QString, QString> &values);
-    void ApplyTemplateStartTime(const QMap<QString, QString> &values);
     void SetOperationText(const QString &text);
     void EnableEditing(bool enabled);
     void RestartAfterWriting();

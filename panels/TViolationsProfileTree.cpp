@@ -1,5 +1,7 @@
 #include "panels/TViolationsProfileTree.h"
 
+#include "session/SettingsRules.h"
+
 #include "panels/SpinBoxSelection.h"
 #include "ui/Styles.h"
 
@@ -13,7 +15,7 @@
 namespace {
 constexpr int labelColumnWidth = 470;
 constexpr int rowHeight = 38;
-constexpr int maxDuration = 3000;
+constexpr int maxDuration = SettingsRules::ProfileDurationMinutes.maximum;
 constexpr int valueColumn = 1;
 
 QString ThresholdText(double threshold)
@@ -357,4 +359,14 @@ void TViolationsProfileTree::changeEvent(QEvent *event)
         isEnabled() ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable) : Qt::NoItemFlags;
     for (TViolationsTreeWidgetItems *entry : qAsConst(profileEntries))
         entry->setFlags(flags);
+}
+
+double TViolationsProfileTree::MinThreshold() const
+{
+    return SettingsRules::ThresholdRange(*state).minimum;
+}
+
+double TViolationsProfileTree::MaxThreshold() const
+{
+    return SettingsRules::ThresholdRange(*state).maximum;
 }

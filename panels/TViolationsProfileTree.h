@@ -125,8 +125,8 @@ public:
     TViolationsTreeWidgetItems *EntryOfValue(const QModelIndex &index) const;
 
     bool ExtendedRange() const;
-    double MinThreshold() const { return ExtendedRange() ? -40 : -25; }
-    double MaxThreshold() const { return ExtendedRange() ? 120 : 55; }
+    double MinThreshold() const;
+    double MaxThreshold() const;
 
     QStringList onceTexts;
     QStringList sideTexts;

@@ -1,38 +1,37 @@
 #include "panels/TimeOffsetSpinBox.h"
 
+#include "session/SettingsRules.h"
+
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QTime>
 
 #include <cstdlib>
 
+using SettingsRules::MaxOffsetMinutes;
+using SettingsRules::RepresentableOffset;
+
 namespace {
-constexpr int stepMinutes = 30;
 constexpr int boxWidth = 150;
 } // namespace
 
 TimeOffsetSpinBox::TimeOffsetSpinBox(QWidget *parent) : QSpinBox(parent)
 {
-    setRange(-MaxOffset, MaxOffset);
+    setRange(-MaxOffsetMinutes, MaxOffsetMinutes);
     setFixedWidth(boxWidth);
     validator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^UTC[+-]([0]?[0-9]|1[0-4]):([0-5][0-9])$")), this);
-    setSingleStep(stepMinutes);
+    setSingleStep(SettingsRules::OffsetStepMinutes);
     connect(this, QOverload<int>::of(&QSpinBox::valueChanged), this, &TimeOffsetSpinBox::CatchValueChanged);
-}
-
-int TimeOffsetSpinBox::Representable(int offset)
-{
-    offset = qBound(-MaxOffset, offset, MaxOffset);
-    if (offset < 0 && offset > -60)
-        return offset <= -stepMinutes ? -60 : 0;
-    return offset;
 }
 
 void TimeOffsetSpinBox::setOffset(int hours, int minutes)
 {
-    const int magnitude = int(qMin<qint64>(std::abs(qint64(hours)), MaxHours)) * 60 + qBound(0, minutes, 59);
-    const int offset = Representable(hours < 0 ? -magnitude : magnitude);
+    ShowOffset(SettingsRules::StoredOffset(hours, quint32(qMax(0, minutes))));
+}
+
+void TimeOffsetSpinBox::ShowOffset(int offset)
+{
     if (offset == value())
         emit valueChanged(offset);
     else
@@ -44,13 +43,13 @@ void TimeOffsetSpinBox::stepBy(int steps)
     int target = value() + steps * singleStep();
     if (target < 0 && target > -60)
         target = steps < 0 ? -60 : 0;
-    setValue(qBound(-MaxOffset, target, MaxOffset));
+    setValue(qBound(-MaxOffsetMinutes, target, MaxOffsetMinutes));
 }
 
 void TimeOffsetSpinBox::CatchValueChanged(int value)
 {
-    if (Representable(value) != value) {
-        setValue(Representable(value));
+    if (RepresentableOffset(value) != value) {
+        setValue(RepresentableOffset(value));
         return;
     }
     offsetMinutes = std::abs(value) % 60;

@@ -6,8 +6,8 @@
 // magnitude).
 //
 // The stored form cannot carry an offset between -59 and -1 minutes (the
-// sign lives in the hours), and no time zone in use has one: such a value is
-// rounded to the nearest whole hour, -30 to -60, and stepping skips over it.
+// sign lives in the hours; see SettingsRules): such a value is rounded to the
+// nearest whole hour, -30 to -60, and stepping skips over it.
 
 #include <QSpinBox>
 
@@ -17,18 +17,14 @@ class TimeOffsetSpinBox : public QSpinBox
 {
     Q_OBJECT
 public:
-    static constexpr int MaxOffset = 899; // minutes, UTC+14:59
-    static constexpr int MaxHours = 14;
-
     explicit TimeOffsetSpinBox(QWidget *parent = nullptr);
 
     int hours() const { return offsetHours; }
     int minutes() const { return offsetMinutes; }
     // Shows a stored time zone. Values a logger cannot hold are clamped into range.
     void setOffset(int hours, int minutes);
-
-    // The nearest offset the stored form can carry.
-    static int Representable(int offset);
+    // Shows an offset in minutes, and splits it into hours and minutes even when it is shown already.
+    void ShowOffset(int offset);
 
     void stepBy(int steps) override;
 

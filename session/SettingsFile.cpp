@@ -1,4 +1,4 @@
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"

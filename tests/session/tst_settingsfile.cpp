@@ -1,7 +1,7 @@
 #include "LoggerFixtures.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
-#include "panels/SettingsFile.h"
+#include "session/SettingsFile.h"
 
 #include <QFile>
 #include <QtTest>
