@@ -36,6 +36,8 @@ public:
     QRectF PlotRect() const;
     // What the hover tooltip says; empty when the cursor is off the plot.
     QString HoverText() const { return hoverText; }
+    // The session starts drawn in the shown range, with their label rows.
+    QVector<ChartSessionMark> SessionMarks() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -63,10 +65,14 @@ private:
     void setRange(const ChartRange &shown);
     void updateHover(const QPoint &position);
     void retranslate();
+    QString sessionLabel(quint32 session) const;
     void placeResetButton();
     void drawBand(QPainter &painter, const ChartMapping &mapping) const;
     void drawAxes(QPainter &painter, const ChartMapping &mapping) const;
-    void drawSessions(QPainter &painter, const ChartMapping &mapping) const;
+    void drawSessionMarks(QPainter &painter, const ChartMapping &mapping,
+                          const QVector<ChartSessionMark> &marks) const;
+    void drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
+                           const QVector<ChartSessionMark> &marks) const;
     void drawFlags(QPainter &painter, const ChartMapping &mapping) const;
     void drawHover(QPainter &painter, const ChartMapping &mapping) const;
     void drawLegend(QPainter &painter) const;
