@@ -278,8 +278,7 @@ void ArcChart::drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
         if (mark.row < 0)
             continue;
         const QString label = sessionLabel(points[mark.point].session);
-        const QRectF box(mark.x + SessionLabelOffset,
-                         mapping.Plot().top() + 2 + mark.row * metrics.lineSpacing(),
+        const QRectF box(mark.labelLeft, mapping.Plot().top() + 2 + mark.row * metrics.lineSpacing(),
                          metrics.horizontalAdvance(label), metrics.height());
         // Over the lines, which run through the labels where sessions overlap in time.
         painter.fillRect(box, LabelBackground);

@@ -34,6 +34,7 @@ void Widen(double &from, double &to, double minSpan)
     to += margin;
 }
 
+constexpr double SessionLabelOffset = 3; // between a session's mark and its label
 constexpr double SessionLabelGap = 8;
 
 // Within one session's run, which is in time order.
@@ -302,7 +303,7 @@ QVector<ChartSessionMark> SessionMarks(const QVector<ChartPoint> &points, const 
     for (const ChartSession &session : ChartSessions(points)) {
         const double time = points[session.begin].time;
         if (time >= mapping.Range().timeFrom && time <= mapping.Range().timeTo)
-            marks.append({session.begin, mapping.X(time), -1});
+            marks.append({session.begin, mapping.X(time), -1, 0});
     }
     std::stable_sort(marks.begin(), marks.end(),
                      [](const ChartSessionMark &a, const ChartSessionMark &b) { return a.x < b.x; });
@@ -310,13 +311,16 @@ QVector<ChartSessionMark> SessionMarks(const QVector<ChartPoint> &points, const 
     // the previous label has ended.
     QVector<double> rowEnds(std::max(0, rowCount), std::numeric_limits<double>::lowest());
     for (ChartSessionMark &mark : marks) {
-        const double left = mark.x + SessionLabelOffset;
+        const double width = labelWidth(points[mark.point].session);
+        const bool fitsRight = mark.x + SessionLabelOffset + width <= mapping.Plot().right();
+        const double left = fitsRight ? mark.x + SessionLabelOffset : mark.x - SessionLabelOffset - width;
         const auto free =
             std::find_if(rowEnds.begin(), rowEnds.end(), [left](double end) { return end <= left; });
         if (free == rowEnds.end())
             continue;
         mark.row = int(free - rowEnds.begin());
-        *free = left + labelWidth(points[mark.point].session) + SessionLabelGap;
+        mark.labelLeft = left;
+        *free = left + width + SessionLabelGap;
     }
     return marks;
 }

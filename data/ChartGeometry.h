@@ -106,16 +106,16 @@ QVector<double> FlagColumns(const QVector<ChartPoint> &points, const ChartMappin
                             bool ChartPoint::*flag);
 
 // The start of a session inside the time range: a mark at its first value
-// and a label beside it, in a row below the plot top. Labels of sessions
-// starting close together go into lower rows so that none covers another;
-// when all rows are taken there, the label is left out (row -1) until a zoom
-// makes room.
-constexpr double SessionLabelOffset = 3; // from the mark to the label's left
+// and a label beside it (on its left where the plot ends on its right), in
+// a row below the plot top. Labels of sessions starting close together go
+// into lower rows so that none covers another; when all rows are taken
+// there, the label is left out (row -1) until a zoom makes room.
 struct ChartSessionMark
 {
     int point; // the session's first value
     double x;
     int row;
+    double labelLeft;
 };
 // Left to right; labelWidth gives the width of a session's label.
 QVector<ChartSessionMark> SessionMarks(const QVector<ChartPoint> &points, const ChartMapping &mapping,

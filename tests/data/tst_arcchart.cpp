@@ -231,17 +231,27 @@ void TestArcChart::overlappingSessionsDrawnApart()
 
 void TestArcChart::sessionLabelRows_data()
 {
-    // Sessions starting at these x on a plot where x is the time; labels
-    // 50 wide, 3 right of their mark, 8 apart.
+    // Sessions starting at these x on a plot 1000 wide where x is the time;
+    // labels 50 wide, 3 beside their mark, 8 apart.
     QTest::addColumn<QVector<double>>("starts");
     QTest::addColumn<int>("rowCount");
     QTest::addColumn<QVector<int>>("rows"); // of the marks left to right
-    QTest::newRow("far apart") << QVector<double>{100, 300, 500} << 4 << QVector<int>{0, 0, 0};
-    QTest::newRow("close") << QVector<double>{120, 100, 110} << 4 << QVector<int>{0, 1, 2};
-    QTest::newRow("a row frees again") << QVector<double>{100, 110, 158} << 4 << QVector<int>{0, 1, 0};
-    QTest::newRow("just too close") << QVector<double>{100, 157} << 4 << QVector<int>{0, 1};
-    QTest::newRow("no room left") << QVector<double>{100, 110, 120, 400} << 2 << QVector<int>{0, 1, -1, 0};
-    QTest::newRow("start outside the range") << QVector<double>{-20, 100, 1200} << 4 << QVector<int>{0};
+    QTest::addColumn<QVector<double>>("lefts");
+    QTest::newRow("far apart") << QVector<double>{100, 300, 500} << 4 << QVector<int>{0, 0, 0}
+                               << QVector<double>{103, 303, 503};
+    QTest::newRow("close") << QVector<double>{120, 100, 110} << 4 << QVector<int>{0, 1, 2}
+                           << QVector<double>{103, 113, 123};
+    QTest::newRow("a row frees again")
+        << QVector<double>{100, 110, 158} << 4 << QVector<int>{0, 1, 0} << QVector<double>{103, 113, 161};
+    QTest::newRow("just too close") << QVector<double>{100, 157} << 4 << QVector<int>{0, 1}
+                                    << QVector<double>{103, 160};
+    QTest::newRow("no room left") << QVector<double>{100, 110, 120, 400} << 2 << QVector<int>{0, 1, -1, 0}
+                                  << QVector<double>{103, 113, 0, 403};
+    QTest::newRow("start outside the range")
+        << QVector<double>{-20, 100, 1200} << 4 << QVector<int>{0} << QVector<double>{103};
+    // A label that would run past the plot goes left of its mark.
+    QTest::newRow("at the right edge")
+        << QVector<double>{900, 960} << 4 << QVector<int>{0, 1} << QVector<double>{903, 907};
 }
 
 void TestArcChart::sessionLabelRows()
@@ -249,6 +259,7 @@ void TestArcChart::sessionLabelRows()
     QFETCH(QVector<double>, starts);
     QFETCH(int, rowCount);
     QFETCH(QVector<int>, rows);
+    QFETCH(QVector<double>, lefts);
     QVector<ChartPoint> points;
     for (int i = 0; i < starts.size(); ++i)
         points.append({starts[i], 5, quint32(i + 1), false, false});
@@ -258,6 +269,8 @@ void TestArcChart::sessionLabelRows()
     QCOMPARE(marks.size(), rows.size());
     for (int i = 0; i < marks.size(); ++i) {
         QCOMPARE(marks[i].row, rows[i]);
+        if (rows[i] >= 0)
+            QCOMPARE(marks[i].labelLeft, lefts[i]);
         QVERIFY(i == 0 || marks[i].x >= marks[i - 1].x);
     }
 }
