@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace VialtoDataStruct;
 
@@ -151,22 +152,35 @@ QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<
                 {double(value.time), value.celsius, value.session, value.sensorError, value.lowBattery});
     std::stable_sort(points.begin(), points.end(),
                      [](const ChartPoint &a, const ChartPoint &b) { return a.time < b.time; });
-    // Gathered by session in the order the sessions first appear in time.
+    // Gathered by session in the order the sessions first appear in time; a
+    // counting sort keeps each session's time order. Sessions that do not
+    // overlap in time are gathered already.
     QHash<quint32, int> order;
-    QVector<QVector<ChartPoint>> sessions;
-    for (const ChartPoint &point : points) {
-        const auto it = order.constFind(point.session);
-        if (it != order.constEnd()) {
-            sessions[*it].append(point);
+    QVector<int> rank(points.size());
+    int *ranks = rank.data();
+    const ChartPoint *point = points.constData();
+    int runs = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i > 0 && point[i].session == point[i - 1].session) {
+            ranks[i] = ranks[i - 1];
             continue;
         }
-        order.insert(point.session, sessions.size());
-        sessions.append({point});
+        ++runs;
+        auto it = order.find(point[i].session);
+        if (it == order.end())
+            it = order.insert(point[i].session, order.size());
+        ranks[i] = *it;
     }
-    points.clear();
-    for (const QVector<ChartPoint> &session : sessions)
-        points += session;
-    return points;
+    if (runs == order.size())
+        return points;
+    QVector<int> next(order.size() + 1, 0);
+    for (int r : qAsConst(rank))
+        ++next[r + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    QVector<ChartPoint> grouped(points.size());
+    for (int i = 0; i < points.size(); ++i)
+        grouped[next[ranks[i]]++] = point[i];
+    return grouped;
 }
 
 QVector<ChartSession> ChartSessions(const QVector<ChartPoint> &points)
