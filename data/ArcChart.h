@@ -2,11 +2,13 @@
 
 // The archive's temperature over time, on the ARCHIVE page above the table.
 // Drawn with QPainter from the decoded values (never from the table's texts),
-// decimated to a min/max envelope per pixel column so that a full archive
-// paints as fast as a few thousand points. Wheel zooms the time axis about
-// the cursor, a right-button (or Shift) drag zooms into a rectangle, a left
-// drag pans, a double click or the reset button shows everything; hovering
-// names the time and value of the nearest point.
+// each session as a line of its own (a logger whose clock was set back
+// records sessions that overlap in time), decimated to a min/max envelope
+// per pixel column so that a full archive paints as fast as a few thousand
+// points. Wheel zooms the time axis about the cursor, a right-button (or
+// Shift) drag zooms into a rectangle, a left drag pans, a double click or the
+// reset button shows everything; hovering names the session, time and value
+// of the nearest point.
 
 #include "data/ChartGeometry.h"
 
