@@ -30,6 +30,7 @@ const QColor SessionColor(120, 120, 120);
 const QColor SensorErrorColor(210, 60, 60);
 const QColor LowBatteryColor(230, 150, 30);
 const QColor GridColor(225, 225, 225);
+const QColor LabelBackground(255, 255, 255, 190);
 
 QString TimeLabel(double time, double step)
 {
@@ -153,7 +154,8 @@ void ArcChart::paintEvent(QPaintEvent *)
     drawAxes(painter, mapping);
     painter.setClipRect(mapping.Plot());
     drawBand(painter, mapping);
-    drawSessions(painter, mapping);
+    const QVector<ChartSessionMark> marks = SessionMarks();
+    drawSessionMarks(painter, mapping, marks);
     painter.setRenderHint(QPainter::Antialiasing);
     // A one-pixel cosmetic pen: wider pens stroke the whole polyline as one
     // path, which takes seconds on a dense envelope.
@@ -161,6 +163,7 @@ void ArcChart::paintEvent(QPaintEvent *)
     for (const QPolygonF &line : EnvelopeLines(points, mapping))
         painter.drawPolyline(line);
     painter.setRenderHint(QPainter::Antialiasing, false);
+    drawSessionLabels(painter, mapping, marks);
     drawFlags(painter, mapping);
     drawHover(painter, mapping);
     painter.setClipping(false);
@@ -241,15 +244,45 @@ void ArcChart::drawBand(QPainter &painter, const ChartMapping &mapping) const
     }
 }
 
-void ArcChart::drawSessions(QPainter &painter, const ChartMapping &mapping) const
+QVector<ChartSessionMark> ArcChart::SessionMarks() const
+{
+    const ChartMapping mapping(range, PlotRect());
+    const QFontMetrics metrics(font());
+    // Label rows fill at most the upper half of the plot.
+    const int rows = std::max(1, int(mapping.Plot().height() / 2) / metrics.lineSpacing());
+    return ::SessionMarks(
+        points, mapping,
+        [this, &metrics](quint32 session) { return metrics.horizontalAdvance(sessionLabel(session)); }, rows);
+}
+
+QString ArcChart::sessionLabel(quint32 session) const
+{
+    return tr("Сессия %1").arg(session);
+}
+
+void ArcChart::drawSessionMarks(QPainter &painter, const ChartMapping &mapping,
+                                const QVector<ChartSessionMark> &marks) const
 {
     const QRectF plot = mapping.Plot();
     painter.setPen(QPen(SessionColor, 1, Qt::DashLine));
-    for (int start : SessionStarts(points, range)) {
-        const double x = mapping.X(points[start].time);
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.drawText(QPointF(x + 3, plot.top() + painter.fontMetrics().ascent() + 2),
-                         tr("Сессия %1").arg(points[start].session));
+    for (const ChartSessionMark &mark : marks)
+        painter.drawLine(QPointF(mark.x, plot.top()), QPointF(mark.x, plot.bottom()));
+}
+
+void ArcChart::drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
+                                 const QVector<ChartSessionMark> &marks) const
+{
+    const QFontMetrics metrics(font());
+    painter.setPen(SessionColor);
+    for (const ChartSessionMark &mark : marks) {
+        if (mark.row < 0)
+            continue;
+        const QString label = sessionLabel(points[mark.point].session);
+        const QRectF box(mark.labelLeft, mapping.Plot().top() + 2 + mark.row * metrics.lineSpacing(),
+                         metrics.horizontalAdvance(label), metrics.height());
+        // Over the lines, which run through the labels where sessions overlap in time.
+        painter.fillRect(box, LabelBackground);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }
 
@@ -284,16 +317,16 @@ void ArcChart::drawHover(QPainter &painter, const ChartMapping &mapping) const
 void ArcChart::updateHover(const QPoint &position)
 {
     const ChartMapping mapping(range, PlotRect());
-    const int index =
-        mapping.Plot().contains(position) ? NearestPoint(points, mapping.Time(position.x())) : -1;
+    const int index = mapping.Plot().contains(position)
+                          ? NearestPoint(points, mapping.Time(position.x()), mapping.Celsius(position.y()))
+                          : -1;
     if (index == hoverIndex)
         return;
     hoverIndex = index;
     hoverText.clear();
     if (index >= 0) {
         const ChartPoint &point = points[index];
-        hoverText = tr("Сессия %1").arg(point.session) + '\n' + DeviceTimeText(DeviceTime(point.time)) +
-                    '\n' +
+        hoverText = sessionLabel(point.session) + '\n' + DeviceTimeText(DeviceTime(point.time)) + '\n' +
                     (point.sensorError ? tr("ошибка датчика")
                                        : QStringLiteral("%1 °C").arg(point.celsius, 0, 'f', 1));
         if (point.lowBattery)

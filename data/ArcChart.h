@@ -2,11 +2,13 @@
 
 // The archive's temperature over time, on the ARCHIVE page above the table.
 // Drawn with QPainter from the decoded values (never from the table's texts),
-// decimated to a min/max envelope per pixel column so that a full archive
-// paints as fast as a few thousand points. Wheel zooms the time axis about
-// the cursor, a right-button (or Shift) drag zooms into a rectangle, a left
-// drag pans, a double click or the reset button shows everything; hovering
-// names the time and value of the nearest point.
+// each session as a line of its own (a logger whose clock was set back
+// records sessions that overlap in time), decimated to a min/max envelope
+// per pixel column so that a full archive paints as fast as a few thousand
+// points. Wheel zooms the time axis about the cursor, a right-button (or
+// Shift) drag zooms into a rectangle, a left drag pans, a double click or the
+// reset button shows everything; hovering names the session, time and value
+// of the nearest point.
 
 #include "data/ChartGeometry.h"
 
@@ -36,6 +38,8 @@ public:
     QRectF PlotRect() const;
     // What the hover tooltip says; empty when the cursor is off the plot.
     QString HoverText() const { return hoverText; }
+    // The session starts drawn in the shown range, with their label rows.
+    QVector<ChartSessionMark> SessionMarks() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -63,10 +67,14 @@ private:
     void setRange(const ChartRange &shown);
     void updateHover(const QPoint &position);
     void retranslate();
+    QString sessionLabel(quint32 session) const;
     void placeResetButton();
     void drawBand(QPainter &painter, const ChartMapping &mapping) const;
     void drawAxes(QPainter &painter, const ChartMapping &mapping) const;
-    void drawSessions(QPainter &painter, const ChartMapping &mapping) const;
+    void drawSessionMarks(QPainter &painter, const ChartMapping &mapping,
+                          const QVector<ChartSessionMark> &marks) const;
+    void drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
+                           const QVector<ChartSessionMark> &marks) const;
     void drawFlags(QPainter &painter, const ChartMapping &mapping) const;
     void drawHover(QPainter &painter, const ChartMapping &mapping) const;
     void drawLegend(QPainter &painter) const;

@@ -2,9 +2,12 @@
 
 #include "model/ModelCodes.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace VialtoDataStruct;
 
@@ -32,11 +35,25 @@ void Widen(double &from, double &to, double minSpan)
     to += margin;
 }
 
-int FirstAtOrAfter(const QVector<ChartPoint> &points, double time)
+constexpr double SessionLabelOffset = 3; // between a session's mark and its label
+constexpr double SessionLabelGap = 8;
+
+// Within one session's run, which is in time order.
+int FirstAtOrAfter(const QVector<ChartPoint> &points, const ChartSession &session, double time)
 {
-    return int(std::lower_bound(points.begin(), points.end(), time,
+    return int(std::lower_bound(points.begin() + session.begin, points.begin() + session.end, time,
                                 [](const ChartPoint &p, double t) { return p.time < t; }) -
                points.begin());
+}
+
+int NearestInSession(const QVector<ChartPoint> &points, const ChartSession &session, double time)
+{
+    const int after = FirstAtOrAfter(points, session, time);
+    if (after == session.begin)
+        return after;
+    if (after == session.end)
+        return after - 1;
+    return points[after].time - time < time - points[after - 1].time ? after : after - 1;
 }
 
 // One pixel column's values of one unbroken run, reduced to four.
@@ -83,6 +100,40 @@ private:
     int column = 0, count = 0, lowIndex = 0, highIndex = 0;
     QPointF first, low, high, last;
 };
+
+// The session's decimated lines, appended; a sensor error breaks a line.
+void AppendSessionEnvelope(const QVector<ChartPoint> &points, const ChartSession &session,
+                           const ChartMapping &mapping, QVector<QPolygonF> &lines)
+{
+    const int begin = std::max(session.begin, FirstAtOrAfter(points, session, mapping.Range().timeFrom) - 1);
+    const int end = std::min(session.end, FirstAtOrAfter(points, session, mapping.Range().timeTo) + 1);
+    QPolygonF line;
+    ColumnBucket bucket;
+    const auto endLine = [&] {
+        if (!bucket.IsEmpty())
+            bucket.FlushInto(line);
+        if (line.size() > 1)
+            lines.append(line);
+        line.clear();
+    };
+    for (int i = begin; i < end; ++i) {
+        const ChartPoint &point = points[i];
+        if (point.sensorError) {
+            endLine();
+            continue;
+        }
+        const QPointF at(mapping.X(point.time), mapping.Y(point.celsius));
+        const int column = int(std::floor(at.x()));
+        if (bucket.Holds(column)) {
+            bucket.Add(at);
+            continue;
+        }
+        if (!bucket.IsEmpty())
+            bucket.FlushInto(line);
+        bucket.Start(column, at);
+    }
+    endLine();
+}
 } // namespace
 
 bool ChartRange::operator==(const ChartRange &other) const
@@ -101,7 +152,47 @@ QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<
                 {double(value.time), value.celsius, value.session, value.sensorError, value.lowBattery});
     std::stable_sort(points.begin(), points.end(),
                      [](const ChartPoint &a, const ChartPoint &b) { return a.time < b.time; });
-    return points;
+    // Gathered by session in the order the sessions first appear in time; a
+    // counting sort keeps each session's time order. Sessions that do not
+    // overlap in time are gathered already.
+    QHash<quint32, int> order;
+    QVector<int> rank(points.size());
+    int *ranks = rank.data();
+    const ChartPoint *point = points.constData();
+    int runs = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i > 0 && point[i].session == point[i - 1].session) {
+            ranks[i] = ranks[i - 1];
+            continue;
+        }
+        ++runs;
+        auto it = order.find(point[i].session);
+        if (it == order.end())
+            it = order.insert(point[i].session, order.size());
+        ranks[i] = *it;
+    }
+    if (runs == order.size())
+        return points;
+    QVector<int> next(order.size() + 1, 0);
+    for (int r : qAsConst(rank))
+        ++next[r + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    QVector<ChartPoint> grouped(points.size());
+    for (int i = 0; i < points.size(); ++i)
+        grouped[next[ranks[i]]++] = point[i];
+    return grouped;
+}
+
+QVector<ChartSession> ChartSessions(const QVector<ChartPoint> &points)
+{
+    QVector<ChartSession> sessions;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i == 0 || points[i].session != points[i - 1].session)
+            sessions.append({i, i + 1});
+        else
+            sessions.last().end = i + 1;
+    }
+    return sessions;
 }
 
 QVector<ChartThreshold> ChartThresholds(const SettingsStruct::TSettings &settings, quint32 model)
@@ -143,11 +234,13 @@ ChartRange FullChartRange(const QVector<ChartPoint> &points, const QVector<Chart
     ChartRange range;
     if (points.isEmpty())
         return range;
-    range.timeFrom = points.first().time;
-    range.timeTo = points.last().time;
+    range.timeFrom = std::numeric_limits<double>::max();
+    range.timeTo = std::numeric_limits<double>::lowest();
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     for (const ChartPoint &point : points) {
+        range.timeFrom = std::min(range.timeFrom, point.time);
+        range.timeTo = std::max(range.timeTo, point.time);
         if (point.sensorError)
             continue;
         low = std::min(low, point.celsius);
@@ -192,34 +285,8 @@ double ChartMapping::Celsius(double y) const
 QVector<QPolygonF> EnvelopeLines(const QVector<ChartPoint> &points, const ChartMapping &mapping)
 {
     QVector<QPolygonF> lines;
-    const int begin = std::max(0, FirstAtOrAfter(points, mapping.Range().timeFrom) - 1);
-    const int end = std::min(int(points.size()), FirstAtOrAfter(points, mapping.Range().timeTo) + 1);
-    QPolygonF line;
-    ColumnBucket bucket;
-    const auto endLine = [&] {
-        if (!bucket.IsEmpty())
-            bucket.FlushInto(line);
-        if (line.size() > 1)
-            lines.append(line);
-        line.clear();
-    };
-    for (int i = begin; i < end; ++i) {
-        const ChartPoint &point = points[i];
-        if (point.sensorError || (i > begin && point.session != points[i - 1].session))
-            endLine();
-        if (point.sensorError)
-            continue;
-        const QPointF at(mapping.X(point.time), mapping.Y(point.celsius));
-        const int column = int(std::floor(at.x()));
-        if (bucket.Holds(column)) {
-            bucket.Add(at);
-            continue;
-        }
-        if (!bucket.IsEmpty())
-            bucket.FlushInto(line);
-        bucket.Start(column, at);
-    }
-    endLine();
+    for (const ChartSession &session : ChartSessions(points))
+        AppendSessionEnvelope(points, session, mapping, lines);
     return lines;
 }
 
@@ -227,25 +294,49 @@ QVector<double> FlagColumns(const QVector<ChartPoint> &points, const ChartMappin
                             bool ChartPoint::*flag)
 {
     QVector<double> columns;
-    const int begin = FirstAtOrAfter(points, mapping.Range().timeFrom);
-    for (int i = begin; i < points.size() && points[i].time <= mapping.Range().timeTo; ++i) {
-        if (!(points[i].*flag))
-            continue;
-        const double column = std::floor(mapping.X(points[i].time));
-        if (columns.isEmpty() || columns.last() != column)
-            columns.append(column);
+    for (const ChartSession &session : ChartSessions(points)) {
+        for (int i = FirstAtOrAfter(points, session, mapping.Range().timeFrom);
+             i < session.end && points[i].time <= mapping.Range().timeTo; ++i) {
+            if (!(points[i].*flag))
+                continue;
+            const double column = std::floor(mapping.X(points[i].time));
+            if (columns.isEmpty() || columns.last() != column)
+                columns.append(column);
+        }
     }
+    // Sessions that overlap in time mark the same columns.
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     return columns;
 }
 
-QVector<int> SessionStarts(const QVector<ChartPoint> &points, const ChartRange &range)
+QVector<ChartSessionMark> SessionMarks(const QVector<ChartPoint> &points, const ChartMapping &mapping,
+                                       const std::function<double(quint32 session)> &labelWidth, int rowCount)
 {
-    QVector<int> starts;
-    for (int i = FirstAtOrAfter(points, range.timeFrom); i < points.size() && points[i].time <= range.timeTo;
-         ++i)
-        if (i == 0 || points[i].session != points[i - 1].session)
-            starts.append(i);
-    return starts;
+    QVector<ChartSessionMark> marks;
+    for (const ChartSession &session : ChartSessions(points)) {
+        const double time = points[session.begin].time;
+        if (time >= mapping.Range().timeFrom && time <= mapping.Range().timeTo)
+            marks.append({session.begin, mapping.X(time), -1, 0});
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const ChartSessionMark &a, const ChartSessionMark &b) { return a.x < b.x; });
+    // Each row is filled left to right; a label takes the first row where
+    // the previous label has ended.
+    QVector<double> rowEnds(std::max(0, rowCount), std::numeric_limits<double>::lowest());
+    for (ChartSessionMark &mark : marks) {
+        const double width = labelWidth(points[mark.point].session);
+        const bool fitsRight = mark.x + SessionLabelOffset + width <= mapping.Plot().right();
+        const double left = fitsRight ? mark.x + SessionLabelOffset : mark.x - SessionLabelOffset - width;
+        const auto free =
+            std::find_if(rowEnds.begin(), rowEnds.end(), [left](double end) { return end <= left; });
+        if (free == rowEnds.end())
+            continue;
+        mark.row = int(free - rowEnds.begin());
+        mark.labelLeft = left;
+        *free = left + width + SessionLabelGap;
+    }
+    return marks;
 }
 
 QVector<double> CelsiusTicks(double from, double to, int maxTicks)
@@ -286,16 +377,30 @@ QVector<double> TimeTicks(double from, double to, int maxTicks)
     return ticks;
 }
 
-int NearestPoint(const QVector<ChartPoint> &points, double time)
+int NearestPoint(const QVector<ChartPoint> &points, double time, double celsius)
 {
-    if (points.isEmpty())
-        return -1;
-    const int after = FirstAtOrAfter(points, time);
-    if (after == 0)
-        return 0;
-    if (after == points.size())
-        return after - 1;
-    return points[after].time - time < time - points[after - 1].time ? after : after - 1;
+    constexpr double None = std::numeric_limits<double>::infinity();
+    int recording = -1, nearest = -1;
+    std::pair<double, double> recordingKey{None, None}, nearestKey{None, None};
+    for (const ChartSession &session : ChartSessions(points)) {
+        const int index = NearestInSession(points, session, time);
+        const ChartPoint &point = points[index];
+        const double timeDistance = std::abs(point.time - time);
+        const std::pair<double, double> byTime{timeDistance, point.time};
+        if (nearest < 0 || byTime < nearestKey) {
+            nearest = index;
+            nearestKey = byTime;
+        }
+        if (time < points[session.begin].time || time > points[session.end - 1].time)
+            continue;
+        const std::pair<double, double> byValue{point.sensorError ? None : std::abs(point.celsius - celsius),
+                                                timeDistance};
+        if (recording < 0 || byValue < recordingKey) {
+            recording = index;
+            recordingKey = byValue;
+        }
+    }
+    return recording >= 0 ? recording : nearest;
 }
 
 ChartRange ZoomTime(const ChartRange &range, double anchor, double factor)

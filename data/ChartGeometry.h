@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <functional>
+
 struct ChartPoint
 {
     double time;
@@ -23,9 +25,21 @@ struct ChartPoint
     bool lowBattery;  // measured, so drawn, and marked
 };
 
-// The values in time order (after the memory wrapped, slot order is not time
-// order; equal times keep slot order), leaving out the hidden sessions.
+// The values grouped by session, leaving out the hidden sessions: the
+// sessions in the order of their first values' times, each session's values
+// in time order (after the memory wrapped, slot order is not time order;
+// equal times keep slot order). The whole list is not in time order: a
+// logger whose clock was set back between two sessions records sessions that
+// overlap in time, and each is drawn as a line of its own.
 QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<quint32> &hiddenSessions);
+
+// One session's run of ChartPoints: points[begin, end).
+struct ChartSession
+{
+    int begin;
+    int end;
+};
+QVector<ChartSession> ChartSessions(const QVector<ChartPoint> &points);
 
 struct ChartRange
 {
@@ -79,18 +93,34 @@ private:
     QRectF plot;
 };
 
-// The drawn line: in each pixel column at most the first, lowest, highest and
-// last value, in time order, so that the line fills exactly the envelope the
-// full line would fill. A sensor error or a new session breaks the line.
-// Only the values inside the time range and one neighbour on each side count.
+// The drawn lines, one or more per session (a sensor error breaks a line),
+// session after session: in each pixel column at most the first, lowest,
+// highest and last value of the session, in time order, so that each line
+// fills exactly the envelope the session's full line would fill. Only the
+// values inside the time range and one neighbour on each side count.
 QVector<QPolygonF> EnvelopeLines(const QVector<ChartPoint> &points, const ChartMapping &mapping);
 
-// The x of each pixel column inside the plot holding a value with the flag.
+// The x of each pixel column inside the plot holding a value with the flag,
+// left to right.
 QVector<double> FlagColumns(const QVector<ChartPoint> &points, const ChartMapping &mapping,
                             bool ChartPoint::*flag);
 
-// The first value of each session run in time order, inside the time range.
-QVector<int> SessionStarts(const QVector<ChartPoint> &points, const ChartRange &range);
+// The start of a session inside the time range: a mark at its first value
+// and a label beside it (on its left where the plot ends on its right), in
+// a row below the plot top. Labels of sessions starting close together go
+// into lower rows so that none covers another; when all rows are taken
+// there, the label is left out (row -1) until a zoom makes room.
+struct ChartSessionMark
+{
+    int point; // the session's first value
+    double x;
+    int row;
+    double labelLeft;
+};
+// Left to right; labelWidth gives the width of a session's label.
+QVector<ChartSessionMark> SessionMarks(const QVector<ChartPoint> &points, const ChartMapping &mapping,
+                                       const std::function<double(quint32 session)> &labelWidth,
+                                       int rowCount);
 
 // Round tick values within [from, to]: steps of 1, 2 or 5 tenths of a power
 // of ten for temperatures; for times whole minutes, hours or days that fall
@@ -100,8 +130,12 @@ QVector<double> TimeTicks(double from, double to, int maxTicks);
 // The step TimeTicks chose, in seconds (label format depends on it).
 double TimeTickStep(double from, double to, int maxTicks);
 
-// The index of the point nearest to the time (the earlier one on a tie); -1 for none.
-int NearestPoint(const QVector<ChartPoint> &points, double time);
+// The index of the point the cursor names; -1 for none. Each session offers
+// its value nearest to the time (the earlier one on a tie). Among sessions
+// recorded at that time the one whose temperature is nearest to celsius
+// wins (a sensor error has none, so it comes last); when no session was
+// recording then, the value nearest in time (the earlier one on a tie).
+int NearestPoint(const QVector<ChartPoint> &points, double time, double celsius);
 
 // The range zoomed by factor about the time anchor (factor < 1 zooms in),
 // no narrower than minSpan seconds.

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace VialtoDataStruct;
 using namespace LoggerFixtures;
@@ -30,14 +31,69 @@ ArchiveValue Value(quint32 session, DeviceTime time, double celsius, bool sensor
     return value;
 }
 
+double WaveCelsius(int i)
+{
+    return 5 + 3 * std::sin(i / 500.0) + (i % 997 == 0 ? 9 : 0);
+}
+
 // A day-long wave of one value a minute per session, with a spike now and then.
 QVector<ArchiveValue> Wave(int count, int sessions = 1)
 {
     QVector<ArchiveValue> values;
     for (int i = 0; i < count; ++i)
-        values << Value(quint32(1 + i * sessions / count), T + 60u * quint32(i),
-                        5 + 3 * std::sin(i / 500.0) + (i % 997 == 0 ? 9 : 0));
+        values << Value(quint32(1 + i * sessions / count), T + 60u * quint32(i), WaveCelsius(i));
     return values;
+}
+
+// Two waves a minute apart: the logger's clock was set back between the
+// sessions, so the second one's values fall between the first one's.
+QVector<ArchiveValue> InterleavedWaves(int count)
+{
+    QVector<ArchiveValue> values;
+    for (int i = 0; i < count / 2; ++i)
+        values << Value(1, T + 120u * quint32(i), WaveCelsius(i));
+    for (int i = 0; i < count / 2; ++i)
+        values << Value(2, T + 60 + 120u * quint32(i), 12 - WaveCelsius(i + 300));
+    return values;
+}
+
+// A long wave with a short session recorded in its middle.
+QVector<ArchiveValue> WaveWithSessionInside(int count)
+{
+    QVector<ArchiveValue> values = Wave(count);
+    for (int i = 0; i < count / 10; ++i)
+        values << Value(2, T + 30 + 60u * quint32(count / 2 + i), 10 + WaveCelsius(i));
+    return values;
+}
+
+// Blocks of the NFC model, ten minutes between values, as the logger stores them.
+ArcBlock Block(quint32 session, DeviceTime start, int count, double celsius)
+{
+    Record record;
+    record.raw = RawOf(celsius);
+    return DataBlock(ModelNfc, session, start, 10, count, record);
+}
+
+QVector<ArchiveValue> FromBlocks(const QVector<ArcBlock> &blocks)
+{
+    auto image = std::make_unique<ArcStruct>();
+    for (int i = 0; i < blocks.size(); ++i)
+        image->blocks[i] = blocks[i];
+    image->count = blocks.size();
+    return ArchiveValues(*image, ModelNfc);
+}
+
+// Session 2 began five minutes after session 1 on a clock set back: their
+// values alternate in time for ten hours.
+QVector<ArchiveValue> InterleavedSessions()
+{
+    return FromBlocks({Block(1, T, 60, 5), Block(2, T + 300, 60, 8)});
+}
+
+// The points of one session, as the chart holds them.
+QVector<ChartPoint> SessionPoints(const QVector<ChartPoint> &points, const ChartSession &session)
+{
+    return points.mid(session.begin, session.end - session.begin);
 }
 
 void SendMouse(QWidget &widget, QEvent::Type type, const QPoint &at, Qt::MouseButton button,
@@ -77,6 +133,11 @@ class TestArcChart : public QObject
     Q_OBJECT
 private slots:
     void pointsInTimeOrderWithoutHiddenSessions();
+    void overlappingSessionsDrawnApart_data();
+    void overlappingSessionsDrawnApart();
+    void sessionLabelRows_data();
+    void sessionLabelRows();
+    void envelopeKeepsEveryColumnsExtremes_data();
     void envelopeKeepsEveryColumnsExtremes();
     void envelopeBreaks_data();
     void envelopeBreaks();
@@ -95,6 +156,7 @@ private slots:
     void hoverNamesNearestValue();
     void hiddenSessionsLeaveTheChart();
     void paintsBandLineAndMarks();
+    void paintsOverlappingSessionsApart();
 };
 
 void TestArcChart::pointsInTimeOrderWithoutHiddenSessions()
@@ -108,33 +170,159 @@ void TestArcChart::pointsInTimeOrderWithoutHiddenSessions()
     QCOMPARE(points[2].celsius, 2.0);
 }
 
+void TestArcChart::overlappingSessionsDrawnApart_data()
+{
+    QTest::addColumn<QVector<ArchiveValue>>("values");
+    QTest::addColumn<QVector<quint32>>("sessions"); // in the order they began
+    QTest::newRow("interleaved") << InterleavedSessions() << QVector<quint32>{1, 2};
+    QTest::newRow("one inside another")
+        << FromBlocks({Block(1, T, 120, 5), Block(2, T + 3 * 3600 + 120, 12, 9)}) << QVector<quint32>{1, 2};
+    // After the memory wrapped the newest session comes first in slot order;
+    // session 3 ran on a clock set back into session 1's time.
+    QTest::newRow("set back, wrapped")
+        << FromBlocks({Block(3, T + 2 * 3600, 18, 2), Block(1, T, 60, 5), Block(2, T + 20 * 3600, 60, 7)})
+        << QVector<quint32>{1, 3, 2};
+}
+
+void TestArcChart::overlappingSessionsDrawnApart()
+{
+    QFETCH(QVector<ArchiveValue>, values);
+    QFETCH(QVector<quint32>, sessions);
+    const QVector<ChartPoint> points = ChartPoints(values, {});
+    QCOMPARE(points.size(), values.size());
+    const QVector<ChartSession> runs = ChartSessions(points);
+    QCOMPARE(runs.size(), sessions.size());
+    for (int s = 0; s < runs.size(); ++s) {
+        for (int i = runs[s].begin; i < runs[s].end; ++i) {
+            QCOMPARE(points[i].session, sessions[s]);
+            QVERIFY(i == runs[s].begin || points[i].time > points[i - 1].time);
+        }
+    }
+
+    // One line per session, in its own time order and at its own temperature,
+    // where one line through all values in time order would zigzag.
+    const ChartMapping mapping(FullChartRange(points, {}), QRectF(0, 0, 1000, 300));
+    const QVector<QPolygonF> lines = EnvelopeLines(points, mapping);
+    QCOMPARE(lines.size(), sessions.size());
+    for (int s = 0; s < runs.size(); ++s) {
+        const ChartPoint &first = points[runs[s].begin];
+        QCOMPARE(lines[s].first(), QPointF(mapping.X(first.time), mapping.Y(first.celsius)));
+        QCOMPARE(lines[s].last().x(), mapping.X(points[runs[s].end - 1].time));
+        for (int i = 1; i < lines[s].size(); ++i) {
+            QVERIFY(lines[s][i].x() > lines[s][i - 1].x());
+            QCOMPARE(lines[s][i].y(), lines[s].first().y());
+        }
+    }
+
+    // One start mark per session, at its first value.
+    const QVector<ChartSessionMark> marks = SessionMarks(
+        points, mapping, [](quint32) { return 60.0; }, 4);
+    QCOMPARE(marks.size(), sessions.size());
+    QSet<int> marked;
+    for (const ChartSessionMark &mark : marks) {
+        marked.insert(mark.point);
+        QCOMPARE(mark.x, mapping.X(points[mark.point].time));
+        QVERIFY(mark.row >= 0);
+    }
+    QCOMPARE(marked.size(), runs.size());
+    for (const ChartSession &run : runs)
+        QVERIFY(marked.contains(run.begin));
+}
+
+void TestArcChart::sessionLabelRows_data()
+{
+    // Sessions starting at these x on a plot 1000 wide where x is the time;
+    // labels 50 wide, 3 beside their mark, 8 apart.
+    QTest::addColumn<QVector<double>>("starts");
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<QVector<int>>("rows"); // of the marks left to right
+    QTest::addColumn<QVector<double>>("lefts");
+    QTest::newRow("far apart") << QVector<double>{100, 300, 500} << 4 << QVector<int>{0, 0, 0}
+                               << QVector<double>{103, 303, 503};
+    QTest::newRow("close") << QVector<double>{120, 100, 110} << 4 << QVector<int>{0, 1, 2}
+                           << QVector<double>{103, 113, 123};
+    QTest::newRow("a row frees again")
+        << QVector<double>{100, 110, 158} << 4 << QVector<int>{0, 1, 0} << QVector<double>{103, 113, 161};
+    QTest::newRow("just too close") << QVector<double>{100, 157} << 4 << QVector<int>{0, 1}
+                                    << QVector<double>{103, 160};
+    QTest::newRow("no room left") << QVector<double>{100, 110, 120, 400} << 2 << QVector<int>{0, 1, -1, 0}
+                                  << QVector<double>{103, 113, 0, 403};
+    QTest::newRow("start outside the range")
+        << QVector<double>{-20, 100, 1200} << 4 << QVector<int>{0} << QVector<double>{103};
+    // A label that would run past the plot goes left of its mark.
+    QTest::newRow("at the right edge")
+        << QVector<double>{900, 960} << 4 << QVector<int>{0, 1} << QVector<double>{903, 907};
+}
+
+void TestArcChart::sessionLabelRows()
+{
+    QFETCH(QVector<double>, starts);
+    QFETCH(int, rowCount);
+    QFETCH(QVector<int>, rows);
+    QFETCH(QVector<double>, lefts);
+    QVector<ChartPoint> points;
+    for (int i = 0; i < starts.size(); ++i)
+        points.append({starts[i], 5, quint32(i + 1), false, false});
+    const ChartMapping mapping({0, 1000, 0, 10}, QRectF(0, 0, 1000, 300));
+    const QVector<ChartSessionMark> marks = SessionMarks(
+        points, mapping, [](quint32) { return 50.0; }, rowCount);
+    QCOMPARE(marks.size(), rows.size());
+    for (int i = 0; i < marks.size(); ++i) {
+        QCOMPARE(marks[i].row, rows[i]);
+        if (rows[i] >= 0)
+            QCOMPARE(marks[i].labelLeft, lefts[i]);
+        QVERIFY(i == 0 || marks[i].x >= marks[i - 1].x);
+    }
+}
+
+void TestArcChart::envelopeKeepsEveryColumnsExtremes_data()
+{
+    QTest::addColumn<QVector<ArchiveValue>>("values");
+    QTest::newRow("one session") << Wave(63000);
+    QTest::newRow("interleaved sessions") << InterleavedWaves(63000);
+    QTest::newRow("session inside another") << WaveWithSessionInside(56000);
+}
+
 void TestArcChart::envelopeKeepsEveryColumnsExtremes()
 {
-    const QVector<ChartPoint> points = ChartPoints(Wave(63000), {});
+    QFETCH(QVector<ArchiveValue>, values);
+    const QVector<ChartPoint> points = ChartPoints(values, {});
     const QRectF plot(0, 0, 600, 300);
     const ChartMapping mapping(FullChartRange(points, {}), plot);
     const QVector<QPolygonF> lines = EnvelopeLines(points, mapping);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].size() <= 4 * 601, qPrintable(QString::number(lines[0].size())));
+    const QVector<ChartSession> sessions = ChartSessions(points);
+    QCOMPARE(lines.size(), sessions.size());
 
-    // Each column's highest and lowest drawn y equal those of all its values.
-    QMap<int, QPair<double, double>> drawn, all;
-    const auto widen = [](QMap<int, QPair<double, double>> &map, const QPointF &p) {
-        const int column = int(std::floor(p.x()));
-        auto it = map.find(column);
-        if (it == map.end())
-            map.insert(column, {p.y(), p.y()});
-        else
-            *it = {std::min(it->first, p.y()), std::max(it->second, p.y())};
-    };
-    for (const QPointF &p : lines[0])
-        widen(drawn, p);
-    for (const ChartPoint &p : points)
-        widen(all, QPointF(mapping.X(p.time), mapping.Y(p.celsius)));
-    QCOMPARE(drawn, all);
-    // The time order survives decimation.
-    for (int i = 1; i < lines[0].size(); ++i)
-        QVERIFY(lines[0][i].x() >= lines[0][i - 1].x());
+    // Each session's line is decimated on its own, as if it were drawn alone.
+    for (int s = 0; s < sessions.size(); ++s) {
+        const QVector<ChartPoint> session = SessionPoints(points, sessions[s]);
+        const QVector<QPolygonF> alone = EnvelopeLines(session, mapping);
+        QCOMPARE(alone.size(), 1);
+        const QPolygonF &line = lines[s];
+        QCOMPARE(line, alone[0]);
+        QVERIFY2(line.size() <= 4 * 601, qPrintable(QString::number(line.size())));
+
+        // Each column's highest and lowest drawn y equal those of all the session's values.
+        QMap<int, QPair<double, double>> drawn, all;
+        const auto widen = [](QMap<int, QPair<double, double>> &map, const QPointF &p) {
+            const int column = int(std::floor(p.x()));
+            auto it = map.find(column);
+            if (it == map.end())
+                map.insert(column, {p.y(), p.y()});
+            else
+                *it = {std::min(it->first, p.y()), std::max(it->second, p.y())};
+        };
+        for (const QPointF &p : line)
+            widen(drawn, p);
+        for (const ChartPoint &p : session)
+            widen(all, QPointF(mapping.X(p.time), mapping.Y(p.celsius)));
+        QCOMPARE(drawn, all);
+        // The time order survives decimation, and so do both ends.
+        for (int i = 1; i < line.size(); ++i)
+            QVERIFY(line[i].x() >= line[i - 1].x());
+        QCOMPARE(line.first(), QPointF(mapping.X(session.first().time), mapping.Y(session.first().celsius)));
+        QCOMPARE(line.last(), QPointF(mapping.X(session.last().time), mapping.Y(session.last().celsius)));
+    }
 }
 
 void TestArcChart::envelopeBreaks_data()
@@ -272,23 +460,34 @@ void TestArcChart::ticks()
 
 void TestArcChart::nearestPoint_data()
 {
+    // Points: session 1 (0: T, 1: T+60, 2: T+600), session 2 on a clock set
+    // back into session 1 (3: T+300, 4: T+360 sensor error, 5: T+420), session 3 (6: T+1200).
     QTest::addColumn<double>("time");
+    QTest::addColumn<double>("celsius");
     QTest::addColumn<int>("index");
-    QTest::newRow("before all") << double(T) - 1000 << 0;
-    QTest::newRow("after all") << T + 5000.0 << 2;
-    QTest::newRow("closer to the later") << T + 40.0 << 1;
-    QTest::newRow("tie takes the earlier") << T + 30.0 << 0;
-    QTest::newRow("exact") << T + 600.0 << 2;
+    QTest::newRow("before all") << double(T) - 1000 << 0.0 << 0;
+    QTest::newRow("after all") << T + 5000.0 << 0.0 << 6;
+    QTest::newRow("closer to the later") << T + 40.0 << 0.0 << 1;
+    QTest::newRow("tie takes the earlier") << T + 30.0 << 9.0 << 0;
+    QTest::newRow("exact") << T + 600.0 << 11.0 << 2;
+    QTest::newRow("two recording, cursor warm") << T + 310.0 << 9.0 << 3;
+    QTest::newRow("two recording, cursor cold") << T + 310.0 << 2.0 << 1;
+    QTest::newRow("a sensor error comes last") << T + 360.0 << 9.5 << 2;
+    QTest::newRow("none recording, tie takes the earlier") << T + 900.0 << 5.0 << 2;
 }
 
 void TestArcChart::nearestPoint()
 {
     QFETCH(double, time);
+    QFETCH(double, celsius);
     QFETCH(int, index);
     const QVector<ChartPoint> points =
-        ChartPoints({Value(1, T, 1), Value(1, T + 60, 2), Value(1, T + 600, 3)}, {});
-    QCOMPARE(NearestPoint(points, time), index);
-    QCOMPARE(NearestPoint({}, time), -1);
+        ChartPoints({Value(1, T, 1), Value(1, T + 60, 2), Value(1, T + 600, 3), Value(2, T + 300, 10),
+                     Value(2, T + 360, 0, true), Value(2, T + 420, 11), Value(3, T + 1200, 5)},
+                    {});
+    QCOMPARE(points[3].time, T + 300.0);
+    QCOMPARE(NearestPoint(points, time, celsius), index);
+    QCOMPARE(NearestPoint({}, time, celsius), -1);
 }
 
 void TestArcChart::zoomKeepsAnchor()
@@ -422,6 +621,55 @@ void TestArcChart::paintsBandLineAndMarks()
     QVERIFY2(mark.red() > 150 && mark.green() < 120, qPrintable(mark.name()));
     // The error value (0.0 degC) does not stretch the axis.
     QVERIFY(mapping.Y(0) > chart.PlotRect().bottom());
+}
+
+void TestArcChart::paintsOverlappingSessionsApart()
+{
+    ArcChart chart;
+    chart.resize(800, 400);
+    chart.SetValues(InterleavedSessions());
+    const ChartMapping mapping(chart.ShownRange(), chart.PlotRect());
+
+    // Starts five minutes apart: two marks, the second label one row lower.
+    const QVector<ChartSessionMark> marks = chart.SessionMarks();
+    QCOMPARE(marks.size(), 2);
+    QCOMPARE(chart.Points()[marks[0].point].session, 1u);
+    QCOMPARE(chart.Points()[marks[1].point].session, 2u);
+    QCOMPARE(marks[0].row, 0);
+    QCOMPARE(marks[1].row, 1);
+
+    // Between the two lines only the two dashed start marks cross the plot,
+    // not one at every change of session in time order.
+    const QImage image = chart.grab().toImage();
+    const QString screenshots = qEnvironmentVariable("TEVROK_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        QVERIFY(image.save(QDir(screenshots).filePath("chart-overlapping-sessions.png")));
+    QSet<int> dashed;
+    const int between = int((mapping.Y(5) + mapping.Y(8)) / 2);
+    for (int y = between - 4; y <= between + 4; ++y)
+        for (int x = int(chart.PlotRect().left()) + 1; x < int(chart.PlotRect().right()); ++x)
+            if (image.pixelColor(x, y) == QColor(120, 120, 120))
+                dashed.insert(x);
+    QCOMPARE(dashed.size(), 2);
+    QVERIFY(dashed.contains(int(marks[0].x)) && dashed.contains(int(marks[1].x)));
+    // Each session's line is drawn whole, at its own temperature.
+    const int middle = int(mapping.X(T + 5 * 3600));
+    for (double celsius : {5.0, 8.0}) {
+        // Antialiased: the stronger of the two pixel rows the line falls between.
+        const double y = mapping.Y(celsius);
+        const QColor upper = image.pixelColor(middle, int(std::floor(y)));
+        const QColor lower = image.pixelColor(middle, int(std::ceil(y)));
+        const QColor line = upper.red() < lower.red() ? upper : lower;
+        QVERIFY2(line.blue() > line.red() + 40, qPrintable(line.name()));
+    }
+
+    // Hovering names the session whose line is under the cursor.
+    Hover(chart, QPoint(middle, int(mapping.Y(7.8))));
+    QVERIFY2(chart.HoverText().startsWith(ArcChart::tr("Сессия %1").arg(2) + '\n'),
+             qPrintable(chart.HoverText()));
+    Hover(chart, QPoint(middle, int(mapping.Y(5.2))));
+    QVERIFY2(chart.HoverText().startsWith(ArcChart::tr("Сессия %1").arg(1) + '\n'),
+             qPrintable(chart.HoverText()));
 }
 
 QTEST_MAIN(TestArcChart)
