@@ -96,7 +96,9 @@ QString TestFileArgument::Write(const QString &relativePath, const QByteArray &b
     return path;
 }
 
-// In English (a locale without "ru"), from the fixtures' folder.
+// In English (a locale without "ru"), from the fixtures' folder, and away from
+// the machine's pcscd: a logger that another test holds on the shared virtual
+// reader would take the window's place of the file.
 Run TestFileArgument::Start(const QStringList &arguments)
 {
     QProcess process;
@@ -104,6 +106,7 @@ Run TestFileArgument::Start(const QStringList &arguments)
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("LC_ALL", "C.UTF-8");
     environment.insert("TEVROK_TEST_QUIT_AFTER_START", "1");
+    environment.insert("PCSCLITE_CSOCK_NAME", directory.filePath("no-pcscd.comm"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(directory.path());
     process.start(program, arguments);
