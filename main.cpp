@@ -4,23 +4,26 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
 // The command line is answered in the language the window would start in; the
 // window installs the catalogue itself.
-std::optional<int> AnswerCommandLine(const QStringList &arguments, bool refuseUnknown)
+CommandLine::Request AnswerCommandLine(const QStringList &arguments, bool refuseUnknown)
 {
     const bool english = !MainWindow::IsRussianLocale(QLocale::system().name()) &&
                          MainWindow::Translator().load("TevrokVialto_en", ":/translations");
     if (english)
         QCoreApplication::installTranslator(&MainWindow::Translator());
-    const std::optional<int> done = CommandLine::Answer(arguments, refuseUnknown);
+    const CommandLine::Request request = CommandLine::Answer(arguments, refuseUnknown);
     if (english)
         QCoreApplication::removeTranslator(&MainWindow::Translator());
-    return done;
+    return request;
 }
 
 // --help and --version answer without a window system.
@@ -28,7 +31,44 @@ std::optional<int> AnswerOnTerminal(int &argc, char *argv[])
 {
     QCoreApplication terminal(argc, argv);
     CommandLine::Identify();
-    return AnswerCommandLine(terminal.arguments(), false);
+    return AnswerCommandLine(terminal.arguments(), false).exitCode;
+}
+
+// With TEVROK_TEST_QUIT_AFTER_START set, tests of the whole program learn what
+// the window made of its command line: the window title and the text of a
+// message box (which is dismissed) go to stdout, and the program quits after
+// the start, with 1 when the file was refused.
+bool QuitAfterStart()
+{
+    return qEnvironmentVariableIsSet("TEVROK_TEST_QUIT_AFTER_START");
+}
+
+void ReportMessageBoxAndDismiss()
+{
+    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        std::printf("message: %s\n", qUtf8Printable(box->text()));
+        box->reject();
+    }
+}
+
+void ReportTitleAndQuit(const MainWindow &window, bool opened)
+{
+    std::printf("title: %s\n", qUtf8Printable(window.windowTitle()));
+    std::fflush(stdout);
+    QCoreApplication::exit(opened ? 0 : 1);
+}
+
+// From the event loop, once the window is shown, so that a refused file's
+// message box stands over it; the window stays usable without the file.
+void OpenAtStart(MainWindow &window, const QString &file)
+{
+    QTimer::singleShot(0, &window, [&window, file] {
+        if (QuitAfterStart())
+            QTimer::singleShot(0, &ReportMessageBoxAndDismiss);
+        const bool opened = file.isEmpty() || window.OpenLoggerFile(file);
+        if (QuitAfterStart())
+            ReportTitleAndQuit(window, opened);
+    });
 }
 } // namespace
 
@@ -39,16 +79,14 @@ int main(int argc, char *argv[])
         return *done;
     QApplication application(argc, argv);
     CommandLine::Identify();
-    if (const std::optional<int> refused = AnswerCommandLine(application.arguments(), true))
-        return *refused;
+    const CommandLine::Request request = AnswerCommandLine(application.arguments(), true);
+    if (request.exitCode)
+        return *request.exitCode;
     // The locale codec stays the system's: Qt converts file names with it, and
     // on Linux they are UTF-8. Logger text fields, text reports and PDF text are
     // converted to Windows-1251 explicitly where they are written.
     MainWindow window;
     window.show();
-    // tevrok-vialto FILE: a saved SETTINGS.BIN or ARCHIVE.BIN, read-only.
-    const QStringList arguments = application.arguments();
-    if (arguments.size() > 1)
-        window.OpenLoggerFile(arguments.at(1));
+    OpenAtStart(window, request.file);
     return application.exec();
 }

@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -23,7 +25,7 @@ void CommandLine::Identify()
     QGuiApplication::setDesktopFileName("tevrok-vialto");
 }
 
-std::optional<int> CommandLine::Answer(const QStringList &arguments, bool refuseUnknown)
+CommandLine::Request CommandLine::Answer(const QStringList &arguments, bool refuseUnknown)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -32,25 +34,36 @@ std::optional<int> CommandLine::Answer(const QStringList &arguments, bool refuse
     const QCommandLineOption help({"h", "help"}, tr("Показать эту справку и выйти."));
     const QCommandLineOption version({"v", "version"}, tr("Показать версию программы и выйти."));
     parser.addOptions({help, version});
+    parser.addPositionalArgument(
+        "file",
+        tr("Сохранённый файл регистратора (SETTINGS.BIN или ARCHIVE.BIN): показать его только для чтения."),
+        "[file]");
     const bool understood = parser.parse(arguments);
     if (parser.isSet(help)) {
         Print(stdout, parser.helpText());
-        return ExitDone;
+        return {ExitDone, {}};
     }
     if (parser.isSet(version)) {
         Print(stdout,
               QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n");
-        return ExitDone;
+        return {ExitDone, {}};
     }
     if (!refuseUnknown)
-        return std::nullopt;
+        return {};
+    const QStringList files = parser.positionalArguments();
     QString problem;
     if (!understood)
         problem = parser.errorText();
-    else if (!parser.positionalArguments().isEmpty())
-        problem = tr("Программа не принимает аргументов: %1").arg(parser.positionalArguments().join(' '));
+    else if (files.size() > 1)
+        problem = tr("Программа открывает только один файл: %1").arg(files.join(' '));
     if (problem.isEmpty())
-        return std::nullopt;
+        return {std::nullopt, files.isEmpty() ? QString() : FilePath(files.first())};
     Print(stderr, QCoreApplication::applicationName() + ": " + problem + "\n" + parser.helpText());
-    return ExitUsage;
+    return {ExitUsage, {}};
+}
+
+QString CommandLine::FilePath(const QString &argument)
+{
+    const QUrl url(argument);
+    return QFileInfo(url.isLocalFile() ? url.toLocalFile() : argument).absoluteFilePath();
 }

@@ -12,6 +12,7 @@ packages=(
   xvfb x11-apps imagemagick xauth
   dosfstools mtools fusefat
   dpkg-dev lintian desktop-file-utils appstream dbus-daemon
+  shared-mime-info libxml2-utils libglib2.0-bin
   clang-14 libclang-rt-14-dev
 )
 

@@ -129,8 +129,12 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <translation>Show the program's version and exit.</translation>
         </message>
         <message>
-            <source>Программа не принимает аргументов: %1</source>
-            <translation>The program takes no arguments: %1</translation>
+            <source>Сохранённый файл регистратора (SETTINGS.BIN или ARCHIVE.BIN): показать его только для чтения.</source>
+            <translation>A saved logger file (SETTINGS.BIN or ARCHIVE.BIN) to show read-only.</translation>
+        </message>
+        <message>
+            <source>Программа открывает только один файл: %1</source>
+            <translation>The program opens one file only: %1</translation>
         </message>
     </context>
     <context>

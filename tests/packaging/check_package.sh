@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$1 version=$2 sim=$3 demo=$4
 
-for tool in dpkg-deb lintian desktop-file-validate appstreamcli; do
+for tool in dpkg-deb lintian desktop-file-validate appstreamcli xmllint update-mime-database gio; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing (tools/install-deps.sh installs it)"
     [ "${CI:-}" = true ] && exit 1
@@ -28,6 +28,7 @@ unpacked=$root/unpacked
 
 for f in usr/bin/tevrok-vialto usr/bin/tevrok-vialto-inspect \
          usr/share/applications/tevrok-vialto.desktop \
+         usr/share/mime/packages/tevrok-vialto.xml \
          usr/share/metainfo/com.tevrok.Vialto.metainfo.xml \
          usr/share/icons/hicolor/48x48/apps/tevrok-vialto.png \
          usr/share/icons/hicolor/256x256/apps/tevrok-vialto.png \
@@ -80,6 +81,32 @@ grep -q '"archive"' "$root/archive.json" || fail "the unpacked inspector printed
 status=0
 "$unpacked/usr/bin/tevrok-vialto-inspect" "$root/missing.bin" 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "the unpacked inspector accepted a missing file ($status)"
+
+# The logger files' MIME type, looked up as a file manager does (GIO) in a
+# database built from the system's types and ours: the volume's files in any
+# case and a saved download are ours, other .bin files are not, and the menu
+# entry opens ours with the file's path.
+logger_type=application/x-tevrok-vialto-logger
+mime_xml=$unpacked/usr/share/mime/packages/tevrok-vialto.xml
+xmllint --noout "$mime_xml"
+mkdir -p "$root/share/mime/packages" "$root/home" "$root/named"
+cp /usr/share/mime/packages/freedesktop.org.xml "$mime_xml" "$root/share/mime/packages/"
+# It also says the folder is off the search path, which is the point here.
+update-mime-database "$root/share/mime" >/dev/null 2>&1
+content_type() {
+  XDG_DATA_DIRS=$root/share XDG_DATA_HOME=$root/home gio info -a standard::content-type "$1" |
+    sed -n 's/^ *standard::content-type: //p'
+}
+for f in ARCHIVE.BIN settings.bin fa004410_14032025_182000_ARCHIVE.BIN firmware.bin; do
+  cp "$root/volume/ARCHIVE.BIN" "$root/named/$f"
+done
+for f in ARCHIVE.BIN settings.bin fa004410_14032025_182000_ARCHIVE.BIN; do
+  [ "$(content_type "$root/named/$f")" = "$logger_type" ] || fail "$f is not taken for $logger_type"
+done
+[ "$(content_type "$root/named/firmware.bin")" != "$logger_type" ] || fail "any .bin file is taken for a logger file"
+desktop=$unpacked/usr/share/applications/tevrok-vialto.desktop
+grep -qx "MimeType=$logger_type;" "$desktop" || fail "the menu entry does not open $logger_type"
+grep -qx 'Exec=tevrok-vialto %f' "$desktop" || fail "the menu entry does not pass the file"
 
 lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "package checked: $deb"
