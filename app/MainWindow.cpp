@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     SetConnected(false, false);
     pollTimer->start(500);
+    detector->Start();
 
     if (!IsRussianLocale(QLocale::system().name())) {
         languageButton->setText("RU");
@@ -225,8 +226,8 @@ void MainWindow::OnVialtoStatePoll(bool force)
     } else if (detector->TagPresent) {
         setWindowTitle(prefix + tr("- NFC считыватель ") + detector->ReaderName);
         if (!workspace->PollNfc(force)) {
-            // The detector identifies the tag again at its next tick.
-            detector->TagPresent = false;
+            // The detector identifies the tag again if it is still there.
+            detector->ForgetTag();
             SetConnected(false, force);
         }
     } else if (detector->Storage.SerialNumber != 0) {
