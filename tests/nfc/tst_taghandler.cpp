@@ -614,8 +614,9 @@ void TestTagHandler::failedIdentificationIsRetriedAWhile()
         if (pause == RetryPause::LongestMs)
             break;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.pcsc.Count("Connect"), 1 + retries, 3 * RetryPause::LongestMs);
-    QVERIFY(!anyTimerActive(f.detector));
+    // A volume mounted elsewhere meanwhile is a change too, and may add a try.
+    QTRY_VERIFY_WITH_TIMEOUT(f.pcsc.Count("Connect") >= 1 + retries && !anyTimerActive(f.detector),
+                             3 * RetryPause::LongestMs);
     QCOMPARE(f.tagArrived.count(), 0);
 
     // Another tag, this time the logger's, is identified at once.
