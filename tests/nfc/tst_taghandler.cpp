@@ -339,7 +339,7 @@ void TestTagHandler::tagArrivesAndLeaves()
     QVERIFY(f.detector.TagPresent);
     QCOMPARE(f.pcsc.OpenCards(), 0); // identified, then disconnected
 
-    // Still in the field: one status query a tick, no new identification.
+    // Still in the field: one status query a check, no new identification.
     f.pcsc.journal.clear();
     f.detector.Poll();
     QCOMPARE(f.tagArrived.count(), 1);
