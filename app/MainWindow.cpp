@@ -65,10 +65,10 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     setStyleSheet("background-color: rgb(235,236,236);");
 
     LinkWorker *worker = link->Worker();
-    connect(worker, &LinkWorker::TagArrived, this, qOverload<>(&MainWindow::tag_OnTagEvent));
+    connect(worker, &LinkWorker::TagArrived, this, qOverload<bool>(&MainWindow::tag_OnTagEvent));
     connect(worker, &LinkWorker::TagLeft, this, qOverload<>(&MainWindow::tag_OnTagRemovedEvent));
     connect(worker, &LinkWorker::VolumeArrived, this,
-            qOverload<const LoggerStorageInfo &>(&MainWindow::tag_OnTagEvent));
+            qOverload<const LoggerStorageInfo &, bool>(&MainWindow::tag_OnTagEvent));
     connect(worker, &LinkWorker::VolumeLeft, this,
             qOverload<const LoggerStorageInfo &>(&MainWindow::tag_OnTagRemovedEvent));
     connect(worker, &LinkWorker::ReaderConnected, this, &MainWindow::OnReaderConnection);
@@ -192,10 +192,11 @@ void MainWindow::setTagPresent(bool present)
         pollTimer->stop();
 }
 
-void MainWindow::tag_OnTagEvent()
+void MainWindow::tag_OnTagEvent(bool atStart)
 {
     setTagPresent(true);
-    CloseLoggerFile();
+    if (!atStart)
+        CloseLoggerFile();
     SetConnected(true, false);
     OnVialtoStatePoll(false);
 }
@@ -209,10 +210,13 @@ void MainWindow::tag_OnTagRemovedEvent()
     OnVialtoStatePoll(false);
 }
 
-void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo)
+void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atStart)
 {
     attachedVolume = storageInfo;
-    CloseLoggerFile();
+    if (!atStart)
+        CloseLoggerFile();
+    if (fileOpen())
+        return; // the file stays; the volume shows once it is closed
     session->Storage() = storageInfo;
     SetConnected(true, false);
     OnVialtoStatePoll(false);
@@ -235,6 +239,7 @@ void MainWindow::OnReaderConnection(const QString &name)
 
 void MainWindow::onReaderLost()
 {
+    link->ForgetTag();
     setTagPresent(false);
     SetConnected(false, false);
 }

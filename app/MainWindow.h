@@ -57,9 +57,10 @@ public:
     VialtoWidgets *Workspace() const { return workspace; }
 
 public slots:
-    void tag_OnTagEvent();
+    // atStart: the logger was on the reader when the program started; an open file stays.
+    void tag_OnTagEvent(bool atStart = false);
     void tag_OnTagRemovedEvent();
-    void tag_OnTagEvent(const LoggerStorageInfo &storageInfo);
+    void tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atStart = false);
     void tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo);
     void OnReaderConnection(const QString &readerName);
     void OnVialtoStatePoll(bool force = false);

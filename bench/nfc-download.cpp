@@ -70,6 +70,7 @@ public:
     {
         return Timed([&] { return real->GetStatusChange(context, timeout, states, count); });
     }
+    LONG Cancel(SCARDCONTEXT context) override { return real->Cancel(context); }
 
     qint64 nanoseconds = 0;
     int sramWrites = 0;

@@ -58,6 +58,7 @@ public:
             states[i].dwEventState = SCARD_STATE_PRESENT;
         return SCARD_S_SUCCESS;
     }
+    LONG Cancel(SCARDCONTEXT) override { return SCARD_S_SUCCESS; }
 };
 
 // The pauses of the tag exchanges only cost time here.

@@ -63,6 +63,17 @@ void LinkWorker::StartDetection()
 {
     detector = std::make_unique<tagHandler>(&tag);
     ConnectDetector();
+    detector->Start();
+    // What is attached already is found now, not announced as an arrival later.
+    firstCheck = true;
+    detector->Poll();
+    firstCheck = false;
+}
+
+void LinkWorker::ForgetTag()
+{
+    if (detector)
+        detector->ForgetTag();
 }
 
 void LinkWorker::NoteAccess()
@@ -75,19 +86,23 @@ void LinkWorker::NoteAccess()
 
 void LinkWorker::ConnectDetector()
 {
-    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent), this, &LinkWorker::TagArrived);
+    connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent), this,
+            [this] { emit TagArrived(firstCheck); });
     connect(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent), this,
             &LinkWorker::TagLeft);
     connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent), this,
-            [this](const LoggerStorageInfo &storage) { emit VolumeArrived(storage); });
+            [this](const LoggerStorageInfo &storage) { emit VolumeArrived(storage, firstCheck); });
     connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent), this,
             [this](const LoggerStorageInfo &storage) { emit VolumeLeft(storage); });
     connect(detector.get(), &tagHandler::ReaderConnection, this, &LinkWorker::ReaderConnected);
+    connect(detector.get(), &tagHandler::Checked, this, &LinkWorker::NoteAccess);
 }
 
 void LinkWorker::Stop()
 {
     download.reset();
+    if (detector)
+        detector->Stop();
     detector.reset();
     client.Port().close();
 }

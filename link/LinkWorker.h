@@ -96,6 +96,8 @@ public:
 
     // Link thread only.
     void StartDetection();
+    // The owner could not reach the tag it was told about: it is identified anew if it is still there.
+    void ForgetTag();
     void Stop();
     void ReadState();
     void ReadSettings(quint32 model, bool serviceMode, const SettingsRecord &current);
@@ -113,10 +115,10 @@ signals:
     void DownloadProgress(double percent, quint32 quarter);
     void DownloadEnded(const DownloadEnd &end);
 
-    // The detector's findings.
-    void TagArrived();
+    // The detector's findings. atStart: the tag was there when detection started.
+    void TagArrived(bool atStart);
     void TagLeft();
-    void VolumeArrived(const LoggerStorageInfo &storage);
+    void VolumeArrived(const LoggerStorageInfo &storage, bool atStart);
     void VolumeLeft(const LoggerStorageInfo &storage);
     void ReaderConnected(const QString &name);
     void AccessWasRefused();
@@ -141,4 +143,5 @@ private:
     std::unique_ptr<ModbusClient::TRequest> quarterRequest;
     std::atomic_bool interrupted{false};
     std::atomic_bool accessRefused{false};
+    bool firstCheck = false;
 };

@@ -38,6 +38,11 @@ void LoggerLink::Post(Function function)
     QMetaObject::invokeMethod(worker, std::move(function), requestConnection);
 }
 
+void LoggerLink::ForgetTag()
+{
+    Post([this] { worker->ForgetTag(); });
+}
+
 void LoggerLink::ReadState()
 {
     Post([this] { worker->ReadState(); });

@@ -33,6 +33,8 @@ public:
 
     // Watches for tags and logger volumes from now on (the worker's detection signals).
     void StartDetection();
+    // The tag the detector announced could not be reached: it is identified anew if it is still there.
+    void ForgetTag();
     void ReadState();
     void ReadSettings(quint32 model, bool serviceMode, const SettingsRecord &current);
     void WriteSettings(const SettingsWriting &writing);

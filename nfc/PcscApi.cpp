@@ -45,6 +45,8 @@ public:
     {
         return SCardGetStatusChange(context, timeout, states, count);
     }
+
+    LONG Cancel(SCARDCONTEXT context) override { return SCardCancel(context); }
 };
 
 PcscLite pcscLite;

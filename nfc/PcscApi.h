@@ -30,6 +30,9 @@ public:
                           DWORD sendLength, BYTE *receive, DWORD *receiveLength) = 0;
     virtual LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states,
                                  DWORD count) = 0;
+    // Ends a GetStatusChange that another thread is waiting in on `context`
+    // (SCARD_E_CANCELLED there); a cancel that comes before the wait is lost.
+    virtual LONG Cancel(SCARDCONTEXT context) = 0;
 
 private:
     friend class SeamServed<PcscApi>;

@@ -2,20 +2,17 @@
 
 #include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
+#include "nfc/CardWatch.h"
+#include "nfc/MountTableWatch.h"
 #include "nfc/NTAG_I2C_API.h"
-#include "nfc/ReaderSelector.h"
+#include "nfc/ReaderList.h"
+#include "nfc/RetryPause.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimerEvent>
+#include <QTimer>
 
 namespace {
-constexpr int tickMs = 100;
-// While no reader is found the search backs off, doubling its pause up to
-// this many ticks: a missing reader or service then costs one context every
-// few seconds instead of ten a second. pcsc-lite's reader-change notification
-// is no help here: with a zero timeout it only sees changes made during the call.
-constexpr int maxSearchPauseTicks = 32;
 const QString loggerVolumeLabel = QStringLiteral("TEVROK");
 // A settings-only logger volume is a FAT volume of exactly this size.
 constexpr qint64 settingsVolumeBytes = 0x13E00;
@@ -50,25 +47,64 @@ bool onlyDigitsAndPoints(const QString &name)
 }
 } // namespace
 
-tagHandler::tagHandler(NTAG_I2C_API *tag, QObject *parent)
-    : QTimer(parent), tagApi(tag), readerDialog(std::make_unique<ReaderSelector>(tag))
+tagHandler::tagHandler(NTAG_I2C_API *tag, QObject *parent) : QObject(parent), tagApi(tag) {}
+
+tagHandler::~tagHandler()
 {
-    setInterval(tickMs);
-    start();
+    Stop();
 }
 
-tagHandler::~tagHandler() = default;
-
-void tagHandler::timerEvent(QTimerEvent *event)
+void tagHandler::Start()
 {
-    QTimer::timerEvent(event);
-    if (event->timerId() != timerId())
+    if (IsStarted())
         return;
-    // A USB logger suppresses NFC polling, a tag in the field volume scanning.
+    ReaderList::ChooseFirst(tagApi->Device().Reader());
+    cardWatch = new CardWatch(this);
+    connect(cardWatch, &CardWatch::Changed, this, &tagHandler::checkAfterChange, Qt::QueuedConnection);
+    mountWatch = new MountTableWatch(this);
+    connect(mountWatch, &MountTableWatch::Changed, this, &tagHandler::checkAfterChange);
+    identificationRetry = new QTimer(this);
+    identificationRetry->setSingleShot(true);
+    connect(identificationRetry, &QTimer::timeout, this, &tagHandler::checkAfterChange);
+    cardWatch->Start();
+    QMetaObject::invokeMethod(this, &tagHandler::checkAfterChange, Qt::QueuedConnection);
+}
+
+void tagHandler::Stop()
+{
+    if (!IsStarted())
+        return;
+    cardWatch->Stop();
+    delete cardWatch;
+    cardWatch = nullptr;
+    delete mountWatch;
+    mountWatch = nullptr;
+    delete identificationRetry;
+    identificationRetry = nullptr;
+    identificationPauseMs = 0;
+}
+
+// Changes announced before a Stop may still be queued; they are not followed.
+void tagHandler::checkAfterChange()
+{
+    if (IsStarted())
+        Poll();
+}
+
+void tagHandler::Poll()
+{
+    // A USB logger suppresses the NFC check, a tag in the field the volume scan.
     if (Storage.SerialNumber == 0)
         pollNfc();
     if (!TagPresent)
         pollStorage();
+    emit Checked();
+}
+
+void tagHandler::ForgetTag()
+{
+    TagPresent = false;
+    QMetaObject::invokeMethod(this, &tagHandler::checkAfterChange, Qt::QueuedConnection);
 }
 
 void tagHandler::pollNfc()
@@ -80,33 +116,42 @@ void tagHandler::pollNfc()
     const LONG status = tagApi->Device().Reader().GetReaderState(eventState);
     const bool present = (eventState & SCARD_STATE_PRESENT) != 0;
     if (status == SCARD_S_SUCCESS && present) {
-        if (!TagPresent && identify()) {
-            TagPresent = true;
-            emit TagEvent(*tagApi);
+        if (TagPresent)
+            return;
+        if (!identify()) {
+            retryIdentification();
+            return;
         }
+        identificationPauseMs = 0;
+        TagPresent = true;
+        emit TagEvent(*tagApi);
     } else if (status == SCARD_S_SUCCESS || status == LONG(SCARD_W_REMOVED_CARD)) {
+        identificationPauseMs = 0;
         reportTagGone();
     } else if (readerLost(status)) {
         loseReader();
     }
 }
 
+void tagHandler::retryIdentification()
+{
+    // After the longest pause the next change of the card decides: a foreign
+    // card left on the reader is not asked for ever.
+    if (!identificationRetry || identificationPauseMs == RetryPause::LongestMs)
+        return;
+    identificationPauseMs = RetryPause::Next(identificationPauseMs);
+    identificationRetry->start(identificationPauseMs);
+}
+
 bool tagHandler::searchReader()
 {
-    if (ticksUntilSearch > 0) {
-        --ticksUntilSearch;
-        return false;
-    }
     // A program started without a reader takes the first one that appears.
     if (tagApi->Device().Reader().ReaderName().isEmpty())
-        readerDialog->FillReaders();
+        ReaderList::ChooseFirst(tagApi->Device().Reader());
     if (!tagApi->FindReader()) {
         tagApi->ReleaseReader();
-        searchPauseTicks = qMin(qMax(1, searchPauseTicks * 2), maxSearchPauseTicks);
-        ticksUntilSearch = searchPauseTicks;
         return false;
     }
-    searchPauseTicks = 0;
     ReaderName = tagApi->Device().Reader().ReaderName();
     emit ReaderConnection(ReaderName);
     return true;
@@ -117,6 +162,7 @@ void tagHandler::loseReader()
     // The context and any card handle are dead with the service or the reader.
     tagApi->ReleaseReader();
     tagApi->ClearReaderFound();
+    identificationPauseMs = 0;
     reportTagGone();
 }
 

@@ -304,7 +304,9 @@ void TestE2eWindow::usbLoggerVolume()
     QCOMPARE(labelText(w, "temperatureLabel"), QString("4.8°"));
     screenshot(w, "storage");
 
+    // The stick pulled out: gone from the list, and the mount table says so.
     volumes.clear();
+    QVERIFY(volume.Unmount());
     QTRY_VERIFY(!w.findChild<QPushButton *>("exitButton")->isHidden());
 }
 

@@ -27,13 +27,6 @@
 #include <memory>
 
 namespace {
-// Runs one tick of the detector at once.
-void tick(tagHandler &detector)
-{
-    QTimerEvent event(detector.timerId());
-    QCoreApplication::sendEvent(&detector, &event);
-}
-
 const QStringList russianTabs{"ДАННЫЕ", "НАСТРОЙКИ"};
 const QStringList englishTabs{"DATA", "SETTINGS"};
 
@@ -123,6 +116,8 @@ void TestMainWindow::startsWithNoConnection()
     QCOMPARE(button(w, "languageButton")->text(), russian ? QStringLiteral("EN") : QStringLiteral("RU"));
     QVERIFY(!button(w, "exitButton")->isHidden());
     QVERIFY(button(w, "exitButton")->isEnabled());
+    // The window follows arrivals by itself from the start.
+    QVERIFY(w.Detector()->IsStarted());
 }
 
 void TestMainWindow::languageButtonTogglesAndReturns()
@@ -201,7 +196,7 @@ void TestMainWindow::nfcLoggerComesAndGoes()
     QPushButton *exit = button(w, "exitButton");
     const QString prefix = "Tevrok Vialto ";
 
-    tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(w.Detector()->TagPresent);
     QVERIFY(exit->isHidden());
     w.OnVialtoStatePoll();
@@ -219,8 +214,7 @@ void TestMainWindow::nfcLoggerComesAndGoes()
     QVERIFY(exit->isHidden());
 
     pcsc->RemoveCard();
-    pcsc->cardPresent = false;
-    tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(!exit->isHidden());
     w.OnVialtoStatePoll();
     QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- No connection" : "- Нет подключения"));
@@ -237,13 +231,13 @@ void TestMainWindow::lostReaderDisconnects()
     MainWindow w;
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
-    tick(*w.Detector());
+    w.Detector()->Poll();
     w.OnVialtoStatePoll();
     QVERIFY(w.Workspace()->isEnabled());
 
     // The service stops: the logger is gone at once, and back when the service is.
     pcsc->StopService();
-    tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(!w.Detector()->TagPresent);
     QVERIFY(!w.Workspace()->isEnabled());
     QVERIFY(!button(w, "exitButton")->isHidden());
@@ -251,8 +245,7 @@ void TestMainWindow::lostReaderDisconnects()
     QVERIFY(w.windowTitle().endsWith(russianSystem() ? "- Нет подключения" : "- No connection"));
 
     pcsc->StartService();
-    for (int i = 0; i < 40 && !w.Detector()->TagPresent; ++i)
-        tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(w.Workspace()->isEnabled());
     w.OnVialtoStatePoll();
     QVERIFY(w.windowTitle().contains("Virtual PCD 00 00"));
@@ -279,7 +272,7 @@ void TestMainWindow::usbLoggerComesAndGoes()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QSize first = w.size();
 
-    tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(button(w, "exitButton")->isHidden());
     w.OnVialtoStatePoll();
     const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
@@ -289,7 +282,7 @@ void TestMainWindow::usbLoggerComesAndGoes()
 
     w.resize(first.width() - 100, first.height() - 100);
     volumes.clear();
-    tick(*w.Detector());
+    w.Detector()->Poll();
     QVERIFY(!button(w, "exitButton")->isHidden());
     QTRY_COMPARE(w.size(), first);
     w.OnVialtoStatePoll();
@@ -320,7 +313,7 @@ void TestMainWindow::refusedAccessIsExplained()
     const QString refused = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет доступа к считывателю")
                                             : QStringLiteral("Tevrok Vialto - No access to the reader");
     for (int poll = 0; poll < 3; ++poll) {
-        tick(*w.Detector());
+        w.Detector()->Poll();
         w.OnVialtoStatePoll();
         QCOMPARE(w.windowTitle(), refused);
     }
@@ -330,17 +323,16 @@ void TestMainWindow::refusedAccessIsExplained()
     QVERIFY(!w.Workspace()->isEnabled());
     QVERIFY(!button(w, "exitButton")->isHidden());
 
-    // An administrator lets the user in: the window searches as usual, once
-    // the detector's search back-off has run out.
-    pcsc->establishStatus = SCARD_S_SUCCESS;
-    pcsc->connectStatuses.clear();
-    pcsc->cardPresent = false;
+    // An administrator lets the user in: the window searches as usual.
+    pcsc->Change([&] {
+        pcsc->establishStatus = SCARD_S_SUCCESS;
+        pcsc->connectStatuses.clear();
+        pcsc->cardPresent = false;
+    });
     const QString noConnection = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет подключения")
                                                  : QStringLiteral("Tevrok Vialto - No connection");
-    for (int ticks = 0; ticks < 100 && w.windowTitle() != noConnection; ++ticks) {
-        tick(*w.Detector());
-        w.OnVialtoStatePoll();
-    }
+    w.Detector()->Poll();
+    w.OnVialtoStatePoll();
     QCOMPARE(w.windowTitle(), noConnection);
     QCOMPARE(dialogs.messages.size(), 1);
 }

@@ -116,7 +116,7 @@ void TestPcscReader::repeatedSearchesHoldOneContext()
     FakePcsc pcsc;
     pcsc.readers.clear();
     NTAG_I2C_API api;
-    // The detector searches at every tick while the reader is missing.
+    // The detector searches at every check while the reader is missing.
     for (int tick = 0; tick < 5; ++tick)
         QVERIFY(!api.FindReader());
     QCOMPARE(pcsc.OpenContexts(), 1);

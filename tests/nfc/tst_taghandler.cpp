@@ -1,19 +1,24 @@
 #include "FakeNtagTag.h"
 #include "FakePcsc.h"
 #include "FakeSleep.h"
+#include "FatVolume.h"
 #include "TagSpy.h"
+#include "nfc/CardWatch.h"
+#include "nfc/MountTableWatch.h"
 #include "nfc/NTAG_I2C_API.h"
-#include "nfc/ReaderSelector.h"
+#include "nfc/ReaderList.h"
+#include "nfc/RetryPause.h"
 #include "nfc/tagHandler.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -30,6 +35,13 @@ void touch(const QString &path, const QDateTime &modified = QDateTime())
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+// The files of a settings-only logger volume whose serial number is in `serialEntry`'s name.
+void writeLoggerFiles(const QTemporaryDir &root, const QString &serialEntry)
+{
+    touch(root.filePath("SETTINGS.BIN"));
+    touch(root.filePath(serialEntry));
+}
+
 // Records the serial number that each storage signal carried.
 class StorageSpy : public QObject
 {
@@ -44,11 +56,46 @@ public:
     QList<qint64> serials;
 };
 
-// Runs one tick of the detector's timer at once.
-void tick(tagHandler &detector)
+// A detector on the fake service, a logger's tag in the field of its reader,
+// and the volumes of `volumes`; nothing runs before Poll or Start.
+struct DetectorFixture
 {
-    QTimerEvent event(detector.timerId());
-    QCoreApplication::sendEvent(&detector, &event);
+    DetectorFixture()
+    {
+        detector.SetVolumeSource([this] { return volumes; });
+    }
+
+    // Started, the tag identified, and the card watch waiting again.
+    bool StartedWithTag()
+    {
+        detector.Start();
+        return QTest::qWaitFor([this] { return detector.TagPresent; }) && pcsc.WaitForWaiters();
+    }
+
+    FakePcsc pcsc;
+    FakeSleep sleep;
+    FakeNtagTag tag{pcsc};
+    NTAG_I2C_API api;
+    tagHandler detector{&api};
+    QList<MountedVolume> volumes;
+    TagSpy tagArrived{&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent)};
+    TagSpy tagLeft{&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent)};
+    StorageSpy volumeArrived{&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent)};
+    StorageSpy volumeLeft{&detector,
+                          qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent)};
+    QSignalSpy readerFound{&detector, &tagHandler::ReaderConnection};
+};
+
+// The service's own answers take a while when it restarts; the watch's retry
+// pause is the longest wait in these tests.
+constexpr int ChangeTimeoutMs = 2 * RetryPause::LongestMs;
+
+bool anyTimerActive(const QObject &detector)
+{
+    for (const QTimer *timer : detector.findChildren<QTimer *>())
+        if (timer->isActive())
+            return true;
+    return false;
 }
 } // namespace
 
@@ -74,11 +121,22 @@ private slots:
     void lostReaderReportsTagGone_data();
     void lostReaderReportsTagGone();
     void restartedServiceIsFoundAgain();
-    void searchWithoutReaderBacksOff();
+    void readerAppearingLaterIsTaken();
 
-    void readerListTakesFirstReader();
-    void readerListWithoutReaders_data();
-    void readerListWithoutReaders();
+    void startedDetectorFollowsTheCard();
+    void nothingRunsWhileNothingChanges();
+    void readerPluggedInIsTakenAtOnce();
+    void readerPulledOutAndBack();
+    void serviceLostAndBack();
+    void failedIdentificationIsRetriedAWhile();
+    void forgottenTagIsIdentifiedAgain();
+    void volumeChangesAreFollowed();
+    void realMountIsNoticed();
+    void stopEndsEverything();
+    void runsInAWorkerThread();
+
+    void readerList_data();
+    void readerList();
 
 private:
     MountedVolume loggerVolume(const QString &root, const QString &type = "FAT",
@@ -266,142 +324,111 @@ void TestTagHandler::checkVolumeReadsRootEntries()
 
 void TestTagHandler::tagArrivesAndLeaves()
 {
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag(pcsc);
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
-    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
-    QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
+    DetectorFixture f;
 
-    QCOMPARE(detector.interval(), 100);
-    QVERIFY(detector.isActive());
+    // Not started: nothing runs until asked.
+    QVERIFY(!f.detector.IsStarted());
+    QVERIFY(f.detector.findChildren<QObject *>().isEmpty());
+    QCOMPARE(f.pcsc.journal, QStringList());
 
-    tick(detector);
-    QCOMPARE(reader.count(), 1);
-    QCOMPARE(reader.at(0).at(0).toString(), QString::fromLatin1(FakePcsc::DefaultReader));
-    QCOMPARE(detector.ReaderName, QString::fromLatin1(FakePcsc::DefaultReader));
-    QCOMPARE(arrived.count(), 1);
-    QVERIFY(detector.TagPresent);
-    QCOMPARE(pcsc.OpenCards(), 0); // identified, then disconnected
+    f.detector.Poll();
+    QCOMPARE(f.readerFound.count(), 1);
+    QCOMPARE(f.readerFound.at(0).at(0).toString(), QString::fromLatin1(FakePcsc::DefaultReader));
+    QCOMPARE(f.detector.ReaderName, QString::fromLatin1(FakePcsc::DefaultReader));
+    QCOMPARE(f.tagArrived.count(), 1);
+    QVERIFY(f.detector.TagPresent);
+    QCOMPARE(f.pcsc.OpenCards(), 0); // identified, then disconnected
 
-    // Still in the field: one status query a tick, no new identification.
-    pcsc.journal.clear();
-    tick(detector);
-    QCOMPARE(arrived.count(), 1);
-    QCOMPARE(reader.count(), 1);
-    QCOMPARE(pcsc.Count("Connect"), 0);
-    QCOMPARE(pcsc.Count("GetStatusChange"), 1);
+    // Still in the field: one status query a check, no new identification.
+    f.pcsc.journal.clear();
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 1);
+    QCOMPARE(f.readerFound.count(), 1);
+    QCOMPARE(f.pcsc.Count("Connect"), 0);
+    QCOMPARE(f.pcsc.Count("GetStatusChange"), 1);
 
-    pcsc.RemoveCard();
-    pcsc.cardPresent = false;
-    tick(detector);
-    QCOMPARE(left.count(), 1);
-    QVERIFY(!detector.TagPresent);
-    tick(detector);
-    QCOMPARE(left.count(), 1);
+    f.pcsc.RemoveCard();
+    f.detector.Poll();
+    QCOMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.detector.TagPresent);
+    f.detector.Poll();
+    QCOMPARE(f.tagLeft.count(), 1);
 
-    // The window cleared TagPresent after a failed refresh: the tag is identified again.
-    pcsc.InsertCard();
-    pcsc.cardPresent = true;
-    tick(detector);
-    QCOMPARE(arrived.count(), 2);
-    detector.TagPresent = false;
-    tick(detector);
-    QCOMPARE(arrived.count(), 3);
+    // The window forgot the tag after a failed refresh: the tag is identified again.
+    f.pcsc.InsertCard();
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 2);
+    f.detector.ForgetTag();
+    QVERIFY(!f.detector.TagPresent);
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 3);
 }
 
 void TestTagHandler::foreignTagIsNotReported()
 {
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag(pcsc);
-    tag.version = FakeNtagTag::VersionI2c1k();
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
+    DetectorFixture f;
+    f.tag.version = FakeNtagTag::VersionI2c1k();
 
-    tick(detector);
-    tick(detector);
-    QCOMPARE(arrived.count(), 0);
-    QVERIFY(!detector.TagPresent);
-    QCOMPARE(pcsc.Count("Connect"), 2); // tried again at every tick
-    QCOMPARE(pcsc.OpenCards(), 0);
+    f.detector.Poll();
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 0);
+    QVERIFY(!f.detector.TagPresent);
+    QCOMPARE(f.pcsc.Count("Connect"), 2); // tried again at every check
+    QCOMPARE(f.pcsc.OpenCards(), 0);
 }
 
 void TestTagHandler::usbLoggerSuppressesNfc()
 {
     QTemporaryDir root;
-    touch(root.filePath("SETTINGS.BIN"));
-    touch(root.filePath("FA123456"));
-    QList<MountedVolume> volumes{loggerVolume(root.path())};
+    writeLoggerFiles(root, "FA123456");
 
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag(pcsc);
-    pcsc.cardPresent = false;
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([&] { return volumes; });
-    TagSpy tagArrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
-    StorageSpy volumeArrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
-    StorageSpy volumeLeft(&detector,
-                          qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent));
+    DetectorFixture f;
+    f.volumes = {loggerVolume(root.path())};
+    f.pcsc.cardPresent = false;
 
-    tick(detector);
-    QCOMPARE(volumeArrived.serials, QList<qint64>{(2LL << 24) + 123456});
-    QCOMPARE(detector.Storage.Volume.rootPath(), QStorageInfo(root.path()).rootPath());
+    f.detector.Poll();
+    QCOMPARE(f.volumeArrived.serials, QList<qint64>{(2LL << 24) + 123456});
+    QCOMPARE(f.detector.Storage.Volume.rootPath(), QStorageInfo(root.path()).rootPath());
 
     // A tag placed on the reader is not noticed while the volume is there.
-    pcsc.cardPresent = true;
-    pcsc.journal.clear();
-    tick(detector);
-    tick(detector);
-    QCOMPARE(tagArrived.count(), 0);
-    QCOMPARE(pcsc.Count("GetStatusChange"), 0);
-    QCOMPARE(volumeArrived.count(), 1);
+    f.pcsc.cardPresent = true;
+    f.pcsc.journal.clear();
+    f.detector.Poll();
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 0);
+    QCOMPARE(f.pcsc.Count("GetStatusChange"), 0);
+    QCOMPARE(f.volumeArrived.count(), 1);
 
-    volumes.clear();
-    tick(detector);
-    QCOMPARE(volumeLeft.serials, QList<qint64>{0});
-    QCOMPARE(detector.Storage.SerialNumber, qint64(0));
-    tick(detector);
-    QCOMPARE(tagArrived.count(), 1);
+    f.volumes.clear();
+    f.detector.Poll();
+    QCOMPARE(f.volumeLeft.serials, QList<qint64>{0});
+    QCOMPARE(f.detector.Storage.SerialNumber, qint64(0));
+    f.detector.Poll();
+    QCOMPARE(f.tagArrived.count(), 1);
 }
 
 void TestTagHandler::volumeGoneIsReportedOnce()
 {
     QTemporaryDir first;
-    touch(first.filePath("SETTINGS.BIN"));
-    touch(first.filePath("FA000001"));
+    writeLoggerFiles(first, "FA000001");
     QTemporaryDir second;
-    touch(second.filePath("SETTINGS.BIN"));
-    touch(second.filePath("FA000002"));
-    QList<MountedVolume> volumes{loggerVolume(first.path())};
+    writeLoggerFiles(second, "FA000002");
 
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    pcsc.readers.clear();
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([&] { return volumes; });
-    StorageSpy arrived(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagEvent));
-    StorageSpy left(&detector, qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent));
+    DetectorFixture f;
+    f.volumes = {loggerVolume(first.path())};
+    f.pcsc.readers.clear();
 
-    tick(detector);
-    tick(detector);
-    QCOMPARE(arrived.count(), 1);
+    f.detector.Poll();
+    f.detector.Poll();
+    QCOMPARE(f.volumeArrived.count(), 1);
 
-    // Another logger in its place: the old one leaves and the new one arrives in the same tick.
-    volumes = {loggerVolume(second.path())};
-    tick(detector);
-    QCOMPARE(left.count(), 1);
-    QCOMPARE(left.serials, QList<qint64>{0});
-    QCOMPARE(arrived.count(), 2);
-    QCOMPARE(detector.Storage.SerialNumber, (2LL << 24) + 2);
+    // Another logger in its place: the old one leaves and the new one arrives in the same check.
+    f.volumes = {loggerVolume(second.path())};
+    f.detector.Poll();
+    QCOMPARE(f.volumeLeft.count(), 1);
+    QCOMPARE(f.volumeLeft.serials, QList<qint64>{0});
+    QCOMPARE(f.volumeArrived.count(), 2);
+    QCOMPARE(f.detector.Storage.SerialNumber, (2LL << 24) + 2);
 }
 
 void TestTagHandler::lostReaderReportsTagGone_data()
@@ -418,142 +445,341 @@ void TestTagHandler::lostReaderReportsTagGone_data()
 void TestTagHandler::lostReaderReportsTagGone()
 {
     QFETCH(LONG, status);
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    FakeNtagTag tag(pcsc);
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    TagSpy arrived(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
-    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
-    tick(detector);
-    QVERIFY(detector.TagPresent);
+    DetectorFixture f;
+    f.detector.Poll();
+    QVERIFY(f.detector.TagPresent);
 
-    pcsc.statusChangeStatus = status;
-    tick(detector);
-    QCOMPARE(left.count(), 1);
-    QVERIFY(!detector.TagPresent);
-    QVERIFY(!api.IsReaderFound());
-    QCOMPARE(pcsc.OpenContexts(), 0);
-    QCOMPARE(pcsc.OpenCards(), 0);
+    f.pcsc.statusChangeStatus = status;
+    f.detector.Poll();
+    QCOMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.detector.TagPresent);
+    QVERIFY(!f.api.IsReaderFound());
+    QCOMPARE(f.pcsc.OpenContexts(), 0);
+    QCOMPARE(f.pcsc.OpenCards(), 0);
 
     // The reader comes back with the logger still on it.
-    pcsc.statusChangeStatus = SCARD_S_SUCCESS;
-    for (int i = 0; i < 3 && !detector.TagPresent; ++i)
-        tick(detector);
-    QVERIFY(detector.TagPresent);
-    QCOMPARE(arrived.count(), 2);
+    f.pcsc.statusChangeStatus = SCARD_S_SUCCESS;
+    f.detector.Poll();
+    QVERIFY(f.detector.TagPresent);
+    QCOMPARE(f.tagArrived.count(), 2);
 }
 
 void TestTagHandler::restartedServiceIsFoundAgain()
 {
+    DetectorFixture f;
+    f.detector.Poll();
+    QVERIFY(f.detector.TagPresent);
+
+    f.pcsc.StopService();
+    f.detector.Poll();
+    QCOMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.api.IsReaderFound());
+    for (int i = 0; i < 10; ++i)
+        f.detector.Poll();
+    QVERIFY(!f.api.IsReaderFound());
+
+    // The new service knows nothing of the old context; the detector must not use it.
+    f.pcsc.StartService();
+    f.detector.Poll();
+    QVERIFY(f.detector.TagPresent);
+    QCOMPARE(f.readerFound.count(), 2);
+    QCOMPARE(f.pcsc.OpenContexts(), 1);
+}
+
+void TestTagHandler::readerAppearingLaterIsTaken()
+{
+    DetectorFixture f;
+    f.pcsc.readers.clear();
+    f.api.Device().Reader().SetReaderName(QString());
+    f.detector.Poll();
+    QVERIFY(!f.api.IsReaderFound());
+    QCOMPARE(f.pcsc.OpenContexts(), 0);
+
+    // A program started without a reader takes the first one that appears.
+    f.pcsc.readers = QStringList{"Virtual PCD 00 01", "Virtual PCD 00 02"};
+    f.detector.Poll();
+    QCOMPARE(f.readerFound.count(), 1);
+    QCOMPARE(f.detector.ReaderName, QString("Virtual PCD 00 01"));
+}
+
+// The detector as the program runs it: started, it follows the service's
+// changes by itself.
+void TestTagHandler::startedDetectorFollowsTheCard()
+{
+    DetectorFixture f;
+    f.pcsc.readers = QStringList{"Virtual PCD 00 00", "Virtual PCD 00 01"};
+
+    f.detector.Start();
+    QVERIFY(f.detector.IsStarted());
+    // The first listed reader is the program's; the first check is queued, not run in Start.
+    QCOMPARE(f.api.Device().Reader().ReaderName(), QString("Virtual PCD 00 00"));
+    QCOMPARE(f.tagArrived.count(), 0);
+    QTRY_COMPARE(f.tagArrived.count(), 1);
+    QCOMPARE(f.readerFound.count(), 1);
+
+    QVERIFY(f.pcsc.WaitForWaiters());
+    f.pcsc.RemoveCard();
+    QTRY_COMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.detector.TagPresent);
+
+    // A card swapped between two waits shows in the insertion count, not in the presence.
+    QVERIFY(f.pcsc.WaitForWaiters());
+    f.pcsc.InsertCard();
+    QTRY_COMPARE(f.tagArrived.count(), 2);
+    QCOMPARE(f.tagLeft.count(), 1);
+    QCOMPARE(f.pcsc.OpenCards(), 0);
+    // The detector's context and the watch's.
+    QCOMPARE(f.pcsc.OpenContexts(), 2);
+}
+
+// Other programs may mount volumes meanwhile (a real change, which the
+// detector follows); the card side and the timers must stay still.
+void TestTagHandler::nothingRunsWhileNothingChanges()
+{
+    DetectorFixture f;
+    QVERIFY(f.StartedWithTag());
+    auto *watch = f.detector.findChild<CardWatch *>();
+    QVERIFY(watch);
+    const int wakeUps = watch->WakeUps();
+    const int waits = f.pcsc.Count("GetStatusChange \\\\?PnP?");
+
+    // Longer than the longest retry pause, far shorter than the watch's wait.
+    QTest::qWait(RetryPause::LongestMs + 200);
+    QCOMPARE(watch->WakeUps(), wakeUps);
+    QCOMPARE(f.pcsc.Count("GetStatusChange \\\\?PnP?"), waits);
+    QCOMPARE(f.pcsc.Count("EstablishContext"), 3); // the reader list's, the detector's, the watch's
+    QVERIFY(!anyTimerActive(f.detector));
+}
+
+void TestTagHandler::readerPluggedInIsTakenAtOnce()
+{
+    DetectorFixture f;
+    f.pcsc.readers.clear();
+    f.detector.Start();
+    QCOMPARE(f.api.Device().Reader().ReaderName(), QString());
+
+    // Only the PnP entry is watched; nothing runs on the detector's side meanwhile.
+    QVERIFY(f.pcsc.WaitForWaiters());
+    QTest::qWait(50);
+    QVERIFY(!anyTimerActive(f.detector));
+    QVERIFY(f.readerFound.isEmpty());
+
+    f.pcsc.SetReaders({"Virtual PCD 00 01"});
+    QTRY_COMPARE(f.readerFound.count(), 1);
+    QCOMPARE(f.readerFound.first().first().toString(), QString("Virtual PCD 00 01"));
+    QTRY_COMPARE(f.tagArrived.count(), 1);
+}
+
+void TestTagHandler::readerPulledOutAndBack()
+{
+    DetectorFixture f;
+    QVERIFY(f.StartedWithTag());
+    f.pcsc.SetReaders({});
+    QTRY_COMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.api.IsReaderFound());
+
+    QVERIFY(f.pcsc.WaitForWaiters());
+    f.pcsc.SetReaders({QString::fromLatin1(FakePcsc::DefaultReader)});
+    QTRY_COMPARE(f.tagArrived.count(), 2);
+    QCOMPARE(f.readerFound.count(), 2);
+}
+
+void TestTagHandler::serviceLostAndBack()
+{
+    DetectorFixture f;
+    QVERIFY(f.StartedWithTag());
+    f.pcsc.StopService();
+    QTRY_COMPARE(f.tagLeft.count(), 1);
+    QVERIFY(!f.api.IsReaderFound());
+    // The watch tries the absent service again and again, the detector does not.
+    QTRY_VERIFY(f.pcsc.Count("EstablishContext") >= 4);
+    QVERIFY(!anyTimerActive(f.detector));
+
+    f.pcsc.StartService();
+    QTRY_VERIFY_WITH_TIMEOUT(f.detector.TagPresent, ChangeTimeoutMs);
+    QCOMPARE(f.tagArrived.count(), 2);
+    QTRY_COMPARE(f.pcsc.OpenContexts(), 2);
+}
+
+void TestTagHandler::failedIdentificationIsRetriedAWhile()
+{
+    DetectorFixture f;
+    f.tag.version = FakeNtagTag::VersionI2c1k();
+    f.detector.Start();
+
+    // Each pause twice the one before, up to the longest; then the next change of the card decides.
+    int retries = 0;
+    for (int pause = RetryPause::Next(0);; pause = RetryPause::Next(pause)) {
+        ++retries;
+        if (pause == RetryPause::LongestMs)
+            break;
+    }
+    // A volume mounted elsewhere meanwhile is a change too, and may add a try.
+    QTRY_VERIFY_WITH_TIMEOUT(f.pcsc.Count("Connect") >= 1 + retries && !anyTimerActive(f.detector),
+                             3 * RetryPause::LongestMs);
+    QCOMPARE(f.tagArrived.count(), 0);
+
+    // Another tag, this time the logger's, is identified at once.
+    f.tag.version = FakeNtagTag::VersionPlus2k();
+    QVERIFY(f.pcsc.WaitForWaiters());
+    f.pcsc.RemoveCard();
+    f.pcsc.InsertCard();
+    QTRY_COMPARE(f.tagArrived.count(), 1);
+}
+
+void TestTagHandler::forgottenTagIsIdentifiedAgain()
+{
+    DetectorFixture f;
+    f.detector.Start();
+    QTRY_COMPARE(f.tagArrived.count(), 1);
+
+    // Nothing changed on the reader; the owner's word is enough.
+    f.detector.ForgetTag();
+    QVERIFY(!f.detector.TagPresent);
+    QTRY_COMPARE(f.tagArrived.count(), 2);
+    QVERIFY(f.detector.TagPresent);
+}
+
+void TestTagHandler::volumeChangesAreFollowed()
+{
+    QTemporaryDir root;
+    writeLoggerFiles(root, "FA123456");
+
+    DetectorFixture f;
+    f.volumes = {loggerVolume(root.path())};
+    f.pcsc.readers.clear();
+    // A volume already mounted at start is found by the first check.
+    f.detector.Start();
+    QTRY_COMPARE(f.volumeArrived.count(), 1);
+
+    auto *mountTable = f.detector.findChild<MountTableWatch *>();
+    QVERIFY(mountTable);
+    f.volumes.clear();
+    emit mountTable->Changed();
+    QCOMPARE(f.volumeLeft.serials, QList<qint64>{0});
+
+    f.volumes = {loggerVolume(root.path())};
+    emit mountTable->Changed();
+    QCOMPARE(f.volumeArrived.count(), 2);
+    QVERIFY(!anyTimerActive(f.detector));
+}
+
+// The kernel's word that the mount table changed reaches the detector: a FAT
+// image mounted through FUSE is taken for a logger volume by a source that
+// knows it only from the live mount table.
+void TestTagHandler::realMountIsNoticed()
+{
+    DetectorFixture f;
+    f.pcsc.readers.clear();
+    QString mountPoint;
+    f.detector.SetVolumeSource([&] {
+        QFile table("/proc/self/mountinfo");
+        const bool mounted = !mountPoint.isEmpty() && table.open(QIODevice::ReadOnly) &&
+                             table.readAll().contains(" " + mountPoint.toUtf8() + " ");
+        return mounted ? QList<MountedVolume>{loggerVolume(mountPoint)} : QList<MountedVolume>();
+    });
+    f.detector.Start();
+    QVERIFY(f.detector.findChild<MountTableWatch *>()->IsWatching());
+
+    FatVolume volume{FatVolume::SettingsVolume()};
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("SETTINGS.BIN", QByteArray(16, 'x')));
+    QVERIFY(volume.Write("FA000042", QByteArray()));
+    QVERIFY(volume.Unmount());
+    mountPoint = volume.MountPoint();
+    QTest::qWait(100);
+    QVERIFY(f.volumeArrived.serials.isEmpty());
+
+    QVERIFY(volume.RemountReadOnly());
+    QTRY_COMPARE(f.volumeArrived.serials, QList<qint64>{(2LL << 24) + 42});
+    QVERIFY(volume.Unmount());
+    QTRY_COMPARE(f.volumeLeft.count(), 1);
+}
+
+void TestTagHandler::stopEndsEverything()
+{
+    DetectorFixture f;
+    QVERIFY(f.StartedWithTag());
+    f.detector.Stop();
+    QVERIFY(!f.detector.IsStarted());
+    QVERIFY(f.detector.findChildren<QObject *>().isEmpty());
+    QCOMPARE(f.pcsc.OpenContexts(), 1); // the detector's own, for the tag object
+    f.pcsc.RemoveCard();
+    QTest::qWait(50);
+    QCOMPARE(f.tagLeft.count(), 0);
+
+    // Started again, it picks up where things stand.
+    f.detector.Start();
+    QTRY_COMPARE(f.tagLeft.count(), 1);
+}
+
+// As the link thread will run it: moved to a thread with an event loop and
+// started there. The tag signals carry references, so they are counted where
+// they are emitted.
+void TestTagHandler::runsInAWorkerThread()
+{
     FakePcsc pcsc;
     FakeSleep sleep;
     FakeNtagTag tag(pcsc);
     NTAG_I2C_API api;
     tagHandler detector(&api);
     detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
-    TagSpy left(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent));
-    tick(detector);
-    QVERIFY(detector.TagPresent);
-
-    pcsc.StopService();
-    tick(detector);
-    QCOMPARE(left.count(), 1);
-    QVERIFY(!api.IsReaderFound());
-    for (int i = 0; i < 10; ++i)
-        tick(detector);
-    QVERIFY(!api.IsReaderFound());
-
-    // The new service knows nothing of the old context; the detector must not use it.
-    pcsc.StartService();
-    for (int i = 0; i < 40 && !detector.TagPresent; ++i)
-        tick(detector);
-    QVERIFY(detector.TagPresent);
-    QCOMPARE(reader.count(), 2);
-    QCOMPARE(pcsc.OpenContexts(), 1);
+    std::atomic<int> arrived{0};
+    std::atomic<int> left{0};
+    std::atomic<bool> inDetectorThread{true};
+    connect(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent), &detector, [&](NTAG_I2C_API &) {
+        ++arrived;
+        inDetectorThread = inDetectorThread && QThread::currentThread() == detector.thread();
+    });
+    connect(&detector, qOverload<NTAG_I2C_API &>(&tagHandler::TagRemovedEvent), &detector,
+            [&](NTAG_I2C_API &) { ++left; });
+    QThread link;
+    detector.moveToThread(&link);
+    link.start();
+    const auto stop = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &detector,
+            [&] {
+                detector.Stop();
+                detector.moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        link.quit();
+        link.wait();
+    });
+    QMetaObject::invokeMethod(&detector, &tagHandler::Start, Qt::QueuedConnection);
+    QTRY_COMPARE(arrived.load(), 1);
+    QVERIFY(pcsc.WaitForWaiters());
+    pcsc.RemoveCard();
+    QTRY_COMPARE(left.load(), 1);
+    QVERIFY(inDetectorThread);
 }
 
-void TestTagHandler::searchWithoutReaderBacksOff()
-{
-    FakePcsc pcsc;
-    FakeSleep sleep;
-    pcsc.readers.clear();
-    NTAG_I2C_API api;
-    tagHandler detector(&api);
-    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    QSignalSpy reader(&detector, &tagHandler::ReaderConnection);
-    pcsc.journal.clear();
-
-    // One minute without a reader.
-    for (int i = 0; i < 600; ++i)
-        tick(detector);
-    QVERIFY2(pcsc.Count("EstablishContext") <= 2 * (600 / 32 + 6), qPrintable(pcsc.journal.join('\n')));
-    QCOMPARE(pcsc.OpenContexts(), 0);
-
-    // A reader plugged in later is found within the longest pause, though the
-    // program started without any.
-    pcsc.readers = QStringList{"Virtual PCD 00 01"};
-    for (int i = 0; i <= 33 && reader.isEmpty(); ++i)
-        tick(detector);
-    QCOMPARE(reader.count(), 1);
-    QCOMPARE(reader.first().first().toString(), QString("Virtual PCD 00 01"));
-}
-
-void TestTagHandler::readerListTakesFirstReader()
-{
-    FakePcsc pcsc;
-    pcsc.readers = QStringList{"Virtual PCD 00 00", "Virtual PCD 00 01"};
-    NTAG_I2C_API api;
-    ReaderSelector selector(&api);
-    auto *list = selector.findChild<QComboBox *>("readerList");
-    QCOMPARE(list->count(), 2);
-    QVERIFY(list->isEnabled());
-    QCOMPARE(api.Device().Reader().ReaderName(), QString("Virtual PCD 00 00"));
-    QVERIFY(selector.findChild<QPushButton *>()->isEnabled());
-    QCOMPARE(pcsc.OpenContexts(), 0);
-    QCOMPARE(selector.windowTitle(), QString("Выбор NFC-считывателя"));
-}
-
-void TestTagHandler::readerListWithoutReaders_data()
+void TestTagHandler::readerList_data()
 {
     QTest::addColumn<LONG>("establish");
-    QTest::addColumn<bool>("readers");
-    QTest::newRow("service not running") << LONG(SCARD_E_NO_SERVICE) << true;
-    QTest::newRow("no reader attached") << LONG(SCARD_S_SUCCESS) << false;
+    QTest::addColumn<QStringList>("readers");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList two{"Virtual PCD 00 00", "Virtual PCD 00 01"};
+    QTest::newRow("two readers, in the service's order") << LONG(SCARD_S_SUCCESS) << two << two;
+    QTest::newRow("service not running") << LONG(SCARD_E_NO_SERVICE) << two << QStringList();
+    QTest::newRow("no reader attached") << LONG(SCARD_S_SUCCESS) << QStringList() << QStringList();
 }
 
-void TestTagHandler::readerListWithoutReaders()
+void TestTagHandler::readerList()
 {
     QFETCH(LONG, establish);
-    QFETCH(bool, readers);
+    QFETCH(QStringList, readers);
+    QFETCH(QStringList, listed);
     FakePcsc pcsc;
-    FakeSleep sleep;
     pcsc.establishStatus = establish;
-    if (!readers)
-        pcsc.readers.clear();
-    NTAG_I2C_API api;
-    {
-        ReaderSelector selector(&api);
-        auto *list = selector.findChild<QComboBox *>("readerList");
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->itemText(0), QString("Считыватели не найдены"));
-        QVERIFY(!list->isEnabled());
-        const auto *model = qobject_cast<QStandardItemModel *>(list->model());
-        QVERIFY(!(model->item(0)->flags() & (Qt::ItemIsEnabled | Qt::ItemIsSelectable)));
-        QVERIFY(!selector.findChild<QPushButton *>()->isEnabled());
-        QCOMPARE(api.Device().Reader().ReaderName(), QString());
-    }
+    pcsc.readers = readers;
+    QCOMPARE(ReaderList::Available(), listed);
+    QCOMPARE(pcsc.OpenContexts(), 0);
 
-    // A reader plugged in later is found without a restart.
-    tagHandler detector(&api);
-    detector.SetVolumeSource([] { return QList<MountedVolume>(); });
-    pcsc.establishStatus = SCARD_S_SUCCESS;
-    pcsc.readers = QStringList{"Virtual PCD 00 00"};
-    tick(detector);
-    QVERIFY(api.IsReaderFound());
-    QCOMPARE(detector.ReaderName, QString("Virtual PCD 00 00"));
+    PcscReader reader;
+    ReaderList::ChooseFirst(reader);
+    QCOMPARE(reader.ReaderName(), listed.value(0));
 }
 
 QTEST_MAIN(TestTagHandler)

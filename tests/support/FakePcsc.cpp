@@ -1,9 +1,21 @@
 #include "FakePcsc.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+
+namespace {
+using Lock = std::unique_lock<std::recursive_mutex>;
+
+bool IsPnpEntry(const char *name)
+{
+    return QByteArray(name).compare("\\\\?PnP?\\Notification", Qt::CaseInsensitive) == 0;
+}
+} // namespace
 
 void FakePcsc::SetSharingViolations(int count)
 {
+    Lock lock(mutex);
     connectStatuses.clear();
     for (int i = 0; i < count; ++i)
         connectStatuses.append(SCARD_E_SHARING_VIOLATION);
@@ -11,15 +23,42 @@ void FakePcsc::SetSharingViolations(int count)
 
 void FakePcsc::StopService()
 {
-    serviceRunning = false;
-    contexts.clear();
-    cards.clear();
-    removedCards.clear();
+    Change([this] {
+        serviceRunning = false;
+        contexts.clear();
+        cards.clear();
+        removedCards.clear();
+    });
 }
 
 void FakePcsc::StartService()
 {
-    serviceRunning = true;
+    Change([this] { serviceRunning = true; });
+}
+
+void FakePcsc::SetReaders(const QStringList &names)
+{
+    Change([&] { readers = names; });
+}
+
+void FakePcsc::Change(const std::function<void()> &change)
+{
+    Lock lock(mutex);
+    change();
+    Changed();
+}
+
+void FakePcsc::Changed()
+{
+    ++changes;
+    changed.notify_all();
+}
+
+bool FakePcsc::WaitForWaiters(int count, int timeoutMs)
+{
+    Lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return std::count(waiters.cbegin(), waiters.cend(), changes) >= count; });
 }
 
 LONG FakePcsc::ContextStatus(SCARDCONTEXT context) const
@@ -38,17 +77,36 @@ LONG FakePcsc::CardStatus(SCARDHANDLE card) const
 
 void FakePcsc::RemoveCard()
 {
-    cardPresent = false;
-    removedCards.unite(cards);
+    Change([this] {
+        cardPresent = false;
+        removedCards.unite(cards);
+        ++cardEvents;
+    });
 }
 
 void FakePcsc::InsertCard()
 {
-    cardPresent = true;
+    Change([this] {
+        cardPresent = true;
+        ++cardEvents;
+    });
+}
+
+int FakePcsc::OpenContexts() const
+{
+    Lock lock(mutex);
+    return contexts.size();
+}
+
+int FakePcsc::OpenCards() const
+{
+    Lock lock(mutex);
+    return cards.size();
 }
 
 int FakePcsc::Count(const QString &call) const
 {
+    Lock lock(mutex);
     int count = 0;
     for (const QString &line : journal)
         if (line.startsWith(call))
@@ -58,6 +116,7 @@ int FakePcsc::Count(const QString &call) const
 
 LONG FakePcsc::EstablishContext(DWORD, SCARDCONTEXT *context)
 {
+    Lock lock(mutex);
     journal << QStringLiteral("EstablishContext");
     if (!serviceRunning)
         return SCARD_E_NO_SERVICE;
@@ -70,6 +129,7 @@ LONG FakePcsc::EstablishContext(DWORD, SCARDCONTEXT *context)
 
 LONG FakePcsc::ReleaseContext(SCARDCONTEXT context)
 {
+    Lock lock(mutex);
     journal << QStringLiteral("ReleaseContext");
     const LONG status = ContextStatus(context);
     contexts.remove(context);
@@ -78,6 +138,7 @@ LONG FakePcsc::ReleaseContext(SCARDCONTEXT context)
 
 LONG FakePcsc::ListReaders(SCARDCONTEXT context, QByteArray &multiString)
 {
+    Lock lock(mutex);
     journal << QStringLiteral("ListReaders");
     multiString.clear();
     if (const LONG status = ContextStatus(context))
@@ -99,6 +160,7 @@ LONG FakePcsc::ListReaders(SCARDCONTEXT context, QByteArray &multiString)
 LONG FakePcsc::Connect(SCARDCONTEXT context, const char *reader, DWORD shareMode, DWORD preferredProtocols,
                        SCARDHANDLE *card, DWORD *protocol)
 {
+    Lock lock(mutex);
     const QString name = QString::fromUtf8(reader);
     journal << QStringLiteral("Connect %1 share=%2 protocols=%3")
                    .arg(name)
@@ -118,15 +180,18 @@ LONG FakePcsc::Connect(SCARDCONTEXT context, const char *reader, DWORD shareMode
     *card = nextCard++;
     *protocol = activeProtocol;
     cards.insert(*card);
+    Changed();
     return SCARD_S_SUCCESS;
 }
 
 LONG FakePcsc::Disconnect(SCARDHANDLE card, DWORD disposition)
 {
+    Lock lock(mutex);
     journal << QStringLiteral("Disconnect disposition=%1").arg(disposition);
     const LONG status = CardStatus(card);
     removedCards.remove(card);
     cards.remove(card);
+    Changed();
     return status;
 }
 
@@ -142,6 +207,7 @@ PcscReply FakePcsc::NextReply(const QByteArray &frame)
 LONG FakePcsc::Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST *sendProtocol, const BYTE *send,
                         DWORD sendLength, BYTE *receive, DWORD *receiveLength)
 {
+    Lock lock(mutex);
     const QByteArray frame(reinterpret_cast<const char *>(send), static_cast<int>(sendLength));
     journal << QStringLiteral("Transmit %1").arg(QString::fromLatin1(frame.toHex(' ').toUpper()));
     frames << frame;
@@ -166,6 +232,7 @@ LONG FakePcsc::Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST *sendProtocol, 
 
 LONG FakePcsc::GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states, DWORD count)
 {
+    Lock lock(mutex);
     for (DWORD i = 0; i < count; ++i)
         journal << QStringLiteral("GetStatusChange %1 timeout=%2")
                        .arg(QString::fromUtf8(states[i].szReader))
@@ -175,10 +242,77 @@ LONG FakePcsc::GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READER
     if (statusChangeStatus != SCARD_S_SUCCESS)
         return statusChangeStatus;
     for (DWORD i = 0; i < count; ++i)
-        if (!readers.contains(QString::fromUtf8(states[i].szReader)))
+        if (!IsPnpEntry(states[i].szReader) && !readers.contains(QString::fromUtf8(states[i].szReader)))
             return SCARD_E_UNKNOWN_READER;
-    for (DWORD i = 0; i < count; ++i)
-        states[i].dwEventState =
-            SCARD_STATE_CHANGED | (cardPresent ? SCARD_STATE_PRESENT : SCARD_STATE_EMPTY);
+
+    const int readersAtStart = readers.size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    LONG status = SCARD_S_SUCCESS;
+    for (;;) {
+        if (cancelled.contains(context)) {
+            status = SCARD_E_CANCELLED;
+            break;
+        }
+        status = ContextStatus(context);
+        if (status != SCARD_S_SUCCESS || AnswerStates(states, count, readersAtStart))
+            break;
+        waiters[context] = changes;
+        changed.notify_all();
+        if (timeout == INFINITE) {
+            changed.wait(lock);
+        } else if (changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            AnswerStates(states, count, readersAtStart);
+            status = SCARD_E_TIMEOUT;
+            break;
+        }
+    }
+    cancelled.remove(context);
+    waiters.remove(context);
+    return status;
+}
+
+bool FakePcsc::AnswerStates(SCARD_READERSTATE *states, DWORD count, int readersAtStart) const
+{
+    bool anyChange = false;
+    for (DWORD i = 0; i < count; ++i) {
+        SCARD_READERSTATE &state = states[i];
+        const DWORD current = state.dwCurrentState;
+        bool change = false;
+        if (IsPnpEntry(state.szReader)) {
+            change = readers.size() != readersAtStart;
+            state.dwEventState = 0;
+        } else if (!readers.contains(QString::fromUtf8(state.szReader))) {
+            state.dwEventState = SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE;
+            change = !(current & SCARD_STATE_UNKNOWN);
+        } else {
+            const DWORD card = cardPresent ? SCARD_STATE_PRESENT : SCARD_STATE_EMPTY;
+            const DWORD counter = DWORD(cardEvents) << 16;
+            // A connected card is held exclusively, as this program connects.
+            const DWORD sharing = cards.isEmpty() ? 0 : SCARD_STATE_EXCLUSIVE;
+            state.dwEventState = counter | card | sharing;
+            change = current == SCARD_STATE_UNAWARE ||
+                     (current & (SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE)) ||
+                     ((current & 0xFFFF0000u) && (current & 0xFFFF0000u) != counter) ||
+                     ((current & SCARD_STATE_PRESENT) && !cardPresent) ||
+                     ((current & SCARD_STATE_EMPTY) && cardPresent) ||
+                     (current & SCARD_STATE_EXCLUSIVE) != sharing;
+        }
+        if (change)
+            state.dwEventState |= SCARD_STATE_CHANGED;
+        anyChange = anyChange || change;
+    }
+    return anyChange;
+}
+
+LONG FakePcsc::Cancel(SCARDCONTEXT context)
+{
+    Lock lock(mutex);
+    journal << QStringLiteral("Cancel");
+    if (const LONG status = ContextStatus(context))
+        return status;
+    if (waiters.contains(context)) {
+        cancelled.insert(context);
+        changed.notify_all();
+    }
     return SCARD_S_SUCCESS;
 }

@@ -5,15 +5,27 @@
 // program sends, and answers with scripted statuses and byte strings, or with
 // a card model (FakeNtagTag) once the script has run out. One reader list is
 // shared by every context; the card, when present, is in every listed reader.
+//
+// Calls may come from several threads (the detector's card watch waits in
+// GetStatusChange in its own). GetStatusChange answers as pcsc-lite 1.9 does:
+// at once for a caller that knows nothing yet or whose known state is out of
+// date, otherwise it blocks until a card comes or goes, the reader list
+// changes during the wait (the PnP entry), the service stops, Cancel is called
+// or the timeout runs out. While another thread may be waiting, change the
+// script only through the methods that say so (they lock and wake the waiter),
+// and read the record through Count.
 
 #include "nfc/PcscApi.h"
 #include "nfc/PcscReader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 struct PcscReply
@@ -50,6 +62,8 @@ public:
     LONG removedCardStatus = SCARD_E_NOT_TRANSACTED;
 
     void SetSharingViolations(int count);
+
+    // ---- Changes that wake a waiting GetStatusChange ----
     // The service stops: every call answers SCARD_E_NO_SERVICE. Started again, it
     // knows none of the old contexts and cards (SCARD_E_INVALID_HANDLE).
     void StopService();
@@ -57,6 +71,15 @@ public:
     // The card leaves the field: connected handles stay valid but cannot transmit.
     void RemoveCard();
     void InsertCard();
+    // Readers plugged in or pulled out.
+    void SetReaders(const QStringList &names);
+    // Any other change of the script, made under the fake's lock.
+    void Change(const std::function<void()> &change);
+    // Waits until `count` calls wait in GetStatusChange and have seen every
+    // change so far; false after `timeoutMs`. pcsc-lite's PnP entry sees only
+    // reader changes made during a wait, so a test plugs a reader in once the
+    // watch waits again.
+    bool WaitForWaiters(int count = 1, int timeoutMs = 5000);
 
     // ---- Record ----
     // One line per call: "EstablishContext", "ReleaseContext", "ListReaders",
@@ -66,8 +89,8 @@ public:
     QList<QByteArray> frames;       // every transmitted frame, in order
     QList<DWORD> receiveCapacities; // the receive buffer size of each transmit
     QList<DWORD> sendProtocols;     // the protocol of each transmit's send record
-    int OpenContexts() const { return contexts.size(); }
-    int OpenCards() const { return cards.size(); }
+    int OpenContexts() const;
+    int OpenCards() const;
     int Count(const QString &call) const; // journal lines starting with `call`
 
     // PcscApi
@@ -81,12 +104,27 @@ public:
                   BYTE *receive, DWORD *receiveLength) override;
     LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states,
                          DWORD count) override;
+    // Ends a wait on `context` with SCARD_E_CANCELLED; without one it does nothing, as pcsc-lite.
+    LONG Cancel(SCARDCONTEXT context) override;
 
 private:
     PcscReply NextReply(const QByteArray &frame);
     // SCARD_E_NO_SERVICE while stopped, SCARD_E_INVALID_HANDLE for a context it does not know.
     LONG ContextStatus(SCARDCONTEXT context) const;
     LONG CardStatus(SCARDHANDLE card) const;
+    // Fills in the event states; true when one of them changed for its caller.
+    bool AnswerStates(SCARD_READERSTATE *states, DWORD count, int readersAtStart) const;
+    void Changed();
+
+    mutable std::recursive_mutex mutex;
+    std::condition_variable_any changed;
+    // Each change counts one up; a waiting call notes the last one it has seen.
+    quint64 changes = 0;
+    QHash<SCARDCONTEXT, quint64> waiters;
+    QSet<SCARDCONTEXT> cancelled;
+    // Insertions and removals of the card, in the upper word of a reader's
+    // event state; the card has been put in once.
+    int cardEvents = 1;
 
     bool serviceRunning = true;
     SCARDCONTEXT nextContext = 0x1000;

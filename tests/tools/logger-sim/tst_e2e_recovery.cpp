@@ -1,6 +1,7 @@
 // The detector and the pcsc-lite wrapper against a real pcscd and logger-sim:
-// the statuses the service really gives, a tag that leaves and comes back, and
-// a pcscd that stops and starts again under a running detector.
+// the statuses the service really gives, a tag that leaves and comes back, a
+// pcscd that stops and starts again under a running detector, and how soon a
+// tag is found once it is on the reader.
 
 #include "SimulatorProcess.h"
 #include "TagSpy.h"
@@ -13,14 +14,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 namespace {
 const QString LoggerScenario = QStringLiteral("[logger]\nmodel = 12\nserial = 42\n");
 constexpr int RecoveryTimeoutMs = 15000;
 
-// Lets the detector's own timer run until `done` holds or the time is up.
-template <typename Condition> bool tickUntil(Condition done)
+// Lets the started detector follow the service's changes until `done` holds or the time is up.
+template <typename Condition> bool waitUntil(Condition done)
 {
     QElapsedTimer waited;
     waited.start();
@@ -61,6 +63,8 @@ private slots:
     void tagLeavesAndReturns();
     void pcscdRestarts();
     void pcscdRestartsWhileIdle();
+    void tagFoundSoonAfterItArrives();
+    void cancelEndsTheWait();
 
 private:
     void startDetector(NTAG_I2C_API &api, std::unique_ptr<tagHandler> &detector);
@@ -75,6 +79,8 @@ void TestE2eRecovery::startDetector(NTAG_I2C_API &api, std::unique_ptr<tagHandle
 {
     detector = std::make_unique<tagHandler>(&api);
     detector->SetVolumeSource([] { return QList<MountedVolume>(); });
+    detector->Start();
+    // Before the first check, which Start only queues.
     api.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
 }
 
@@ -110,14 +116,14 @@ void TestE2eRecovery::tagLeavesAndReturns()
     {
         SimulatorProcess sim;
         START_SIMULATOR(sim, LoggerScenario);
-        QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+        QVERIFY(waitUntil([&] { return detector->TagPresent; }));
     }
-    QVERIFY(tickUntil([&] { return !detector->TagPresent; }));
+    QVERIFY(waitUntil([&] { return !detector->TagPresent; }));
     QCOMPARE(left.count(), 1);
 
     SimulatorProcess again;
     START_SIMULATOR(again, LoggerScenario);
-    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    QVERIFY(waitUntil([&] { return detector->TagPresent; }));
     QCOMPARE(arrived.count(), 2);
 }
 
@@ -133,16 +139,16 @@ void TestE2eRecovery::pcscdRestarts()
     QSignalSpy reader(detector.get(), &tagHandler::ReaderConnection);
     SimulatorProcess sim;
     START_SIMULATOR(sim, LoggerScenario);
-    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    QVERIFY(waitUntil([&] { return detector->TagPresent; }));
 
     QVERIFY(RunFixture(QStringLiteral("--fixture-down")));
-    QVERIFY(tickUntil([&] { return !detector->TagPresent; }));
+    QVERIFY(waitUntil([&] { return !detector->TagPresent; }));
     QCOMPARE(left.count(), 1);
     QVERIFY(!api.IsReaderFound());
 
     // The simulator connects to the new daemon's reader by itself.
     QVERIFY(RunFixture(QStringLiteral("--fixture-up")));
-    QVERIFY(tickUntil([&] { return detector->TagPresent; }));
+    QVERIFY(waitUntil([&] { return detector->TagPresent; }));
     QVERIFY(api.IsReaderFound());
     QVERIFY(reader.count() >= 2);
 }
@@ -158,15 +164,65 @@ void TestE2eRecovery::pcscdRestartsWhileIdle()
     startDetector(api, detector);
     TagSpy arrived(detector.get(), qOverload<NTAG_I2C_API &>(&tagHandler::TagEvent));
     QSignalSpy reader(detector.get(), &tagHandler::ReaderConnection);
-    QVERIFY(tickUntil([&] { return api.IsReaderFound(); }));
+    QVERIFY(waitUntil([&] { return api.IsReaderFound(); }));
 
     QVERIFY(RunFixture(QStringLiteral("--fixture-down")));
-    QVERIFY(tickUntil([&] { return !api.IsReaderFound(); }));
+    QVERIFY(waitUntil([&] { return !api.IsReaderFound(); }));
     QVERIFY(RunFixture(QStringLiteral("--fixture-up")));
-    QVERIFY(tickUntil([&] { return api.IsReaderFound(); }));
+    QVERIFY(waitUntil([&] { return api.IsReaderFound(); }));
     QVERIFY(reader.count() >= 2);
     QCOMPARE(arrived.count(), 0);
     QVERIFY(!detector->TagPresent);
+}
+
+// The service tells the watch at once; the check that follows costs the
+// identification's exchanges. The old 100 ms poll and its back-off of up to
+// 3.2 s without a reader are gone, so a tag is found well within a second of
+// pcscd seeing it.
+void TestE2eRecovery::tagFoundSoonAfterItArrives()
+{
+    NTAG_I2C_API api;
+    std::unique_ptr<tagHandler> detector;
+    startDetector(api, detector);
+    QVERIFY(waitUntil([&] { return api.IsReaderFound(); }));
+    // Settled: the watch waits, nothing else runs.
+    QTest::qWait(200);
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    SimulatorProcess sim;
+    START_SIMULATOR(sim, LoggerScenario);
+    QElapsedTimer sinceSeen;
+    sinceSeen.start();
+    QVERIFY(waitUntil([&] { return detector->TagPresent; }));
+    qInfo("tag found %lld ms after pcscd saw it, %lld ms after the simulator started", sinceSeen.elapsed(),
+          sinceStart.elapsed());
+    QVERIFY2(sinceSeen.elapsed() < 1000, qPrintable(QString::number(sinceSeen.elapsed())));
+}
+
+// pcsc-lite's own cancel ends a wait of another thread on the same context,
+// as the card watch's Stop relies on.
+void TestE2eRecovery::cancelEndsTheWait()
+{
+    PcscApi &pcsc = PcscApi::Current();
+    SCARDCONTEXT context = 0;
+    QCOMPARE(pcsc.EstablishContext(SCARD_SCOPE_USER, &context), LONG(SCARD_S_SUCCESS));
+    LONG status = SCARD_S_SUCCESS;
+    QThread *waiter = QThread::create([&] {
+        SCARD_READERSTATE state{};
+        state.szReader = "\\\\?PnP?\\Notification";
+        status = pcsc.GetStatusChange(context, INFINITE, &state, 1);
+    });
+    waiter->start();
+    // A cancel before the wait has begun is lost; repeat it until the wait ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (!waiter->wait(10) && waited.elapsed() < RecoveryTimeoutMs)
+        pcsc.Cancel(context);
+    QVERIFY(waiter->isFinished());
+    delete waiter;
+    QCOMPARE(status, LONG(SCARD_E_CANCELLED));
+    QCOMPARE(pcsc.ReleaseContext(context), LONG(SCARD_S_SUCCESS));
 }
 
 QTEST_MAIN(TestE2eRecovery)

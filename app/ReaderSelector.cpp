@@ -1,7 +1,7 @@
-#include "nfc/ReaderSelector.h"
+#include "app/ReaderSelector.h"
 
 #include "nfc/NTAG_I2C_API.h"
-#include "nfc/PcscApi.h"
+#include "nfc/ReaderList.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -21,15 +21,8 @@ ReaderSelect::ReaderSelect(QWidget *parent) : QComboBox(parent) {}
 
 void ReaderSelect::FillReaders()
 {
-    PcscApi &pcsc = PcscApi::Current();
-    SCARDCONTEXT context = 0;
     clear();
-    if (pcsc.EstablishContext(SCARD_SCOPE_USER, &context) == SCARD_S_SUCCESS) {
-        QByteArray multiString;
-        if (pcsc.ListReaders(context, multiString) == SCARD_S_SUCCESS)
-            addItems(PcscReader::SplitReaderList(multiString));
-        pcsc.ReleaseContext(context);
-    }
+    addItems(ReaderList::Available());
     setEnabled(count() > 0);
     if (count() > 0)
         setEntryUsable(this, 0, true);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The choice of the PC/SC reader. The detector builds one ReaderSelector when
-// it starts; filling its list at construction is what picks the reader the
-// program talks to for the whole run (the first one the service lists). The
-// dialog itself is never shown.
+// The choice of the PC/SC reader as a dialog: the readers the service lists,
+// the current one becoming the reader the tag object talks to. The program
+// itself takes the first listed reader without asking (ReaderList, which the
+// detector uses), so the dialog is never shown.
 
 #include <QComboBox>
 #include <QDialog>
