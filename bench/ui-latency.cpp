@@ -155,6 +155,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform says so at every window geometry change.
+    qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QApplication application(argc, argv);
     const QString unavailable = SimulatorProcess::Unavailable(FirstReader);
     if (!unavailable.isEmpty()) {
@@ -180,8 +182,8 @@ int main(int argc, char *argv[])
     VialtoWidgets *workspace = window.Workspace();
     TGetArc *archive = workspace->Data()->ArchiveDownload();
     auto *downloadButton = archive->findChild<QPushButton *>("downloadButton");
-    if (!WaitFor([&] { return workspace->isEnabled() && downloadButton->isVisible(); }, 20000)) {
-        fprintf(stderr, "ui-latency: the window did not find the logger\n");
+    if (!WaitFor([&] { return workspace->isEnabled() && !downloadButton->isHidden(); }, 20000)) {
+        fprintf(stderr, "ui-latency: the window did not find the logger (%s)\n", qPrintable(window.windowTitle()));
         return 1;
     }
     QWidget *target = window.findChild<QPushButton *>("languageButton");
