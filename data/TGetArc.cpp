@@ -67,6 +67,7 @@ TGetArc::TGetArc(ModbusClientNfc *client, ModbusClient::TDevice *device, StateSt
     row->addWidget(ring, 1, Qt::AlignCenter);
     row->addWidget(hintLabel, 1, Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(row);
     layout->addWidget(downloadButton, 0, Qt::AlignBottom | Qt::AlignHCenter);
 
