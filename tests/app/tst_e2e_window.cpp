@@ -202,6 +202,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
     screenshot(w, "archive");
     // A laptop's 1366 x 768 screen less its panel, the window maximised.
     w.resize(1366, 728);
+    QTest::qWait(100); // the header gives up height in a second layout pass
     screenshot(w, "laptop");
     w.resize(900, 1100);
     w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(2);
