@@ -137,6 +137,9 @@ private slots:
     }
     void cleanup()
     {
+        window.reset();
+        logger.reset();
+        tag.reset();
         sleep.reset();
         pcsc.reset();
     }
@@ -149,9 +152,46 @@ private slots:
     void pictureGivesWayOnShortWindow();
 
 private:
+    // The window with a configured logger of the model on the reader, its pages built.
+    MainWindow &windowWithLogger(quint32 model);
+    // The window showing a saved ARCHIVE.BIN; empty when the file could not be written.
+    MainWindow *windowWithSavedFile();
+
     std::unique_ptr<FakePcsc> pcsc;
     std::unique_ptr<FakeSleep> sleep;
+    std::unique_ptr<FakeNtagTag> tag;
+    std::unique_ptr<FakeLoggerFirmware> logger;
+    QTemporaryDir directory;
+    std::unique_ptr<MainWindow> window;
 };
+
+MainWindow &TestLayout::windowWithLogger(quint32 model)
+{
+    pcsc->readers = QStringList{"Virtual PCD 00 00"};
+    tag = std::make_unique<FakeNtagTag>(*pcsc);
+    tag->SetPage(0, QByteArray::fromHex("04A1B2C3"));
+    logger = std::make_unique<FakeLoggerFirmware>(*tag);
+    logger->state = LoggerFixtures::State(model);
+    logger->settings = LoggerFixtures::Settings(model);
+    window = std::make_unique<MainWindow>();
+    window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    window->show();
+    tick(*window->Detector());
+    window->OnVialtoStatePoll();
+    return *window;
+}
+
+MainWindow *TestLayout::windowWithSavedFile()
+{
+    QFile file(directory.filePath("ARCHIVE.BIN"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(SavedArchive()) <= 0)
+        return nullptr;
+    file.close();
+    window = std::make_unique<MainWindow>();
+    window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    window->show();
+    return window->OpenLoggerFile(file.fileName()) ? window.get() : nullptr;
+}
 
 void TestLayout::nfcLoggerButtonsInView_data()
 {
@@ -169,17 +209,7 @@ void TestLayout::nfcLoggerButtonsInView()
 {
     QFETCH(quint32, model);
     QFETCH(QSize, size);
-    pcsc->readers = QStringList{"Virtual PCD 00 00"};
-    FakeNtagTag tag(*pcsc);
-    tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
-    FakeLoggerFirmware logger(tag);
-    logger.state = LoggerFixtures::State(model);
-    logger.settings = LoggerFixtures::Settings(model);
-    MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
-    w.show();
-    tick(*w.Detector());
-    w.OnVialtoStatePoll();
+    MainWindow &w = windowWithLogger(model);
     settle(w, size);
     // The pages' least size leaves the window as it was asked to be.
     QCOMPARE(w.size(), size);
@@ -218,14 +248,8 @@ void TestLayout::savedFileInView_data()
 void TestLayout::savedFileInView()
 {
     QFETCH(QSize, size);
-    QTemporaryDir directory;
-    QFile file(directory.filePath("ARCHIVE.BIN"));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(SavedArchive()) > 0);
-    file.close();
-    MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
-    w.show();
-    QVERIFY(w.OpenLoggerFile(file.fileName()));
+    QVERIFY(windowWithSavedFile());
+    MainWindow &w = *window;
     settle(w, size);
     QCOMPARE(w.size(), size);
 
@@ -271,14 +295,8 @@ void TestLayout::savedFileInView()
 // Wider and taller windows give the chart, the table and the tree their room.
 void TestLayout::viewsGrowWithTheWindow()
 {
-    QTemporaryDir directory;
-    QFile file(directory.filePath("ARCHIVE.BIN"));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(SavedArchive()) > 0);
-    file.close();
-    MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
-    w.show();
-    QVERIFY(w.OpenLoggerFile(file.fileName()));
+    QVERIFY(windowWithSavedFile());
+    MainWindow &w = *window;
     TGetDataWidgets *data = w.Workspace()->Data();
     auto *dataTabs = data->findChild<QTabWidget *>("dataTabs");
     ArcView *archive = data->ArchiveView();
@@ -328,17 +346,7 @@ void TestLayout::viewsGrowWithTheWindow()
 // proportion, on a laptop's.
 void TestLayout::pictureGivesWayOnShortWindow()
 {
-    pcsc->readers = QStringList{"Virtual PCD 00 00"};
-    FakeNtagTag tag(*pcsc);
-    tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
-    FakeLoggerFirmware logger(tag);
-    logger.state = LoggerFixtures::State(ModelNfcAlarm);
-    logger.settings = LoggerFixtures::Settings(ModelNfcAlarm);
-    MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
-    w.show();
-    tick(*w.Detector());
-    w.OnVialtoStatePoll();
+    MainWindow &w = windowWithLogger(ModelNfcAlarm);
     auto *picture = w.findChild<QLabel *>("productLabel");
     QVERIFY(picture);
     settle(w, large);
