@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/ShrinkingPicture.h"
 #include "app/VialtoWidgets.h"
 #include "model/LoggerFile.h"
 #include "session/LoggerSession.h"
@@ -22,6 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int statePollMs = 500;
 } // namespace
@@ -32,7 +35,8 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
 {
     mainLayout = new QVBoxLayout;
     centralWidget = new QWidget(this);
-    productLabel = new QLabel(this);
+    productLabel = new ShrinkingPicture(this);
+    productLabel->setObjectName("productLabel");
     logoLabel = new QLabel(this);
     taskbarButton = new TaskbarButton(this);
     taskbarProgress = taskbarButton->progress();
@@ -124,11 +128,13 @@ void MainWindow::placeOnScreen()
 {
     // A new top-level widget still has Qt's default size here, so the width
     // grows by a fifth of it; the height follows the screen the window is on.
-    const int newWidth = int(width() * 1.2);
-    const int newHeight = int(screen()->availableGeometry().height() * 0.95);
+    // Neither leaves the screen's free area (a laptop's, less its panels).
+    const QRect available = screen()->availableGeometry();
+    const int newWidth = std::min(int(width() * 1.2), available.width());
+    const int newHeight = int(available.height() * 0.95);
     resize(newWidth, newHeight);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    move(primary.center().x() - newWidth / 2, 0);
+    move(std::max(primary.center().x() - newWidth / 2, available.left()), available.top());
 }
 
 void MainWindow::buildLayout()
@@ -146,15 +152,19 @@ void MainWindow::buildLayout()
     product.setDevicePixelRatio(1);
     productLabel->setPixmap(product);
     productLabel->setAlignment(Qt::AlignCenter);
-    productLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    productLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
+    // Centred vertically by alignment, not by size: a fixed height would hold
+    // the whole row to it, and the product picture could not grow back.
     auto *topRow = new QHBoxLayout;
-    topRow->addWidget(logoLabel, 0, Qt::AlignLeft);
+    topRow->addWidget(logoLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     topRow->addWidget(productLabel, 0, Qt::AlignCenter);
-    topRow->addWidget(closeFileButton, 0, Qt::AlignRight);
-    topRow->addWidget(languageButton, 0, Qt::AlignRight);
+    topRow->addWidget(closeFileButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+    topRow->addWidget(languageButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+    mainLayout->setContentsMargins(6, 4, 6, 4);
+    mainLayout->setSpacing(4);
     mainLayout->addLayout(topRow);
-    mainLayout->addWidget(workspace, 0);
+    mainLayout->addWidget(workspace, 1);
     mainLayout->addWidget(exitButton, 0, Qt::AlignCenter);
 
     exitButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);

@@ -62,10 +62,14 @@ void VialtoWidgets::buildLayout()
     loadingLabel->setStyleSheet(TitleTextStyle);
     loadingLabel->hide();
 
+    // The pages scroll inside themselves and keep their buttons in view; this
+    // area scrolls only a window smaller than the pages' least size.
     layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addWidget(statePanel, 0);
     layout->addWidget(connectHint, 1, Qt::AlignCenter);
-    layout->addWidget(scroll, 0);
+    layout->addWidget(scroll, 1);
 }
 
 void VialtoWidgets::ResetWorkspace(bool sameLogger)

@@ -112,6 +112,7 @@ ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), chart(new ArcChart)
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
 }
 

@@ -50,6 +50,7 @@ TGetArc::TGetArc(LoggerSession *session, LoggerSession::Download which, TaskbarP
     row->addWidget(ring, 1, Qt::AlignCenter);
     row->addWidget(hintLabel, 1, Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(row);
     layout->addWidget(downloadButton, 0, Qt::AlignBottom | Qt::AlignHCenter);
 

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -80,6 +81,7 @@ TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskba
     tabs->addTab(archiveDownload, QString());
     buildReportTab();
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
 
     connect(statisticsDownload, &TGetArc::GlobalRefresh, this, &TGetDataWidgets::OnShow);
@@ -110,6 +112,7 @@ void TGetDataWidgets::buildReportTab()
 
     auto *radios = new QWidget;
     auto *radioLayout = new QVBoxLayout(radios);
+    radioLayout->setContentsMargins(0, 0, 0, 0);
     valuesRadio = new QRadioButton(radios);
     violationsRadio = new QRadioButton(radios);
     chartRadio = new QRadioButton(radios);
@@ -130,6 +133,7 @@ void TGetDataWidgets::buildReportTab()
 
     auto *thresholds = new QWidget;
     auto *form = new QFormLayout(thresholds);
+    form->setContentsMargins(0, 0, 0, 0);
     upperLabel = new QLabel(thresholds);
     lowerLabel = new QLabel(thresholds);
     upperThreshold = MakeThreshold(thresholds);
@@ -163,11 +167,23 @@ void TGetDataWidgets::buildReportTab()
     buttons->addWidget(reportButton);
     buttons->addWidget(saveDataButton);
     buttons->addStretch();
+    // The options scroll; the buttons below them stay in view on a short screen.
+    auto *options = new QWidget;
+    auto *optionsLayout = new QVBoxLayout(options);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->addWidget(ring, 1, Qt::AlignCenter);
+    optionsLayout->addWidget(contentGroup);
+    optionsLayout->addWidget(thresholdsGroup);
+    optionsLayout->addWidget(sessionsGroup);
+    auto *optionsScroll = new QScrollArea;
+    optionsScroll->setObjectName("optionsScroll");
+    optionsScroll->setWidgetResizable(true);
+    optionsScroll->setFrameShape(QFrame::NoFrame);
+    optionsScroll->setStyleSheet(ScrollBarStyle);
+    optionsScroll->setWidget(options);
     auto *layout = new QVBoxLayout(reportTab);
-    layout->addWidget(ring, 1, Qt::AlignCenter);
-    layout->addWidget(contentGroup);
-    layout->addWidget(thresholdsGroup);
-    layout->addWidget(sessionsGroup);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(optionsScroll, 1);
     layout->addLayout(buttons);
 
     connectRadios();

@@ -121,6 +121,7 @@ TStatViewTree::TStatViewTree(QWidget *parent) : TDataViewWidget(parent), tree(ne
                 emit DownloadButtonCreated(index, button, session, model);
             });
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree);
 }
 

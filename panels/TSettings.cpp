@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -304,10 +305,19 @@ void TSettings::BuildButtons()
 
 void TSettings::BuildLayout()
 {
-    // The pages and the operation text take turns in the same place.
-    auto *top = new QGridLayout;
+    // The pages and the operation text take turns in the same place. They
+    // scroll; the buttons below stay in view on a short screen.
+    auto *form = new QWidget;
+    auto *top = new QGridLayout(form);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(pages, 0, 0);
     top->addWidget(statusText, 0, 0);
+    auto *formScroll = new QScrollArea;
+    formScroll->setObjectName("formScroll");
+    formScroll->setWidgetResizable(true);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setStyleSheet(ScrollBarStyle);
+    formScroll->setWidget(form);
 
     auto *left = new QVBoxLayout;
     left->addWidget(readButton);
@@ -323,7 +333,8 @@ void TSettings::BuildLayout()
     buttons->addLayout(right);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(formScroll, 1);
     layout->addLayout(buttons);
 }
 

@@ -70,7 +70,12 @@ void VialtoState::buildLayout()
     row->addLayout(middle);
     row->addLayout(right);
 
+    // Tight: on a laptop's screen every line here is a line less of the pages below.
+    for (QVBoxLayout *column : {left, middle, right})
+        column->setSpacing(4);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addLayout(row);
 }

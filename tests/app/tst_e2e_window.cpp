@@ -200,6 +200,11 @@ void TestE2eWindow::demoLoggerOnTheReader()
     // The chart above the table draws the same values.
     QCOMPARE(data->ArchiveView()->Chart()->Points().size(), data->ArchiveView()->ShownValuesCount());
     screenshot(w, "archive");
+    // A laptop's 1366 x 768 screen less its panel, the window maximised.
+    w.resize(1366, 728);
+    QTest::qWait(100); // the header gives up height in a second layout pass
+    screenshot(w, "laptop");
+    w.resize(900, 1100);
     w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(2);
     screenshot(w, "report");
 

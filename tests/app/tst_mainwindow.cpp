@@ -177,6 +177,7 @@ void TestMainWindow::geometryRules()
     QCOMPARE(w.width(), 768);
     QCOMPARE(w.height(), int(available.height() * 0.95));
     QCOMPARE(w.frameGeometry().x(), primary.center().x() - 768 / 2);
+    QVERIFY(available.contains(w.frameGeometry()));
     // Placed at the top; restoring the saved geometry may push it down by the
     // title bar so that the title stays on the screen.
     QVERIFY(w.frameGeometry().top() <= 30);
