@@ -19,7 +19,6 @@
 #include "ui/PlatformWindow.h"
 
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -169,7 +168,7 @@ struct Workspace
     }
     const ArcStruct &Image(LoggerSession::Download which) const { return session.Image(which); }
     TStatViewTree *Tree() const { return data.StatisticsTree(); }
-    QStandardItemModel *Table() const { return data.ArchiveView()->Table()->FullModel(); }
+    QAbstractItemModel *Table() const { return data.ArchiveView()->Table()->FullModel(); }
 
     LoggerSim::LoggerMemory memory;
     LoggerLink link{LoggerLink::Threading::OwnThread};
@@ -189,13 +188,15 @@ void CompareTable(const Workspace &w, const ArcStruct &expected)
     QVERIFY(!values.isEmpty());
     QCOMPARE(w.Table()->rowCount(), values.size());
     for (int row = 0; row < values.size(); ++row) {
-        QCOMPARE(w.Table()->item(row, ArcColumn::Session)->text(), QString::number(values[row].session));
-        QCOMPARE(w.Table()->item(row, ArcColumn::Time)->text(), DeviceTimeText(values[row].time));
-        QCOMPARE(w.Table()->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble(),
+        QCOMPARE(w.Table()->index(row, ArcColumn::Session).data().toString(),
+                 QString::number(values[row].session));
+        QCOMPARE(w.Table()->index(row, ArcColumn::Time).data().toString(), DeviceTimeText(values[row].time));
+        QCOMPARE(w.Table()->index(row, ArcColumn::Temperature).data(ArcValueRole).toDouble(),
                  values[row].celsius);
         QVERIFY(w.Table()
-                    ->item(row, ArcColumn::Temperature)
-                    ->text()
+                    ->index(row, ArcColumn::Temperature)
+                    .data()
+                    .toString()
                     .startsWith(QString::number(values[row].celsius, 'f', 1) + ' '));
     }
 }
@@ -362,7 +363,8 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<quint32>("block");
     // Not the first quarter of the block: the download must still move to the next block and end.
-    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(RegisterMap::ReadArchiveQuarter) << 1u;
+    QTest::newRow("archive quarter 5") << "exception = archive 5\n"
+                                       << int(RegisterMap::ReadArchiveQuarter) << 1u;
     QTest::newRow("statistics quarter 2") << "exception = statistics 2\n"
                                           << int(RegisterMap::ReadStatisticsQuarter) << 0u;
 }
