@@ -89,8 +89,11 @@ int main(int argc, char **argv)
     // The text report alone: what the button adds to the PDF.
     const qint64 textReport =
         BestMicroseconds([&] { return TextReport(report.content, dir.filePath("text.txt")); });
-    const TArchiveRows rows = ArchiveRowsFor(report.values, images.state.model, ReportValues::All);
-    const qint64 bare = BareLibharuTable(rows.printed, dir.filePath("bare.pdf"));
+    const TArchiveCellTexts texts;
+    QVector<QStringList> cells;
+    for (const ArchiveValue &value : report.values)
+        cells << ArchiveRowTexts(value, images.state.model, texts);
+    const qint64 bare = BareLibharuTable(cells, dir.filePath("bare.pdf"));
     const QStringList lines = report.content.Text().split('\n');
     const qint64 plain = BestMicroseconds([&] { return PlainStream(lines, dir.filePath("plain.txt")); });
     if (bare < 0 || plain < 0 || textReport < 0)

@@ -105,7 +105,10 @@ void ArcChart::SetHiddenSessions(const QSet<quint32> &sessions)
     if (sessions == hiddenSessions)
         return;
     hiddenSessions = sessions;
-    rebuildPoints();
+    if (isVisible())
+        rebuildPoints();
+    else
+        pointsStale = true;
 }
 
 void ArcChart::Clear()
@@ -116,14 +119,40 @@ void ArcChart::Clear()
 
 void ArcChart::rebuildPoints()
 {
+    pointsStale = false;
     points = ChartPoints(values, hiddenSessions);
     hoverIndex = -1;
     hoverText.clear();
     ResetZoom();
 }
 
+void ArcChart::freshPoints()
+{
+    if (pointsStale)
+        rebuildPoints();
+}
+
+const QVector<ChartPoint> &ArcChart::Points()
+{
+    freshPoints();
+    return points;
+}
+
+ChartRange ArcChart::ShownRange()
+{
+    freshPoints();
+    return range;
+}
+
+void ArcChart::showEvent(QShowEvent *event)
+{
+    freshPoints();
+    QWidget::showEvent(event);
+}
+
 void ArcChart::ResetZoom()
 {
+    freshPoints();
     setRange(FullChartRange(points, thresholds));
     resetButton->setEnabled(false);
 }
@@ -143,6 +172,7 @@ QRectF ArcChart::PlotRect() const
 
 void ArcChart::paintEvent(QPaintEvent *)
 {
+    freshPoints();
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (points.isEmpty() || range.IsEmpty()) {
@@ -244,8 +274,9 @@ void ArcChart::drawBand(QPainter &painter, const ChartMapping &mapping) const
     }
 }
 
-QVector<ChartSessionMark> ArcChart::SessionMarks() const
+QVector<ChartSessionMark> ArcChart::SessionMarks()
 {
+    freshPoints();
     const ChartMapping mapping(range, PlotRect());
     const QFontMetrics metrics(font());
     // Label rows fill at most the upper half of the plot.

@@ -26,25 +26,27 @@ public:
 
     void SetValues(const QVector<ArchiveValue> &values);
     void SetThresholds(const QVector<ChartThreshold> &thresholds);
-    // Sessions unchecked in the report options are not drawn.
+    // Sessions unchecked in the report options are not drawn. A chart out of
+    // sight (the report tab is in front) gathers its points when it shows or is asked.
     void SetHiddenSessions(const QSet<quint32> &sessions);
     void Clear();
     // Shows every drawn value again.
     void ResetZoom();
 
-    ChartRange ShownRange() const { return range; }
-    const QVector<ChartPoint> &Points() const { return points; }
+    ChartRange ShownRange();
+    const QVector<ChartPoint> &Points();
     // The plot rectangle inside the widget (axes and labels lie outside).
     QRectF PlotRect() const;
     // What the hover tooltip says; empty when the cursor is off the plot.
     QString HoverText() const { return hoverText; }
     // The session starts drawn in the shown range, with their label rows.
-    QVector<ChartSessionMark> SessionMarks() const;
+    QVector<ChartSessionMark> SessionMarks();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,6 +66,7 @@ private:
     };
 
     void rebuildPoints();
+    void freshPoints();
     void setRange(const ChartRange &shown);
     void updateHover(const QPoint &position);
     void retranslate();
@@ -83,6 +86,7 @@ private:
     QVector<ChartThreshold> thresholds;
     QSet<quint32> hiddenSessions;
     QVector<ChartPoint> points;
+    bool pointsStale = false;
     ChartRange range;
     Drag drag = Drag::None;
     QPoint dragStart;

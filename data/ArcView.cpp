@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTextStream>
 
 #include <algorithm>
@@ -18,8 +17,7 @@ constexpr int RowHeight = 40;
 constexpr int HeaderPadding = 40;
 } // namespace
 
-ArcViewTable::ArcViewTable(QWidget *parent)
-    : QTableView(parent), fullModel(new QStandardItemModel(this)), filteredModel(new QStandardItemModel(this))
+ArcViewTable::ArcViewTable(QWidget *parent) : QTableView(parent), fullModel(new ArchiveTableModel(this))
 {
     setObjectName("arcTable");
     setModel(fullModel);
@@ -34,49 +32,15 @@ ArcViewTable::ArcViewTable(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
-int ArcViewTable::ColumnCount(quint32 model)
-{
-    return IsModelIn(model, AlarmModelsMask | ProfileModelsMask) ? 4 : 3;
-}
-
 QStringList ArcViewTable::HeaderLabels(quint32 model) const
 {
     QStringList labels{tr("Сессия"), tr("Дата и время"), tr("Температура, °C"), tr("Нарушения")};
-    return labels.mid(0, ColumnCount(model));
+    return labels.mid(0, ArchiveColumnCount(model));
 }
 
-bool ArcViewTable::AddBlockRows(const ArcBlock &block, quint32 model)
+void ArcViewTable::ShowValues(const QVector<ArchiveValue> &values, quint32 model, bool withColumns)
 {
-    if (!IsUsableDataBlock(block, model))
-        return false;
-    appendRows(DataBlockValues(block, 0, model), model, TArchiveCellTexts());
-    return true;
-}
-
-bool ArcViewTable::AddImageRows(const VialtoDataStruct::ArcStruct &image, quint32 model)
-{
-    bool added = false;
-    const int used = UsedSlots(image);
-    for (int slot = 0; slot < used; ++slot)
-        added |= AddBlockRows(image.blocks[slot], model);
-    if (added)
-        fullModel->setHorizontalHeaderLabels(HeaderLabels(model));
-    return added;
-}
-
-void ArcViewTable::appendRows(const QVector<ArchiveValue> &blockValues, quint32 model,
-                              const TArchiveCellTexts &texts)
-{
-    for (const ArchiveValue &value : blockValues) {
-        QList<QStandardItem *> row;
-        for (const QString &text : ArchiveRowTexts(value, model, texts))
-            row << new QStandardItem(text);
-        row[ArcColumn::Temperature]->setData(value.celsius, ArcValueRole);
-        if (row.size() > ArcColumn::Violations)
-            row[ArcColumn::Violations]->setData(value.violation, ArcValueRole);
-        fullModel->appendRow(row);
-    }
-    values += blockValues;
+    fullModel->Show(values, model, withColumns ? HeaderLabels(model) : QStringList());
 }
 
 void ArcViewTable::ApplyColumnLayout(quint32 model)
@@ -88,15 +52,13 @@ void ArcViewTable::ApplyColumnLayout(quint32 model)
         return;
     // The widths are a minimum: a larger font must not cut the date or a header
     // (the violations column of the alarm models has no width of its own).
-    for (int column = 0; column < ColumnCount(model); ++column)
+    for (int column = 0; column < ArchiveColumnCount(model); ++column)
         setColumnWidth(column, std::max({widths.value(column), sizeHintForColumn(column),
                                          horizontalHeader()->sectionSizeHint(column) + HeaderPadding}));
 }
 
 void ArcViewTable::ShowFullModel(quint32 model)
 {
-    if (QTableView::model() != fullModel)
-        setModel(fullModel);
     ApplyColumnLayout(model);
     if (fullModel->rowCount() > 0)
         setCurrentIndex(fullModel->index(fullModel->rowCount() - 1, 0));
@@ -118,38 +80,41 @@ ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), chart(new ArcChart)
 
 void ArcView::Clear()
 {
-    // The filtered list and the note belong to the report options; the workspace rebuilds them.
-    table->FullModel()->clear();
+    values.clear();
+    kept.clear();
+    note.clear();
+    table->FullModel()->Clear();
     chart->Clear();
-    table->values.clear();
 }
 
-bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model, quint32)
+bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 shownModel, quint32)
 {
     Clear();
-    // Filled detached from the table: a view follows every inserted row otherwise.
-    table->setModel(nullptr);
-    const bool shown = table->AddImageRows(image, model);
+    model = shownModel;
+    values = ArchiveValues(image, model);
+    bool shown = false;
+    for (int slot = 0; slot < UsedSlots(image) && !shown; ++slot)
+        shown = IsUsableDataBlock(image.blocks[slot], model);
+    table->ShowValues(values, model, shown);
     table->ShowFullModel(model);
-    chart->SetValues(ArchiveValues(image, model));
+    chart->SetValues(values);
     return shown;
+}
+
+void ArcView::SetReportRows(const QVector<int> &rows, const QString &text)
+{
+    kept = rows;
+    note = text;
 }
 
 TArchiveReport ArcView::Report() const
 {
     TArchiveRows rows;
-    rows.values = table->values;
-    rows.note = table->note;
-    const QStandardItemModel *printed =
-        table->FilteredModel()->rowCount() > 0 ? table->FilteredModel() : table->FullModel();
-    rows.columns = printed->columnCount();
-    rows.printed.reserve(printed->rowCount());
-    for (int row = 0; row < printed->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < printed->columnCount(); ++column)
-            cells << printed->item(row, column)->text();
-        rows.printed << cells;
-    }
+    rows.values = values;
+    rows.kept = kept;
+    rows.model = model;
+    rows.note = note;
+    rows.columns = table->FullModel()->columnCount();
     return TArchiveReport(rows);
 }
 
@@ -168,23 +133,26 @@ void ArcView::WritePdfChart(TMakePdf &pdf)
     Report().WritePdfChart(pdf);
 }
 
-QDateTime ArcView::rowTime(int row) const
+QDateTime ArcView::shownTime(int index) const
 {
-    const QStandardItem *item = table->FullModel()->item(row, ArcColumn::Time);
-    return item ? QDateTime::fromString(item->text(), DeviceTimeFormat) : QDateTime();
+    // To the minute, as the table shows it: the report's default name takes its seconds from here.
+    if (index < 0 || index >= values.size())
+        return QDateTime();
+    const DeviceTime time = values[index].time;
+    return DeviceTimeToDateTime(time - time % 60);
 }
 
 QDateTime ArcView::FirstShownStart() const
 {
-    return rowTime(0);
+    return shownTime(0);
 }
 
 QDateTime ArcView::LastShownEnd() const
 {
-    return rowTime(table->FullModel()->rowCount() - 1);
+    return shownTime(values.size() - 1);
 }
 
 int ArcView::ShownValuesCount() const
 {
-    return table->FullModel()->rowCount();
+    return values.size();
 }

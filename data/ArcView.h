@@ -1,32 +1,18 @@
 #pragma once
 
-// The archive download's view: one table row per measurement of the archive
-// image. Besides the full value list shown on screen, the table keeps the
-// filtered list and the note that the data workspace builds from the report
-// options; the report prints the filtered list (the full one when it is empty).
-// The temperature chart sits above the table, in a splitter.
+// The archive download's view: the values of the archive image, decoded once,
+// shown as a table of one row per measurement and as the temperature chart
+// above it (in a splitter). It also holds the report's value list (the values
+// the report options keep) and its note, which the data workspace sets; the
+// report prints that list (every value when it is empty) and charts every value.
 
+#include "data/ArchiveTableModel.h"
 #include "data/TDataViewWidget.h"
 #include "model/ArchiveValues.h"
 
 #include <QTableView>
 
 class ArcChart;
-class QStandardItem;
-class QStandardItemModel;
-
-namespace ArcColumn {
-constexpr int Session = 0;
-constexpr int Time = 1;
-constexpr int Temperature = 2;
-constexpr int Violations = 3; // alarm and profile models only
-} // namespace ArcColumn
-
-// The temperature and violation cells also hold their values as data under
-// this role, so that filtering never parses a display text (which carries
-// flags and follows the language): the temperature in degC, and whether the
-// value violates a threshold or a profile range.
-constexpr int ArcValueRole = Qt::UserRole + 1;
 
 class ArcViewTable : public QTableView
 {
@@ -34,28 +20,18 @@ class ArcViewTable : public QTableView
 public:
     explicit ArcViewTable(QWidget *parent = nullptr);
 
-    // Appends the block's values (no headers); false when it is no usable data block of the model.
-    bool AddBlockRows(const ArcBlock &block, quint32 model);
-    // Appends the values of every block and sets the headers; true when a block added rows.
-    bool AddImageRows(const VialtoDataStruct::ArcStruct &image, quint32 model);
+    // Shows the values; without a usable data block the table has no columns.
+    void ShowValues(const QVector<ArchiveValue> &values, quint32 model, bool withColumns);
     void ApplyColumnLayout(quint32 model);
-    // Shows the full model again (and the newest value).
+    // Applies the column layout and makes the newest value current.
     void ShowFullModel(quint32 model);
 
-    QStandardItemModel *FullModel() const { return fullModel; }
-    QStandardItemModel *FilteredModel() const { return filteredModel; }
-    QString note;
-    // The values of the full model, in row order.
-    QVector<ArchiveValue> values;
+    ArchiveTableModel *FullModel() const { return fullModel; }
 
-    static int ColumnCount(quint32 model);
     QStringList HeaderLabels(quint32 model) const;
 
 private:
-    void appendRows(const QVector<ArchiveValue> &blockValues, quint32 model, const TArchiveCellTexts &texts);
-
-    QStandardItemModel *fullModel;
-    QStandardItemModel *filteredModel;
+    ArchiveTableModel *fullModel;
 };
 
 class ArcView : public TDataViewWidget
@@ -64,6 +40,7 @@ class ArcView : public TDataViewWidget
 public:
     explicit ArcView(QWidget *parent = nullptr);
 
+    // Also drops the report's value list and note: they index the values.
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
@@ -76,12 +53,23 @@ public:
 
     ArcViewTable *Table() const { return table; }
     ArcChart *Chart() const { return chart; }
+    // Every value of the image shown, in table order.
+    const QVector<ArchiveValue> &Values() const { return values; }
+    quint32 Model() const { return model; }
+    // kept: indices into Values(), empty for every value.
+    void SetReportRows(const QVector<int> &kept, const QString &note);
+    const QVector<int> &ReportRows() const { return kept; }
+    const QString &Note() const { return note; }
     // The report's value list and note, and every value for the chart.
     TArchiveReport Report() const;
 
 private:
-    QDateTime rowTime(int row) const;
+    QDateTime shownTime(int index) const;
 
     ArcChart *chart;
     ArcViewTable *table;
+    QVector<ArchiveValue> values;
+    quint32 model = 0;
+    QVector<int> kept;
+    QString note;
 };

@@ -1,6 +1,7 @@
 #include "data/LoggerFileReports.h"
 
 #include "model/ModelCodes.h"
+#include "session/ReportFilter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,18 +38,13 @@ TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, 
 {
     TArchiveRows rows;
     rows.values = values;
-    rows.columns = IsModelIn(model, AlarmModelsMask | ProfileModelsMask) ? 4 : 3;
-    const TArchiveCellTexts texts;
-    const bool violationsOnly = choice == ReportValues::Violations;
-    for (const ArchiveValue &value : values)
-        if (!violationsOnly || value.violation)
-            rows.printed << ArchiveRowTexts(value, model, texts);
-    if (violationsOnly)
+    rows.model = model;
+    rows.columns = ArchiveColumnCount(model);
+    ReportFilter filter;
+    filter.violationsOnly = choice == ReportValues::Violations;
+    rows.kept = KeptValues(values, model, filter);
+    if (filter.violationsOnly)
         rows.note = TReportContent::OnlyViolationsNote();
-    // As in the window, an empty list prints every value.
-    if (rows.printed.isEmpty())
-        for (const ArchiveValue &value : values)
-            rows.printed << ArchiveRowTexts(value, model, texts);
     return rows;
 }
 

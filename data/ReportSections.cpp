@@ -210,23 +210,44 @@ QStringList ArchiveRowTexts(const ArchiveValue &value, quint32 model, const TArc
     return cells;
 }
 
+int ArchiveColumnCount(quint32 model)
+{
+    return IsModelIn(model, AlarmModelsMask | ProfileModelsMask) ? 4 : 3;
+}
+
+TArchiveReport::TArchiveReport(const TArchiveRows &rows)
+    : values(rows.values), note(rows.note), columns(rows.columns)
+{
+    const TArchiveCellTexts texts;
+    if (rows.kept.isEmpty()) {
+        printed.reserve(values.size());
+        for (const ArchiveValue &value : values)
+            printed << ArchiveRowTexts(value, rows.model, texts);
+        return;
+    }
+    printed.reserve(rows.kept.size());
+    for (int index : rows.kept)
+        if (index >= 0 && index < values.size())
+            printed << ArchiveRowTexts(values[index], rows.model, texts);
+}
+
 QDateTime TArchiveReport::FirstShownStart() const
 {
-    return rows.values.isEmpty() ? QDateTime() : DeviceTimeToDateTime(rows.values.first().time);
+    return values.isEmpty() ? QDateTime() : DeviceTimeToDateTime(values.first().time);
 }
 
 QDateTime TArchiveReport::LastShownEnd() const
 {
-    return rows.values.isEmpty() ? QDateTime() : DeviceTimeToDateTime(rows.values.last().time);
+    return values.isEmpty() ? QDateTime() : DeviceTimeToDateTime(values.last().time);
 }
 
 void TArchiveReport::WriteTextReport(QTextStream &stream)
 {
     stream << tr("\nАРХИВ\n");
-    if (!rows.note.isEmpty())
-        stream << QString(rows.note).replace(';', '\n') << '\n';
+    if (!note.isEmpty())
+        stream << QString(note).replace(';', '\n') << '\n';
     stream << tr("Сес.\t Дата время\t\tT,°C\tНаруш.\n");
-    for (const QStringList &cells : rows.printed) {
+    for (const QStringList &cells : printed) {
         for (const QString &cell : cells)
             stream << cell << '\t';
         stream << '\n';
@@ -246,21 +267,21 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
 {
     pdf.NewPage();
     pdf.AddSectionTitle(tr("АРХИВ"), TitleSize);
-    if (!rows.note.isEmpty())
-        DataRow(pdf, QString(rows.note).replace(' ', '_').split(';'), {}, NoteSize, 0, 1, 2);
+    if (!note.isEmpty())
+        DataRow(pdf, QString(note).replace(' ', '_').split(';'), {}, NoteSize, 0, 1, 2);
     const int shown = ShownValuesCount();
     DataRow(pdf, {tr("%1_значений_(%2_страниц)").arg(shown).arg(shown / ArchivePdfRowsPerPage + 1)}, {},
             NoteSize);
     QStringList header{tr("№ сессии"), tr("Дата время"), QStringLiteral("T,°C")};
-    if (rows.columns > 3)
+    if (columns > 3)
         header << tr("Нарушения");
     const QVector<double> widths{0, 160};
     writePdfHeaders(pdf, header);
     double rowsTop = pdf.Y();
     int column = 0;
-    for (int i = 0; i < rows.printed.size(); ++i) {
-        const bool full = DataRow(pdf, rows.printed[i], widths, RowSize, column, 2);
-        if (!full || i + 1 == rows.printed.size())
+    for (int i = 0; i < printed.size(); ++i) {
+        const bool full = DataRow(pdf, printed[i], widths, RowSize, column, 2);
+        if (!full || i + 1 == printed.size())
             continue;
         if (column == 0) {
             column = 1;
@@ -276,11 +297,11 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
 
 void TArchiveReport::WritePdfChart(TMakePdf &pdf)
 {
-    if (rows.values.size() < 2)
+    if (values.size() < 2)
         return;
-    const TChartSeries series = TemperatureChartSeries(rows.values, tr("Температура,°C"));
+    const TChartSeries series = TemperatureChartSeries(values, tr("Температура,°C"));
     pdf.BeginChart(ChartFontSize, tr("ГРАФИК ТЕМПЕРАТУРЫ"), {series.axis}, series.interval, series.labelStep);
-    pdf.SetChartPointCount(quint32(rows.values.size()), ChartFontSize);
-    for (const ArchiveValue &value : rows.values)
+    pdf.SetChartPointCount(quint32(values.size()), ChartFontSize);
+    for (const ArchiveValue &value : values)
         pdf.AddChartPoint(0, float(value.celsius), int(value.session), DeviceTimeToDateTime(value.time));
 }

@@ -105,11 +105,15 @@ public:
 // models the violations, as the archive table shows a value.
 QStringList ArchiveRowTexts(const ArchiveValue &value, quint32 model, const TArchiveCellTexts &texts);
 
+// Columns of the archive table: the alarm and profile models add the violations.
+int ArchiveColumnCount(quint32 model);
+
 struct TArchiveRows
 {
     QVector<ArchiveValue> values; // every value shown (the chart plots them all)
-    QVector<QStringList> printed; // the report's value list: the filtered rows, else every row
-    QString note;                 // parts separated by ";"
+    QVector<int> kept;            // the report's value list as indices into values; empty: every value
+    quint32 model = 0;
+    QString note; // parts separated by ";"
     int columns = 3;
 };
 
@@ -118,19 +122,23 @@ class TArchiveReport : public TReportSection
     Q_DECLARE_TR_FUNCTIONS(ArcView)
 
 public:
-    explicit TArchiveReport(TArchiveRows rows) : rows(std::move(rows)) {}
+    // The printed rows' texts are made here once: a report writes them twice (text and PDF).
+    explicit TArchiveReport(const TArchiveRows &rows);
 
     void WriteTextReport(QTextStream &stream) override;
     void WritePdfTables(TMakePdf &pdf) override;
     void WritePdfChart(TMakePdf &pdf) override;
     QDateTime FirstShownStart() const override;
     QDateTime LastShownEnd() const override;
-    int ShownValuesCount() const override { return rows.values.size(); }
+    int ShownValuesCount() const override { return values.size(); }
 
 private:
     void writePdfHeaders(TMakePdf &pdf, const QStringList &header);
 
-    TArchiveRows rows;
+    QVector<ArchiveValue> values;
+    QVector<QStringList> printed;
+    QString note;
+    int columns;
 };
 
 // Rows of the PDF value table that fill one page column.

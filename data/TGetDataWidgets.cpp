@@ -2,7 +2,6 @@
 
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
-#include "data/QRoundProgressBar.h"
 #include "data/TGetArc.h"
 #include "data/TStatViewTree.h"
 #include "model/DeviceIdentity.h"
@@ -13,6 +12,7 @@
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "session/LoggerSession.h"
+#include "session/ReportFilter.h"
 #include "ui/Dialogs.h"
 #include "ui/PlatformWindow.h"
 #include "ui/Styles.h"
@@ -30,8 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSet>
-#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -49,7 +47,6 @@ enum Tab
 const QString GroupStyle = QStringLiteral("color: rgb(66,130,175); font: 12pt;");
 constexpr int SessionEntryHeight = 45;
 constexpr int ListIndicatorOffset = 100;
-constexpr int ProgressSteps = 100;
 constexpr int SessionRole = Qt::UserRole + 1;
 constexpr quint32 NfcArchiveModelsMask = ArchiveModelsMask & NfcDevicesMask;
 
@@ -65,14 +62,15 @@ QDoubleSpinBox *MakeThreshold(QWidget *parent)
 
 TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskbarProgress,
                                  const QStringList *storeModes, QWidget *parent)
-    : QWidget(parent), taskbarProgress(taskbarProgress), loggerSession(session), state(&session->State()),
-      settingsImage(&session->Settings()), storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
+    : QWidget(parent), loggerSession(session), state(&session->State()), settingsImage(&session->Settings()),
+      storeModes(storeModes), pdf(std::make_unique<TMakePdf>())
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName("dataTabs");
     tabs->setStyleSheet(TabBarStyle.arg(14).arg(160).arg(20).arg(10));
     statisticsTree = new TStatViewTree;
-    statisticsDownload = new TGetArc(session, LoggerSession::Statistics, taskbarProgress, statisticsTree, tabs);
+    statisticsDownload =
+        new TGetArc(session, LoggerSession::Statistics, taskbarProgress, statisticsTree, tabs);
     statisticsDownload->setObjectName("statisticsDownload");
     archiveView = new ArcView;
     archiveDownload = new TGetArc(session, LoggerSession::Archive, taskbarProgress, archiveView, tabs);
@@ -106,9 +104,6 @@ void TGetDataWidgets::buildReportTab()
     reportTab = new QWidget(this);
     reportTab->setObjectName("reportTab");
     reportTab->hide();
-    ring = MakeProgressRing(reportTab);
-    ring->setObjectName("filterRing");
-    ring->hide();
 
     auto *radios = new QWidget;
     auto *radioLayout = new QVBoxLayout(radios);
@@ -171,7 +166,6 @@ void TGetDataWidgets::buildReportTab()
     auto *options = new QWidget;
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
-    optionsLayout->addWidget(ring, 1, Qt::AlignCenter);
     optionsLayout->addWidget(contentGroup);
     optionsLayout->addWidget(thresholdsGroup);
     optionsLayout->addWidget(sessionsGroup);
@@ -259,9 +253,7 @@ void TGetDataWidgets::ResetDownloads()
 
 void TGetDataWidgets::clearReportRows()
 {
-    ArcViewTable *table = archiveView->Table();
-    table->FilteredModel()->clear();
-    table->note.clear();
+    archiveView->SetReportRows({}, QString());
 }
 
 void TGetDataWidgets::RefreshFromStruct()
@@ -287,9 +279,7 @@ void TGetDataWidgets::OnShow(bool nfc_storage)
     UpdateReportOptions(ModeValues);
     if (archiveShown) {
         const int mode = CurrentMode();
-        showBusy(true);
         rebuildSessionList();
-        showBusy(false);
         UpdateReportOptions(mode);
         ApplyFilter();
     }
@@ -309,49 +299,14 @@ void TGetDataWidgets::rebuildSessionList()
 {
     disconnect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
     sessionList->clear();
-    const QStandardItemModel *values = archiveView->Table()->FullModel();
-    const int rows = values->rowCount();
-    lastProgress = -1;
-    quint32 previous = 0;
-    for (int row = 0; row < rows; ++row) {
-        const quint32 session = values->item(row, ArcColumn::Session)->text().toUInt();
-        if (row == 0 || session != previous) {
-            auto *entry = new QListWidgetItem(tr("СЕССИЯ") + QStringLiteral(" %1").arg(session), sessionList);
-            entry->setData(SessionRole, session);
-            entry->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-            entry->setCheckState(Qt::Checked);
-            entry->setSizeHint(QSize(entry->sizeHint().width(), SessionEntryHeight));
-        }
-        previous = session;
-        showRowProgress(row, rows);
+    for (quint32 session : ArchiveSessions(archiveView->Values())) {
+        auto *entry = new QListWidgetItem(tr("СЕССИЯ") + QStringLiteral(" %1").arg(session), sessionList);
+        entry->setData(SessionRole, session);
+        entry->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        entry->setCheckState(Qt::Checked);
+        entry->setSizeHint(QSize(entry->sizeHint().width(), SessionEntryHeight));
     }
     connect(sessionList, &QListWidget::itemChanged, this, &TGetDataWidgets::OnSessionsFilterItemChanged);
-}
-
-void TGetDataWidgets::showBusy(bool busy)
-{
-    ring->setVisible(busy);
-    taskbarProgress->setVisible(busy);
-    if (busy) {
-        sessionsGroup->hide();
-        thresholdsGroup->hide();
-    }
-    contentGroup->setVisible(!busy);
-    reportButton->setVisible(!busy);
-    saveDataButton->setVisible(!busy && canSaveData());
-    QApplication::processEvents();
-}
-
-void TGetDataWidgets::showRowProgress(int row, int rows)
-{
-    // Events are processed only when the shown value changes: at most about a hundred times.
-    const int progress = rows <= ProgressSteps ? row : int(qint64(row) * ProgressSteps / rows);
-    if (progress == lastProgress)
-        return;
-    lastProgress = progress;
-    ring->setValue(progress);
-    taskbarProgress->setValue(progress);
-    QApplication::processEvents();
 }
 
 void TGetDataWidgets::check(QRadioButton *radio)
@@ -438,6 +393,18 @@ void TGetDataWidgets::OnSessionsFilterItemChanged(QListWidgetItem *)
     ApplyFilter();
 }
 
+ReportFilter TGetDataWidgets::reportFilter() const
+{
+    ReportFilter filter;
+    for (int i = 0; i < sessionList->count(); ++i)
+        if (sessionList->item(i)->checkState() != Qt::Checked)
+            filter.hiddenSessions << sessionList->item(i)->data(SessionRole).toUInt();
+    filter.violationsOnly = violationsRadio->isChecked();
+    filter.lowerThreshold = lowerThreshold->value();
+    filter.upperThreshold = upperThreshold->value();
+    return filter;
+}
+
 QString TGetDataWidgets::filterNote() const
 {
     QStringList hidden;
@@ -457,64 +424,16 @@ QString TGetDataWidgets::filterNote() const
     return note;
 }
 
-bool TGetDataWidgets::keepsReportRow(int row, const QSet<quint32> &hiddenSessions) const
-{
-    const QStandardItemModel *values = archiveView->Table()->FullModel();
-    const quint32 model = state->model;
-    if (violationsRadio->isChecked()) {
-        if (values->columnCount() > ArcColumn::Violations &&
-            IsModelIn(model, AlarmModelsMask | ProfileModelsMask) &&
-            !values->item(row, ArcColumn::Violations)->data(ArcValueRole).toBool())
-            return false;
-        if (IsModelIn(model, BaseModelsMask)) {
-            const double celsius = values->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble();
-            if (lowerThreshold->value() < celsius && celsius < upperThreshold->value())
-                return false;
-        }
-    }
-    return !hiddenSessions.contains(values->item(row, ArcColumn::Session)->text().toUInt());
-}
-
 void TGetDataWidgets::ApplyFilter()
 {
-    // The filter processes events while it works; a second pass must wait for the first.
+    // A radio that UpdateReportOptions checks calls back in; the first pass decides.
     if (filtering)
         return;
     filtering = true;
-    ArcViewTable *table = archiveView->Table();
-    table->note = filterNote();
-    const int mode = CurrentMode();
-    showBusy(true);
-
-    QSet<quint32> hiddenSessions;
-    for (int i = 0; i < sessionList->count(); ++i)
-        if (sessionList->item(i)->checkState() != Qt::Checked)
-            hiddenSessions << sessionList->item(i)->data(SessionRole).toUInt();
-    archiveView->Chart()->SetHiddenSessions(hiddenSessions);
-    const QStandardItemModel *values = table->FullModel();
-    QStandardItemModel *filtered = table->FilteredModel();
-    filtered->clear();
-    filtered->setColumnCount(values->columnCount());
-    for (int column = 0; column < values->columnCount(); ++column)
-        filtered->setHorizontalHeaderItem(column, values->horizontalHeaderItem(column)->clone());
-    const int rows = values->rowCount();
-    const int columns = values->columnCount();
-    lastProgress = -1;
-    // Nothing left out: the report reads an empty list as the full one, so no copy is needed.
-    const bool keepsAll = hiddenSessions.isEmpty() && !violationsRadio->isChecked();
-    for (int row = 0; row < rows && !keepsAll; ++row) {
-        if (!keepsReportRow(row, hiddenSessions))
-            continue;
-        QList<QStandardItem *> copy;
-        for (int column = 0; column < columns; ++column)
-            copy << values->item(row, column)->clone();
-        filtered->appendRow(copy);
-        showRowProgress(row, rows);
-    }
-    table->ApplyColumnLayout(state->model);
-    showBusy(false);
-    UpdateReportOptions(mode);
-    QApplication::processEvents();
+    const ReportFilter filter = reportFilter();
+    archiveView->SetReportRows(KeptValues(archiveView->Values(), archiveView->Model(), filter), filterNote());
+    archiveView->Chart()->SetHiddenSessions(filter.hiddenSessions);
+    UpdateReportOptions(CurrentMode());
     filtering = false;
 }
 

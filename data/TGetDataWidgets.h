@@ -26,7 +26,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
-class QRoundProgressBar;
+struct ReportFilter;
 class QTabWidget;
 class TGetArc;
 class TMakePdf;
@@ -83,11 +83,9 @@ private:
     int CurrentMode();
     void UpdateReportOptions(int mode);
     void ApplyFilter();
+    ReportFilter reportFilter() const;
     QString filterNote() const;
-    bool keepsReportRow(int row, const QSet<quint32> &hiddenSessions) const;
     void rebuildSessionList();
-    void showBusy(bool busy);
-    void showRowProgress(int row, int rows);
     void clearReportRows();
     bool canSaveData() const;
     // Checks the radio, which unchecks the other three; nullptr unchecks all four.
@@ -99,8 +97,6 @@ private:
     ArcView *archiveView;
     TGetArc *archiveDownload;
     QWidget *reportTab;
-    QRoundProgressBar *ring;
-    TaskbarProgress *taskbarProgress;
     QGroupBox *contentGroup;
     QRadioButton *valuesRadio;
     QRadioButton *violationsRadio;
@@ -125,5 +121,4 @@ private:
     bool archiveShown = false;
     bool nfcStorage = true;
     bool filtering = false;
-    int lastProgress = -1;
 };

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -117,11 +116,11 @@ QStringList pdfText(const QString &path)
 Shown shown(TGetDataWidgets *data, const QString &name)
 {
     Shown s;
-    const QStandardItemModel *table = data->ArchiveView()->Table()->FullModel();
+    const QAbstractItemModel *table = data->ArchiveView()->Table()->FullModel();
     for (int row = 0; row < table->rowCount(); ++row) {
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column)
-            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+            cells << table->index(row, column).data().toString();
         s.table << cells.join('|');
     }
     const QTreeWidget *tree = data->StatisticsTree()->Tree();

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -435,7 +434,7 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
     QCOMPARE(f.Tabs(), (QStringList{"DATA", "SETTINGS"}));
     QCOMPARE(archive->count, 1);
     QCOMPARE(data->ArchiveView()->ShownValuesCount(), 50);
-    QCOMPARE(data->ArchiveView()->Table()->FullModel()->item(0, 3)->text(), QString("No"));
+    QCOMPARE(data->ArchiveView()->Table()->FullModel()->index(0, 3).data().toString(), QString("No"));
 
     // Another logger starts from nothing.
     f.tag.SetPage(1, QByteArray::fromHex("D4E5F781"));

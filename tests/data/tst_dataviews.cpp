@@ -9,7 +9,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QtTest>
@@ -40,11 +39,11 @@ QString Report(TDataViewWidget &view)
     return text;
 }
 
-QStringList RowTexts(const QStandardItemModel *model, int row)
+QStringList RowTexts(const QAbstractItemModel *model, int row)
 {
     QStringList texts;
     for (int column = 0; column < model->columnCount(); ++column)
-        texts << model->item(row, column)->text();
+        texts << model->index(row, column).data().toString();
     return texts;
 }
 
@@ -188,9 +187,9 @@ void TestDataViews::tableRows()
     QCOMPARE(view.ShownValuesCount(), rows.size());
     for (int row = 0; row < rows.size(); ++row)
         QCOMPARE(RowTexts(view.Table()->FullModel(), row), rows[row]);
-    QCOMPARE(view.Table()->FullModel()->horizontalHeaderItem(0)->text(), QString("Сессия"));
+    QCOMPARE(view.Table()->FullModel()->headerData(0, Qt::Horizontal).toString(), QString("Сессия"));
     // The flagged values keep their numbers as data.
-    QCOMPARE(view.Table()->FullModel()->item(1, ArcColumn::Temperature)->data(ArcValueRole).toDouble(),
+    QCOMPARE(view.Table()->FullModel()->index(1, ArcColumn::Temperature).data(ArcValueRole).toDouble(),
              RawToCelsius(records[1].raw));
 }
 
@@ -233,11 +232,14 @@ void TestDataViews::tableTextReport()
     QCOMPARE(Report(view),
              header + "3\t01.03.2024 12:00\t20.0  \tНет\t\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
 
-    // The filtered list and the note, when there are any, stand in for the full list.
-    ArcViewTable *table = view.Table();
-    table->FilteredModel()->appendRow(table->FullModel()->item(1, 0)->clone());
-    table->note = "A;B";
-    QCOMPARE(Report(view), "\nАРХИВ\nA\nB\nСес.\t Дата время\t\tT,°C\tНаруш.\n3\t\n");
+    // The kept values and the note, when there are any, stand in for the full list.
+    view.SetReportRows({1}, "A;B");
+    QCOMPARE(Report(view),
+             "\nАРХИВ\nA\nB\nСес.\t Дата время\t\tT,°C\tНаруш.\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
+    // Another image: the kept values of the old one must not index the new one.
+    view.ShowArchive(*Image({DataBlock(ModelNfcAlarm, 4, T, 10, {{700}})}), ModelNfcAlarm, 0);
+    QVERIFY(view.ReportRows().isEmpty() && view.Note().isEmpty());
+    QCOMPARE(Report(view), header + "4\t01.03.2024 12:00\t20.0  \tНет\t\n");
 }
 
 void TestDataViews::treeSessions()

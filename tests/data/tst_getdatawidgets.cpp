@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -57,8 +56,15 @@ struct DataFixture : FakeLoggerLink
 
     template <class T> T *Find(const char *name) const { return data.findChild<T *>(name); }
     QListWidget *Sessions() const { return Find<QListWidget>("sessionList"); }
-    QStandardItemModel *Filtered() const { return data.ArchiveView()->Table()->FilteredModel(); }
-    QString Note() const { return data.ArchiveView()->Table()->note; }
+    // The values the report keeps; empty when it keeps them all.
+    QVector<ArchiveValue> Filtered() const
+    {
+        QVector<ArchiveValue> kept;
+        for (int index : data.ArchiveView()->ReportRows())
+            kept << data.ArchiveView()->Values().at(index);
+        return kept;
+    }
+    QString Note() const { return data.ArchiveView()->Note(); }
     QStringList SessionEntries() const
     {
         QStringList entries;
@@ -69,8 +75,8 @@ struct DataFixture : FakeLoggerLink
     QList<double> FilteredCelsius() const
     {
         QList<double> values;
-        for (int row = 0; row < Filtered()->rowCount(); ++row)
-            values << Filtered()->item(row, ArcColumn::Temperature)->data(ArcValueRole).toDouble();
+        for (const ArchiveValue &value : Filtered())
+            values << value.celsius;
         return values;
     }
     QPushButton *SessionButton(int session) const
@@ -79,12 +85,24 @@ struct DataFixture : FakeLoggerLink
         return qobject_cast<QPushButton *>(tree->Tree()->itemWidget(tree->Session(session)->downloadRow, 0));
     }
 
-    StateStruct state{};
-    SettingsStruct::TSettings settings{};
-    bool busy = false;
+    // Holds the link as a download does, until InterruptDownload: the logger answers no quarter.
+    void HoldTheLink()
+    {
+        logger.silent = true;
+        QVERIFY(session.StartDownload(LoggerSession::Statistics));
+    }
+    void ReleaseTheLink()
+    {
+        session.InterruptDownload();
+        QTRY_VERIFY(!session.Busy());
+        logger.silent = false;
+    }
+
+    StateStruct &state = session.State();
+    SettingsStruct::TSettings &settings = session.Settings();
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
-    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+    TGetDataWidgets data{&session, &progress, &storeModes};
 };
 
 Record At(double celsius, bool sensorError = false, quint8 violation = 0)
@@ -119,7 +137,7 @@ void TestGetDataWidgets::sessionListFollowsTheValues()
         QCOMPARE(f.Sessions()->item(i)->checkState(), Qt::Checked);
     QVERIFY(f.Find<QRadioButton>("valuesRadio")->isChecked());
     // Nothing left out: no copy, the report takes the full list.
-    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QCOMPARE(f.Filtered().size(), 0);
     QVERIFY(f.Note().isEmpty());
     // Statistics are there: the report tab has been added.
     QCOMPARE(f.Find<QTabWidget>("dataTabs")->count(), 3);
@@ -132,11 +150,9 @@ void TestGetDataWidgets::uncheckedSessionLeavesTheReport()
             DataBlock(ModelNfc, 3, T, 10, 1)});
     f.Sessions()->item(1)->setCheckState(Qt::Unchecked);
     QCOMPARE(f.Note(), QString("Не отображены сессии: 4"));
-    QCOMPARE(f.Filtered()->rowCount(), 3);
-    for (int row = 0; row < f.Filtered()->rowCount(); ++row)
-        QCOMPARE(f.Filtered()->item(row, ArcColumn::Session)->text(), QString("3"));
-    QCOMPARE(f.Filtered()->columnCount(), 3);
-    QCOMPARE(f.Filtered()->horizontalHeaderItem(2)->text(), QString("Температура, °C"));
+    QCOMPARE(f.Filtered().size(), 3);
+    for (const ArchiveValue &value : f.Filtered())
+        QCOMPARE(value.session, 3u);
 }
 
 void TestGetDataWidgets::thresholdsFilterBasicLoggers()
@@ -164,7 +180,7 @@ void TestGetDataWidgets::violationsFilterIgnoresTheLanguage()
     DataFixture f(ModelNfcAlarm);
     f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, {At(5.0), At(9.0, false, 1), At(4.0)}),
             DataBlock(ModelNfcAlarm, 2, T, 10, {At(1.0, false, 2), At(4.0)})});
-    QCOMPARE(f.data.ArchiveView()->Table()->FullModel()->item(0, ArcColumn::Violations)->text(),
+    QCOMPARE(f.data.ArchiveView()->Table()->FullModel()->index(0, ArcColumn::Violations).data().toString(),
              QString("No"));
     f.Sessions()->item(0)->setCheckState(Qt::Unchecked);
     f.Find<QRadioButton>("violationsRadio")->setChecked(true);
@@ -216,12 +232,12 @@ void TestGetDataWidgets::newImagesRebuildTheReportRows()
     DataFixture f(ModelNfc);
     f.Show({DataBlock(ModelNfc, 1, T, 10, 4), DataBlock(ModelNfc, 2, T, 10, 2)});
     f.Sessions()->item(0)->setCheckState(Qt::Unchecked);
-    QCOMPARE(f.Filtered()->rowCount(), 2);
+    QCOMPARE(f.Filtered().size(), 2);
     QVERIFY(!f.Note().isEmpty());
 
     // Another download: the report carries the new values, all sessions checked.
     f.Show({DataBlock(ModelNfc, 7, T, 10, 3)});
-    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QCOMPARE(f.Filtered().size(), 0);
     QVERIFY(f.Note().isEmpty());
     QString report;
     QTextStream stream(&report);
@@ -232,10 +248,10 @@ void TestGetDataWidgets::newImagesRebuildTheReportRows()
 
     // A reset (another logger): nothing of the old one is left for a report.
     f.data.ResetDownloads();
-    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QCOMPARE(f.Filtered().size(), 0);
     QCOMPARE(f.data.ArchiveView()->ShownValuesCount(), 0);
     f.data.OnShow(true);
-    QCOMPARE(f.Filtered()->rowCount(), 0);
+    QCOMPARE(f.Filtered().size(), 0);
 }
 
 void TestGetDataWidgets::sessionButtons()
@@ -265,7 +281,8 @@ void TestGetDataWidgets::sessionButtons()
         QVERIFY(f.data.ArchiveDownload()->IsRunning());
         QCOMPARE(f.Find<QTabWidget>("dataTabs")->currentWidget(), f.data.ArchiveDownload());
         f.data.ArchiveDownload()->OnGetArcButtonClicked();
-        QVERIFY(!f.busy);
+        QTRY_VERIFY(!f.session.Busy());
+        QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     }
     {
         // A USB volume holds every value already: no part to download.
@@ -284,14 +301,15 @@ void TestGetDataWidgets::busyDownloadRefusesAnother()
     FakeDialogs dialogs;
     f.data.OnShow(true);
     f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->click();
-    QVERIFY(f.busy);
+    QVERIFY(f.session.Busy());
     f.data.ArchiveDownload()->findChild<QPushButton *>("downloadButton")->click();
     QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     QVERIFY(!f.data.ArchiveDownload()->DownloadSessionPart(0, 4, 1));
     const QString refused = "Остановите загрузку архива/статистики и повторите операцию";
     QCOMPARE(dialogs.Texts(), (QStringList{refused, refused}));
     f.data.StatisticsDownload()->OnGetArcButtonClicked();
-    QVERIFY(!f.busy);
+    QTRY_VERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 // Shown for what came over NFC only, and not while a download runs; a failed write says so.
@@ -310,11 +328,12 @@ void TestGetDataWidgets::saveDataButton()
     QVERIFY(button->isHidden());
     f.Show(archive);
     QVERIFY(!button->isHidden());
-    f.busy = true;
+    f.HoldTheLink();
     f.data.OnShow(true);
     QVERIFY(button->isHidden());
-    f.busy = false;
+    f.ReleaseTheLink();
     f.data.OnShow(true);
+    QVERIFY(!button->isHidden());
 
     QTemporaryDir dir;
     {
