@@ -60,6 +60,9 @@ TGetArc::TGetArc(LoggerSession *session, LoggerSession::Download which, TaskbarP
             showProgress(percent);
     });
     connect(session, &LoggerSession::DownloadEnded, this, &TGetArc::onEnded);
+    // While the link is busy only the running download's button (its interrupt) stays usable.
+    connect(session, &LoggerSession::BusyChanged, this,
+            [this](bool busy) { downloadButton->setEnabled(!busy || IsRunning()); });
     view->Clear();
     ring->hide();
     hintLabel->hide();

@@ -166,6 +166,10 @@ TSettings::TSettings(LoggerSession *session, const QStringList *storeModes, QWid
     Retranslate();
     connect(session, &LoggerSession::SettingsRead, this, &TSettings::OnSettingsRead);
     connect(session, &LoggerSession::SettingsWritten, this, &TSettings::OnSettingsWritten);
+    connect(session, &LoggerSession::BusyChanged, this, [this](bool busy) {
+        for (QWidget *group : qAsConst(linkButtons))
+            group->setEnabled(!busy);
+    });
 }
 
 TSettings::~TSettings() = default;
@@ -319,16 +323,24 @@ void TSettings::BuildLayout()
     formScroll->setStyleSheet(ScrollBarStyle);
     formScroll->setWidget(form);
 
-    auto *left = new QVBoxLayout;
+    // The buttons that talk to the logger wait, greyed, while the link is busy.
+    auto *readAndSave = new QWidget;
+    auto *left = new QVBoxLayout(readAndSave);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(readButton);
     left->addWidget(saveButton);
+    auto *storage = new QWidget;
+    auto *middle = new QVBoxLayout(storage);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(storageButton);
+    linkButtons = {readAndSave, storage};
     auto *right = new QVBoxLayout;
     right->addWidget(loadTemplateButton);
     right->addWidget(saveTemplateButton);
     auto *buttons = new QHBoxLayout;
-    buttons->addLayout(left);
+    buttons->addWidget(readAndSave);
     buttons->addStretch(1);
-    buttons->addWidget(storageButton, 0, Qt::AlignCenter);
+    buttons->addWidget(storage, 0, Qt::AlignCenter);
     buttons->addStretch(1);
     buttons->addLayout(right);
 

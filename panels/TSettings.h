@@ -119,6 +119,7 @@ private:
     QPushButton *storageButton;
     QPushButton *loadTemplateButton;
     QPushButton *saveTemplateButton;
+    QList<QWidget *> linkButtons;
 
     // Common page.
     QLineEdit *companyEdit;

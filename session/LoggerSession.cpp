@@ -202,13 +202,14 @@ bool LoggerSession::StartSessionPart(quint32 firstQuarter, quint32 lastQuarter, 
 
 bool LoggerSession::StartJob(Download which, DownloadJob job)
 {
-    if (!Claim())
+    if (busy)
         return false;
+    running = which;
+    Claim();
     job.state = state;
     job.image = std::make_shared<ArcStruct>(*images[which]);
     walks[which] = job;
     walks[which].image.reset();
-    running = which;
     percent = ArchiveDownload(job).Percent();
     link->Download(job);
     return true;

@@ -194,23 +194,27 @@ void TestTSettings::busyLinkIsLeftAlone()
 {
     EditorFixture f(ModelNfcAlarm);
     QVERIFY(f.Open());
+    QVERIFY(f.Button("saveButton")->isEnabled());
     // A download that keeps failing holds the link until it is interrupted.
     f.logger.silent = true;
     QVERIFY(f.session.StartDownload(LoggerSession::Archive));
     f.logger.requests.clear();
     QVERIFY(!f.editor.ReadFromNfc());
+    QCOMPARE(f.dialogs.Texts(), QStringList{"Остановите загрузку архива и повторите операцию"});
+    for (const char *name : {"readButton", "saveButton", "storageButton"})
+        QVERIFY2(!f.Button(name)->isEnabled(), name);
+    QVERIFY(f.Button("loadTemplateButton")->isEnabled());
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
     QTest::mouseClick(f.Button("storageButton"), Qt::LeftButton);
     for (const QByteArray &frame : qAsConst(f.logger.requests))
         QVERIFY2(frame.startsWith(QByteArray::fromHex("F720")), frame.toHex(' ').constData());
     QVERIFY(f.session.Busy());
-    const QStringList expected{"Остановите загрузку архива и повторите операцию",
-                               "Остановите загрузку архива/статистики и повторите операцию"};
-    QCOMPARE(f.dialogs.Texts().mid(0, 2), expected);
-    QVERIFY(f.dialogs.Texts().count(expected[1]) >= 2);
     f.session.InterruptDownload();
     QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
+    // The buttons come back as they were.
+    QVERIFY(f.Button("saveButton")->isEnabled());
+    QVERIFY(f.Button("storageButton")->isEnabled());
 }
 
 void TestTSettings::failedWritesAreReported_data()
