@@ -6,7 +6,7 @@ bool BenchWorkspace::LoadUsbArchive(const QString &path)
 {
     LoggerStorageInfo storage;
     storage.SettingsOnly = false;
-    if (ReadLoggerFileAt(path, storage, &factory, &settings, data.ArchiveImage(), state) !=
+    if (ReadLoggerFileAt(path, storage, &session.Factory(), &session.Settings(), data.ArchiveImage(), state) !=
         LoggerFileError::None)
         return false;
     data.RefreshFromStruct();

@@ -1,12 +1,11 @@
 #pragma once
 
 // The data workspace as the device workspace builds it, for the benchmarks:
-// its own tag object and NFC client (unused until a download starts), the
-// images it reads, and the loading of an ARCHIVE.BIN the way a USB poll does it.
+// the link on its own thread (idle until a download starts), the logger
+// session it fills, and the loading of an ARCHIVE.BIN the way a USB poll does it.
 
 #include "data/TGetDataWidgets.h"
-#include "modbus/ModbusClientNfc.h"
-#include "nfc/NTAG_I2C_API.h"
+#include "session/LoggerSession.h"
 #include "ui/PlatformWindow.h"
 
 struct BenchWorkspace
@@ -15,14 +14,10 @@ struct BenchWorkspace
     // ReadLoggerFile, RefreshFromStruct, the copy into the statistics image, OnShow(false).
     bool LoadUsbArchive(const QString &path);
 
-    NTAG_I2C_API tag;
-    ModbusClientNfc client{&tag};
-    ModbusClient::TDevice device;
-    VialtoDataStruct::StateStruct state{};
-    VialtoDataStruct::SettingsStruct::TSettings settings{};
-    TManufactureSettings factory{};
-    bool busy = false;
+    LoggerLink link{LoggerLink::Threading::OwnThread};
+    LoggerSession session{&link};
+    VialtoDataStruct::StateStruct &state = session.State();
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
-    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+    TGetDataWidgets data{&session, &progress, &storeModes};
 };

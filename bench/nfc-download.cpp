@@ -1,4 +1,5 @@
-// A full archive download through pcscd and logger-sim: wall time against
+// A full archive download through pcscd and logger-sim, on the link's own
+// thread as the window runs it: wall time against
 // what the link itself costs, that is the pauses the logger needs (summed as
 // the program asks for them) plus the PC/SC calls (timed one by one), and the
 // ratio of the two; also blocks per second.
@@ -129,8 +130,15 @@ int main(int argc, char *argv[])
         return 1;
     }
     BenchWorkspace w;
-    w.tag.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-    w.tag.FindReader();
+    // The tag object belongs to the link's thread: it finds the reader there, as detection does.
+    LinkWorker *worker = w.link.Worker();
+    QMetaObject::invokeMethod(
+        worker,
+        [worker] {
+            worker->Tag().Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
+            worker->Tag().FindReader();
+        },
+        Qt::BlockingQueuedConnection);
     w.state.model = ModelNfc;
     w.state.archiveBlocks = quint32(blocks);
     w.state.status = VialtoDataStruct::StatusConfigured;
@@ -142,19 +150,19 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     download->findChild<QPushButton *>("downloadButton")->click();
-    while (w.busy)
+    while (w.session.Busy())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double wallMs = timer.nsecsElapsed() / 1e6;
-    w.client.Port().close();
+    const int downloaded = w.session.Image(LoggerSession::Archive).count;
 
     const double pcscMs = pcsc.nanoseconds / 1e6;
     const int exchanges = pcsc.sramWrites;
     const double mandatedMs = exchanges * (PauseBeforeWriteMs + PauseForAnswerMs + PauseAfterSendMs);
-    printf("blocks: %d of %d, exchanges: %d\n", download->count, blocks, exchanges);
+    printf("blocks: %d of %d, exchanges: %d\n", downloaded, blocks, exchanges);
     printf("wall %.0f ms; exchanges x pauses %.0f ms (all pauses asked %lld ms) + PC/SC calls %.0f ms = %.0f "
            "ms\n",
            wallMs, mandatedMs, sleep.total, pcscMs, mandatedMs + pcscMs);
     printf("ratio %.3f (target <= 1.05), %.2f blocks per second\n", wallMs / (mandatedMs + pcscMs),
-           download->count / (wallMs / 1000));
+           downloaded / (wallMs / 1000));
     return 0;
 }

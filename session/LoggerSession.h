@@ -27,6 +27,8 @@ public:
         Statistics = 0,
         Archive = 1
     };
+    // LastStateError() before any state read.
+    static constexpr uint32_t NoStateRead = UINT32_MAX;
 
     explicit LoggerSession(LoggerLink *link, QObject *parent = nullptr);
     ~LoggerSession() override;
@@ -116,7 +118,8 @@ private:
     ShownVolume shown;
     quint64 tagUid = 0;
     bool serviceSeen = false;
-    uint32_t lastStateError = 0;
+    // Until the first read the panel has no logger's state to show.
+    uint32_t lastStateError = NoStateRead;
     bool statePending = false;
     bool forcePending = false;
     bool busy = false;

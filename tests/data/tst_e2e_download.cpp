@@ -14,8 +14,8 @@
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
-#include "modbus/ModbusClientNfc.h"
-#include "nfc/NTAG_I2C_API.h"
+#include "model/RegisterMap.h"
+#include "session/LoggerSession.h"
 #include "ui/PlatformWindow.h"
 
 #include <QPushButton>
@@ -131,43 +131,54 @@ QList<quint32> AskedQuarters(const SimulatorProcess &sim, quint8 function)
     return quarters;
 }
 
-// The data workspace on the program's NFC stack, on the simulator's reader.
+// The data workspace on the program's link, on its own thread as in the
+// window, on the simulator's reader.
 struct Workspace
 {
     explicit Workspace(const LoggerSim::Scenario &scenario) : memory(scenario)
     {
-        tag.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-        tag.FindReader();
+        // The tag object belongs to the link's thread: it finds the reader there, as detection does.
+        LinkWorker *worker = link.Worker();
+        QMetaObject::invokeMethod(
+            worker,
+            [worker] {
+                worker->Tag().Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
+                worker->Tag().FindReader();
+            },
+            Qt::BlockingQueuedConnection);
         state = memory.State();
         settings = memory.Settings();
         data.Retranslate();
         data.OnShow(true);
     }
-    ~Workspace() { client.Port().close(); }
 
     QPushButton *Button(TGetArc *download) const
     {
         return download->findChild<QPushButton *>("downloadButton");
     }
+    // Waits until the running download stops.
+    bool WaitForTheEnd()
+    {
+        return QTest::qWaitFor([this] { return !session.Busy(); }, DownloadTimeoutMs);
+    }
     // Starts (or continues) a download and waits until it stops.
     bool Run(TGetArc *download)
     {
         Button(download)->click();
-        return QTest::qWaitFor([this] { return !busy; }, DownloadTimeoutMs);
+        return WaitForTheEnd();
     }
+    const ArcStruct &Image(LoggerSession::Download which) const { return session.Image(which); }
     TStatViewTree *Tree() const { return data.StatisticsTree(); }
     QStandardItemModel *Table() const { return data.ArchiveView()->Table()->FullModel(); }
 
     LoggerSim::LoggerMemory memory;
-    NTAG_I2C_API tag;
-    ModbusClientNfc client{&tag};
-    ModbusClient::TDevice device;
-    StateStruct state{};
-    SettingsStruct::TSettings settings{};
-    bool busy = false;
+    LoggerLink link{LoggerLink::Threading::OwnThread};
+    LoggerSession session{&link};
+    StateStruct &state = session.State();
+    SettingsStruct::TSettings &settings = session.Settings();
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
-    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+    TGetDataWidgets data{&session, &progress, &storeModes};
     FakeDialogs dialogs;
 };
 
@@ -252,11 +263,11 @@ void TestE2eDownload::fullDownloads()
         archiveQuarters << q;
     if (recording)
         archiveQuarters << 65532 << 65533 << 65534 << 65535;
-    QCOMPARE(AskedQuarters(sim, TGetArc::ArchiveFunction), archiveQuarters);
-    QCOMPARE(AskedQuarters(sim, TGetArc::StatisticsFunction).contains(4092), recording);
+    QCOMPARE(AskedQuarters(sim, RegisterMap::ReadArchiveQuarter), archiveQuarters);
+    QCOMPARE(AskedQuarters(sim, RegisterMap::ReadStatisticsQuarter).contains(4092), recording);
 
     QCOMPARE(w.Button(w.data.ArchiveDownload())->text(), QString("ЗАГРУЗКА ДАННЫХ"));
-    QVERIFY(!w.busy);
+    QVERIFY(!w.session.Busy());
 }
 
 void TestE2eDownload::interruptAndContinue()
@@ -267,21 +278,29 @@ void TestE2eDownload::interruptAndContinue()
     Workspace w(Parse(scenario));
     TGetArc *download = w.data.ArchiveDownload();
 
-    // Quarters 0..5 step by step, then the interrupt.
+    // The interrupt comes once quarter 5 is answered: the walk stops before asking quarter 6.
+    LinkWorker *worker = w.link.Worker();
+    const QMetaObject::Connection interrupter = connect(
+        worker, &LinkWorker::DownloadProgress, worker,
+        [&w](double, quint32 quarter) {
+            if (quarter == 6)
+                w.link.Interrupt();
+        },
+        Qt::DirectConnection);
     w.Button(download)->click();
-    QVERIFY(w.busy);
-    for (int step = 0; step < 6; ++step)
-        download->GetArcTimerEvent();
-    w.Button(download)->click();
-    QVERIFY(!w.busy);
+    QVERIFY(w.session.Busy());
+    QVERIFY(w.WaitForTheEnd());
+    disconnect(interrupter);
     QVERIFY(!download->IsRunning());
     QCOMPARE(download->Quarter(), 6u);
+    QCOMPARE(AskedQuarters(sim, RegisterMap::ReadArchiveQuarter), (QList<quint32>{0, 1, 2, 3, 4, 5}));
     QCOMPARE(w.Button(download)->text(), QString("ПРОДОЛЖИТЬ ЗАГРУЗКУ"));
-    QCOMPARE(download->count, 1);
+    QCOMPARE(w.Image(LoggerSession::Archive).count, 1);
+    QVERIFY(w.dialogs.messages.isEmpty());
 
     sim.ClearRecord();
     QVERIFY(w.Run(download));
-    QCOMPARE(AskedQuarters(sim, TGetArc::ArchiveFunction).value(0), 6u);
+    QCOMPARE(AskedQuarters(sim, RegisterMap::ReadArchiveQuarter).value(0), 6u);
     QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
     CompareTable(w, *Expected(w.memory, MemoryArea::Archive));
 }
@@ -307,13 +326,13 @@ void TestE2eDownload::sessionPart()
     sim.ClearRecord();
     w.dialogs.messages.clear();
     second->click();
-    QVERIFY(w.busy);
+    QVERIFY(w.session.Busy());
     QCOMPARE(tabs->currentWidget(), w.data.ArchiveDownload());
-    QVERIFY(QTest::qWaitFor([&] { return !w.busy; }, DownloadTimeoutMs));
+    QVERIFY(w.WaitForTheEnd());
     QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
 
     // Session 2 starts at archive block 2; the download stops at the first block of session 3, unkept.
-    QCOMPARE(AskedQuarters(sim, TGetArc::ArchiveFunction).value(0), 8u);
+    QCOMPARE(AskedQuarters(sim, RegisterMap::ReadArchiveQuarter).value(0), 8u);
     auto expected = Expected(w.memory, MemoryArea::Archive);
     auto part = std::make_unique<ArcStruct>();
     for (int slot = 0; slot < expected->count; ++slot)
@@ -334,7 +353,7 @@ void TestE2eDownload::slaveBusy()
              QStringList{"Прибор занят. Отключите USB-интерфейс и подключите заново NFC."});
     QCOMPARE(download->Quarter(), 5u);
     QCOMPARE(w.Button(download)->text(), QString("ПРОДОЛЖИТЬ ЗАГРУЗКУ"));
-    QCOMPARE(download->count, 1);
+    QCOMPARE(w.Image(LoggerSession::Archive).count, 1);
 }
 
 void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
@@ -343,9 +362,9 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<quint32>("block");
     // Not the first quarter of the block: the download must still move to the next block and end.
-    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(TGetArc::ArchiveFunction) << 1u;
+    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(RegisterMap::ReadArchiveQuarter) << 1u;
     QTest::newRow("statistics quarter 2") << "exception = statistics 2\n"
-                                          << int(TGetArc::StatisticsFunction) << 0u;
+                                          << int(RegisterMap::ReadStatisticsQuarter) << 0u;
 }
 
 void TestE2eDownload::exceptionTwoSkipsTheBlock()
@@ -357,7 +376,7 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock()
     const QString scenario = BasicLogger(fault);
     START_SIMULATOR(sim, scenario);
     Workspace w(Parse(scenario));
-    const bool archive = function == TGetArc::ArchiveFunction;
+    const bool archive = function == RegisterMap::ReadArchiveQuarter;
     QVERIFY(w.Run(archive ? w.data.ArchiveDownload() : w.data.StatisticsDownload()));
     QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
 
@@ -381,7 +400,7 @@ void TestE2eDownload::brokenBlockIsDropped()
     QVERIFY(w.Run(w.data.ArchiveDownload()));
     const auto expected = Expected(w.memory, MemoryArea::Archive);
     QCOMPARE(expected->count, int(w.state.archiveBlocks) - 1);
-    QCOMPARE(w.data.ArchiveDownload()->count, expected->count);
+    QCOMPARE(w.Image(LoggerSession::Archive).count, expected->count);
     CompareTable(w, *expected);
 }
 
@@ -401,15 +420,16 @@ void TestE2eDownload::tagTakenAway()
     QCOMPARE(download->Quarter(), 6u);
 
     // The window disables the workspace when the tag is gone: that interrupts.
+    // The link stops before its next attempt; the window does not wait for it.
     w.data.setEnabled(false);
+    QVERIFY(w.WaitForTheEnd());
     QVERIFY(!download->IsRunning());
-    QVERIFY(!w.busy);
     QVERIFY(w.dialogs.messages.isEmpty());
-    QCOMPARE(download->count, 1);
-    QVERIFY(download->blocks[0].CrcMatches());
-    QCOMPARE(
-        std::memcmp(&download->blocks[0], &Expected(w.memory, MemoryArea::Archive)->blocks[0], ArcBlockSize),
-        0);
+    const ArcStruct &image = w.Image(LoggerSession::Archive);
+    QCOMPARE(image.count, 1);
+    QVERIFY(image.blocks[0].CrcMatches());
+    QCOMPARE(std::memcmp(&image.blocks[0], &Expected(w.memory, MemoryArea::Archive)->blocks[0], ArcBlockSize),
+             0);
 }
 
 // The tag leaves for a moment: the download asks the same quarter again until
@@ -423,9 +443,9 @@ void TestE2eDownload::tagBroughtBack()
     QVERIFY(w.Run(w.data.ArchiveDownload()));
     QCOMPARE(w.dialogs.Texts(), QStringList{"Данные получены"});
     const auto expected = Expected(w.memory, MemoryArea::Archive);
-    QCOMPARE(w.data.ArchiveDownload()->count, expected->count);
+    QCOMPARE(w.Image(LoggerSession::Archive).count, expected->count);
     CompareTable(w, *expected);
-    const QList<quint32> asked = AskedQuarters(sim, TGetArc::ArchiveFunction);
+    const QList<quint32> asked = AskedQuarters(sim, RegisterMap::ReadArchiveQuarter);
     QCOMPARE(asked.first(), 0u);
     QCOMPARE(asked.last(), ArcQuartersPerBlock * w.state.archiveBlocks - 1);
 }

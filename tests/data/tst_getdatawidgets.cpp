@@ -79,12 +79,24 @@ struct DataFixture : FakeLoggerLink
         return qobject_cast<QPushButton *>(tree->Tree()->itemWidget(tree->Session(session)->downloadRow, 0));
     }
 
-    StateStruct state{};
-    SettingsStruct::TSettings settings{};
-    bool busy = false;
+    // Holds the link as a download does, until InterruptDownload: the logger answers no quarter.
+    void HoldTheLink()
+    {
+        logger.silent = true;
+        QVERIFY(session.StartDownload(LoggerSession::Statistics));
+    }
+    void ReleaseTheLink()
+    {
+        session.InterruptDownload();
+        QTRY_VERIFY(!session.Busy());
+        logger.silent = false;
+    }
+
+    StateStruct &state = session.State();
+    SettingsStruct::TSettings &settings = session.Settings();
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
-    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+    TGetDataWidgets data{&session, &progress, &storeModes};
 };
 
 Record At(double celsius, bool sensorError = false, quint8 violation = 0)
@@ -265,7 +277,8 @@ void TestGetDataWidgets::sessionButtons()
         QVERIFY(f.data.ArchiveDownload()->IsRunning());
         QCOMPARE(f.Find<QTabWidget>("dataTabs")->currentWidget(), f.data.ArchiveDownload());
         f.data.ArchiveDownload()->OnGetArcButtonClicked();
-        QVERIFY(!f.busy);
+        QTRY_VERIFY(!f.session.Busy());
+        QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     }
     {
         // A USB volume holds every value already: no part to download.
@@ -284,14 +297,15 @@ void TestGetDataWidgets::busyDownloadRefusesAnother()
     FakeDialogs dialogs;
     f.data.OnShow(true);
     f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->click();
-    QVERIFY(f.busy);
+    QVERIFY(f.session.Busy());
     f.data.ArchiveDownload()->findChild<QPushButton *>("downloadButton")->click();
     QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     QVERIFY(!f.data.ArchiveDownload()->DownloadSessionPart(0, 4, 1));
     const QString refused = "Остановите загрузку архива/статистики и повторите операцию";
     QCOMPARE(dialogs.Texts(), (QStringList{refused, refused}));
     f.data.StatisticsDownload()->OnGetArcButtonClicked();
-    QVERIFY(!f.busy);
+    QTRY_VERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 // Shown for what came over NFC only, and not while a download runs; a failed write says so.
@@ -310,11 +324,12 @@ void TestGetDataWidgets::saveDataButton()
     QVERIFY(button->isHidden());
     f.Show(archive);
     QVERIFY(!button->isHidden());
-    f.busy = true;
+    f.HoldTheLink();
     f.data.OnShow(true);
     QVERIFY(button->isHidden());
-    f.busy = false;
+    f.ReleaseTheLink();
     f.data.OnShow(true);
+    QVERIFY(!button->isHidden());
 
     QTemporaryDir dir;
     {

@@ -130,12 +130,11 @@ struct Window : FakeLoggerLink
     }
     void Press() { data.findChild<QPushButton *>("reportButton")->click(); }
 
-    StateStruct state{};
-    SettingsStruct::TSettings settings{};
-    bool busy = false;
+    StateStruct &state = session.State();
+    SettingsStruct::TSettings &settings = session.Settings();
     TaskbarProgress progress;
     QStringList storeModes = TStoreModes::Texts();
-    TGetDataWidgets data{&client, &device, &state, &busy, nullptr, &settings, &progress, &storeModes};
+    TGetDataWidgets data{&session, &progress, &storeModes};
 };
 } // namespace
 

@@ -147,8 +147,7 @@ private slots:
         ScriptedTransport client(&device);
         ModbusClient::TDevice otherLink{quint8(address), 15};
         ModbusClient::TRequest request(&otherLink, words.isEmpty() ? nullptr : words.data(), length,
-                                       quint8(function), quint16(start), quint16(chunkRegisters), 1, nullptr,
-                                       nullptr, quint8(packetSize));
+                                       quint8(function), quint16(start), quint16(chunkRegisters), 1, quint8(packetSize));
         client.Transaction(&request); // no answer: only the request matters here
         QCOMPARE(device.written.size(), 1);
         QCOMPARE(device.written.first().toHex(' '), frame.toHex(' '));

@@ -5,7 +5,6 @@
 #include "FakeDialogs.h"
 #include "LoggerFixtures.h"
 #include "SimulatorProcess.h"
-#include "modbus/ModbusClientNfc.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
@@ -13,11 +12,13 @@
 #include "nfc/NTAG_I2C_API.h"
 #include "panels/TSettings.h"
 #include "resources/Resources.h"
+#include "session/LoggerSession.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -64,56 +65,49 @@ int IndexOfWrite(const QList<QByteArray> &apdus, const RegisterMap::Area &area)
 }
 } // namespace
 
-// The editor on the program's own NFC stack, on the simulator's reader.
+// The editor on the program's own link, on the simulator's reader.
 struct EditorOnReader
 {
     EditorOnReader()
     {
         SystemClock::Install([] { return computerNow; });
+        NTAG_I2C_API &tag = link.Worker()->Tag();
         tag.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
         tag.FindReader();
         editor.Retranslate();
     }
-    ~EditorOnReader()
-    {
-        client.Port().close();
-        SystemClock::Install(nullptr);
-    }
+    ~EditorOnReader() { SystemClock::Install(nullptr); }
 
-    uint32_t Transfer(quint8 function, const RegisterMap::Area &area, void *data, int responseDelay = 15)
-    {
-        device.ResponseDelay = responseDelay;
-        ModbusClient::TRequest request(&device, data, area.count * 2, function, area.start, area.perExchange,
-                                       area.attempts);
-        const uint32_t code = client.Transaction(&request);
-        client.Port().close();
-        return code;
-    }
     bool ReadState()
     {
-        return Transfer(RegisterMap::ReadInputRegisters, RegisterMap::State, &state,
-                        RegisterMap::StateResponseDelayMs) == 0;
+        session.PollState(false);
+        return session.LastStateError() == 0;
+    }
+    // What the logger holds now, read afresh over the link (settings, or the factory image in service mode).
+    bool ReadBack()
+    {
+        QSignalSpy read(&session, &LoggerSession::SettingsRead);
+        session.Settings() = SettingsStruct::TSettings{};
+        session.Factory() = TManufactureSettings{};
+        return session.ReadSettings() && read.size() == 1 && read[0][0].toUInt() == 0;
     }
     bool Open()
     {
-        device.ResponseDelay = 15;
-        if (!ReadState() || !editor.ReadFromNfc())
+        if (!ReadState() || !editor.ReadFromNfc() || editor.LastError() != 0)
             return false;
         editor.ShowSettings();
         return true;
     }
+    bool PortOpen() { return link.Worker()->Client().Port().isOpen(); }
     template <class T> T *Find(const char *name) const { return editor.findChild<T *>(name); }
     void Click(const char *button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
 
     FakeDialogs dialogs;
-    NTAG_I2C_API tag;
-    ModbusClientNfc client{&tag};
-    ModbusClient::TDevice device;
-    StateStruct state{};
-    bool busy = false;
-    LoggerStorageInfo storage;
+    LoggerLink link{LoggerLink::Threading::CallerThread};
+    LoggerSession session{&link};
+    const StateStruct &state = session.State();
     QStringList storeModes{"все значения", "значения с нарушениями", "без значений"};
-    TSettings editor{&client, &device, &state, &busy, &storage, &storeModes};
+    TSettings editor{&session, &storeModes};
 };
 
 class TestE2eSettings : public QObject
@@ -139,7 +133,7 @@ void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
     QCOMPARE(f.Find<QLineEdit>("companyEdit")->text(), QStringLiteral("ООО «Северфарм»"));
 
     // What the logger will hold: its own image with the user's changes and the computer's time zone.
-    SettingsStruct::TSettings expected = *f.editor.SettingsImage();
+    SettingsStruct::TSettings expected = f.session.Settings();
     f.Find<QLineEdit>("personEdit")->setText("Сидоров Б.Б.");
     f.Find<QSpinBox>("periodSpin")->setValue(5);
     f.Find<QDoubleSpinBox>("alarmLowSpin")->setValue(-2.5);
@@ -166,11 +160,9 @@ void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
     QVERIFY(clockWrite >= 0);
     QVERIFY(settingsWrite > clockWrite);
 
-    SettingsStruct::TSettings onLogger{};
-    QCOMPARE(f.Transfer(RegisterMap::ReadHoldingRegisters, RegisterMap::AlarmSettings, &onLogger),
-             uint32_t(0));
+    QVERIFY(f.ReadBack());
     const int imageSize = SettingsImageSize(ModelNfcAlarm);
-    QCOMPARE(LoggerFixtures::Bytes(onLogger).left(imageSize),
+    QCOMPARE(LoggerFixtures::Bytes(f.session.Settings()).left(imageSize),
              LoggerFixtures::Bytes(expected).left(imageSize));
 
     QVERIFY(f.ReadState());
@@ -182,7 +174,7 @@ void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
     // After the restart pause the editor shows the configured logger read-only.
     f.editor.ShowSettings();
     QVERIFY(!f.Find<QPushButton>("saveButton")->isEnabled());
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
 }
 
 void TestE2eSettings::configuredLoggerIsRefused()
@@ -199,7 +191,7 @@ void TestE2eSettings::configuredLoggerIsRefused()
     QCOMPARE(IndexOfWrite(sim.Received(), RegisterMap::AlarmSettings), -1);
     QVERIFY(f.ReadState());
     QVERIFY(f.state.status & StatusClockSet);
-    QVERIFY(!f.busy);
+    QVERIFY(!f.session.Busy());
 }
 
 void TestE2eSettings::storageModeCommand()
@@ -226,8 +218,8 @@ void TestE2eSettings::factoryPageInServiceMode()
     f.Find<QDoubleSpinBox>("p0MeasuredSpin")->setValue(0.6);
     f.Click("saveButton");
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    TManufactureSettings onLogger{};
-    QCOMPARE(f.Transfer(RegisterMap::ReadHoldingRegisters, RegisterMap::Factory, &onLogger), uint32_t(0));
+    QVERIFY(f.ReadBack());
+    const TManufactureSettings &onLogger = f.session.Factory();
     QCOMPARE(onLogger.serial, 4321);
     QCOMPARE(onLogger.p0Measured, 0.6f);
     QCOMPARE(onLogger.p1Measured, 39.2f);
@@ -248,8 +240,8 @@ void TestE2eSettings::thermometerPatient()
     f.Find<QSpinBox>("ageSpin")->setValue(41);
     f.Click("saveButton");
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    PatientStruct onLogger{};
-    QCOMPARE(f.Transfer(RegisterMap::ReadHoldingRegisters, RegisterMap::Patient, &onLogger), uint32_t(0));
+    QVERIFY(f.ReadBack());
+    const PatientStruct &onLogger = f.session.Settings().patient;
     QCOMPARE(FromDeviceText(onLogger.diagnosis), QStringLiteral("ОРВИ"));
     QCOMPARE(onLogger.sexAge, quint8(82));
     QCOMPARE(FromDeviceText(onLogger.patientName), QStringLiteral("Иванов И.И."));
@@ -274,8 +266,8 @@ void TestE2eSettings::tagLeavesDuringTheWrite()
     QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Warning);
     QVERIFY2(f.dialogs.messages[0].text.startsWith("Ошибка записи настроек:\nОшибка чтения NTAG"),
              qPrintable(f.dialogs.messages[0].text));
-    QVERIFY(!f.busy);
-    QVERIFY(!f.client.Port().isOpen());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
     QTRY_VERIFY_WITH_TIMEOUT(f.ReadState(), 5000);
     QCOMPARE(f.state.model, quint32(ModelNfcAlarm));
 }

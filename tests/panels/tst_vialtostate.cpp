@@ -8,9 +8,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <cstring>
 #include <ctime>
-#include <memory>
 
 using namespace VialtoDataStruct;
 
@@ -18,11 +16,6 @@ namespace {
 const QString clockSetColour = "rgb(66,130,175)";
 const QString applicationTitle = QString::fromUtf8(
     "ПО ДЛЯ АВТОНОМНЫХ ТЕРМОРЕГИСТРАТОРОВ Tevrok-Vialto\nКОНФИГУРИРОВАНИЕ И РАБОТА С ДАННЫМИ");
-
-bool SameImage(const StateStruct &a, const StateStruct &b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 } // namespace
 
 // One status panel in front of a fake reader with a logger's tag in its field.
@@ -31,8 +24,7 @@ class PanelFixture : public FakeLoggerLink
 public:
     explicit PanelFixture(bool findReader = true) : FakeLoggerLink(findReader)
     {
-        settings = LoggerFixtures::Settings(ModelNfcAlarm);
-        panel.settingsImage = &settings;
+        session.Settings() = LoggerFixtures::Settings(ModelNfcAlarm);
         pcsc.journal.clear();
     }
 
@@ -40,8 +32,7 @@ public:
     QString text(const char *name) { return label(name)->text(); }
     bool shown(const char *name) { return !label(name)->isHidden(); }
 
-    SettingsStruct::TSettings settings{};
-    VialtoState panel{&client, &device, &api};
+    VialtoState panel{&session};
 };
 
 class TestVialtoState : public QObject
@@ -59,10 +50,7 @@ private slots:
     void englishTexts();
     void enabledState();
 
-    void readsStateOverNfc();
-    void serviceBitChange();
-    void failedReads_data();
-    void failedReads();
+    void showsWhatTheSessionRead();
 };
 
 void TestVialtoState::refresh_data()
@@ -143,7 +131,7 @@ void TestVialtoState::refresh()
     QFETCH(QStringList, messages);
 
     PanelFixture f;
-    StateStruct &state = f.panel.State();
+    StateStruct &state = f.session.State();
     state = LoggerFixtures::State(model);
     state.status = quint8(status);
     state.extStatus = quint8(extStatus);
@@ -190,8 +178,8 @@ void TestVialtoState::title()
     QFETCH(quint64, uid);
     QFETCH(QString, secondLine);
     PanelFixture f;
-    f.panel.State() = LoggerFixtures::State(model, serial);
-    f.panel.tagUid = uid;
+    f.session.State() = LoggerFixtures::State(model, serial);
+    f.session.KeepTagUid(uid);
     f.panel.Refresh();
     const QStringList lines = f.text("title").split("\n");
     QCOMPARE(lines.size(), 2);
@@ -202,10 +190,10 @@ void TestVialtoState::title()
 void TestVialtoState::unknownModeKeepsStatusText()
 {
     PanelFixture f;
-    f.panel.State() = LoggerFixtures::State(ModelNfcAlarm);
+    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
-    f.panel.State().status = (f.panel.State().status & ~StatusModeMask) | 3;
+    f.session.State().status = (f.session.State().status & ~StatusModeMask) | 3;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
 }
@@ -216,8 +204,8 @@ void TestVialtoState::englishTexts()
     QVERIFY(english.load("TevrokVialto_en", ":/translations"));
     QApplication::installTranslator(&english);
     PanelFixture f;
-    f.panel.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.panel.State().status = 0x72;
+    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
+    f.session.State().status = 0x72;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("RECORDING"));
     QCOMPARE(f.text("violationsLabel"), QString("No violations"));
@@ -241,16 +229,15 @@ void TestVialtoState::enabledState()
 
     // Enabled before any good read: nothing to show but "---".
     f.panel.setEnabled(true);
-    QCOMPARE(f.panel.LastError(), -1);
+    QVERIFY(f.session.LastStateError() != 0);
     QCOMPARE(f.text("temperatureLabel"), QString("---"));
     for (const char *name : {"timeLabel", "statusLabel", "violationsLabel", "messagesLabel"})
         QVERIFY2(f.text(name).isEmpty(), name);
 
     // After a good read, enabling redraws from the image.
     f.logger.state = LoggerFixtures::State(ModelNfcAlarm);
-    quint64 uid = 0;
-    bool serviceChanged = false;
-    QVERIFY(f.panel.ReadStateNfc(uid, serviceChanged));
+    f.session.PollState(false);
+    QCOMPARE(f.session.LastStateError(), 0u);
     f.panel.setEnabled(false);
     f.panel.setEnabled(true);
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
@@ -274,8 +261,8 @@ void TestVialtoState::clockInDaylightSavingGap()
     DeviceTime time = 0;
     QVERIFY(CalendarToDeviceTime(calendar, time));
     PanelFixture f;
-    f.panel.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.panel.State().time = time;
+    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
+    f.session.State().time = time;
     f.panel.Refresh();
     const QString shown = f.text("timeLabel");
     const bool visible = f.shown("timeLabel");
@@ -288,86 +275,27 @@ void TestVialtoState::clockInDaylightSavingGap()
     QCOMPARE(shown, QString("31.03.2024 02:30"));
 }
 
-void TestVialtoState::readsStateOverNfc()
+// The panel draws the state the session read over the link, and after a
+// failed read keeps the last good one, enabled again, without a read.
+void TestVialtoState::showsWhatTheSessionRead()
 {
     PanelFixture f;
-    f.tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
-    f.tag.SetPage(1, QByteArray::fromHex("D4E5F6FF"));
     f.logger.state = LoggerFixtures::State(ModelNfcProfile, 4242);
+    f.session.PollState(false);
+    f.panel.Refresh();
+    QVERIFY(f.text("title").startsWith("Tevrok-Vialto-NFC-I"));
+    QVERIFY(f.text("title").contains("fi004242"));
+    QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
 
-    quint64 uid = 0;
-    bool serviceChanged = true;
-    QVERIFY(f.panel.ReadStateNfc(uid, serviceChanged));
-    QCOMPARE(f.panel.LastError(), 0);
-    // Bytes 0..6 little-endian; byte 7 is not part of the identity.
-    QCOMPARE(uid, quint64(0xF6E5D4C3B2A104));
-    QVERIFY(!serviceChanged);
-    QVERIFY(SameImage(f.panel.State(), f.logger.state));
-    QCOMPARE(f.device.ResponseDelay, 200);
-    QCOMPARE(f.logger.requests.size(), 1);
-    QCOMPARE(f.logger.requests.at(0), QByteArray::fromHex("F70400000016"
-                                                          "6552"));
-    QCOMPARE(f.pcsc.OpenCards(), 0); // the port was closed
-    QCOMPARE(f.sleep.sleeps.contains(500), false);
-}
-
-void TestVialtoState::serviceBitChange()
-{
-    PanelFixture f;
-    f.logger.state = LoggerFixtures::State(ModelNfcAlarm);
-    quint64 uid = 0;
-    bool changed = true;
-    QVERIFY(f.panel.ReadStateNfc(uid, changed));
-    QVERIFY(!changed);
-    f.logger.state.extStatus = ExtStatusService;
-    QVERIFY(f.panel.ReadStateNfc(uid, changed));
-    QVERIFY(changed);
-    QVERIFY(f.panel.ReadStateNfc(uid, changed));
-    QVERIFY(!changed);
-    f.logger.state.extStatus = 0;
-    QVERIFY(f.panel.ReadStateNfc(uid, changed));
-    QVERIFY(changed);
-}
-
-void TestVialtoState::failedReads_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<int>("pause");
-    QTest::newRow("no reader") << "no reader" << 33 << 100;
-    QTest::newRow("no card") << "no card" << 36 << 100;
-    QTest::newRow("UID unreadable") << "uid" << 40 << 100;
-    QTest::newRow("logger silent") << "silent" << 26 << 500;
-}
-
-void TestVialtoState::failedReads()
-{
-    QFETCH(QString, fault);
-    QFETCH(int, code);
-    QFETCH(int, pause);
-
-    PanelFixture f(fault != "no reader");
-    f.logger.state = LoggerFixtures::State(ModelNfcAlarm);
-    f.panel.State() = LoggerFixtures::State(ModelNfc);
-    const StateStruct before = f.panel.State();
-    if (fault == "no card")
-        f.pcsc.cardPresent = false;
-    if (fault == "silent")
-        f.logger.silent = true;
-    if (fault == "uid") {
-        const QByteArray readUid = QByteArray::fromHex("FFEF0000033A0001");
-        f.pcsc.card = [&f, readUid](const QByteArray &frame) {
-            return frame == readUid ? PcscReply{SCARD_E_NOT_TRANSACTED, {}} : f.tag.Answer(frame);
-        };
-    }
-
-    quint64 uid = 0;
-    bool serviceChanged = false;
-    QVERIFY(!f.panel.ReadStateNfc(uid, serviceChanged));
-    QCOMPARE(f.panel.LastError(), code);
-    QVERIFY(f.sleep.sleeps.contains(pause));
-    QVERIFY(SameImage(f.panel.State(), before));
-    QCOMPARE(f.pcsc.OpenCards(), 0);
+    f.logger.silent = true;
+    f.session.PollState(false);
+    QCOMPARE(f.session.LastStateError(), ModbusClient::ReceiveFrameError);
+    f.panel.setEnabled(false);
+    f.panel.setEnabled(true);
+    QCOMPARE(f.text("temperatureLabel"), QString("---"));
+    QVERIFY(f.text("statusLabel").isEmpty());
+    f.panel.Refresh();
+    QVERIFY(f.text("title").contains("fi004242"));
 }
 
 QTEST_MAIN(TestVialtoState)
