@@ -10,6 +10,7 @@
 #include "Scenario.h"
 
 #include "FakeDialogs.h"
+#include "LinkOnReader.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
@@ -137,15 +138,7 @@ struct Workspace
 {
     explicit Workspace(const LoggerSim::Scenario &scenario) : memory(scenario)
     {
-        // The tag object belongs to the link's thread: it finds the reader there, as detection does.
-        LinkWorker *worker = link.Worker();
-        QMetaObject::invokeMethod(
-            worker,
-            [worker] {
-                worker->Tag().Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-                worker->Tag().FindReader();
-            },
-            Qt::BlockingQueuedConnection);
+        FindReaderOnLink(link, SimulatorProcess::ReaderName());
         state = memory.State();
         settings = memory.Settings();
         data.Retranslate();

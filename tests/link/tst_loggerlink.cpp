@@ -6,6 +6,7 @@
 #include "FakeNtagTag.h"
 #include "FakePcsc.h"
 #include "FakeSleep.h"
+#include "LinkOnReader.h"
 #include "LoggerFixtures.h"
 #include "link/LoggerLink.h"
 
@@ -22,8 +23,7 @@ struct Fakes
     Fakes()
     {
         logger.state = LoggerFixtures::State(ModelNfcAlarm);
-        LinkWorker *worker = link->Worker();
-        QMetaObject::invokeMethod(worker, [worker] { worker->Tag().FindReader(); }, Qt::BlockingQueuedConnection);
+        FindReaderOnLink(*link);
     }
 
     FakePcsc pcsc;
