@@ -17,6 +17,7 @@
 #include "model/ModelCodes.h"
 #include "nfc/PcscApi.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/LinkOnReader.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ public:
     {
         return Timed([&] { return real->GetStatusChange(context, timeout, states, count); });
     }
+
     LONG Cancel(SCARDCONTEXT context) override { return real->Cancel(context); }
 
     qint64 nanoseconds = 0;
@@ -131,15 +133,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     BenchWorkspace w;
-    // The tag object belongs to the link's thread: it finds the reader there, as detection does.
-    LinkWorker *worker = w.link.Worker();
-    QMetaObject::invokeMethod(
-        worker,
-        [worker] {
-            worker->Tag().Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-            worker->Tag().FindReader();
-        },
-        Qt::BlockingQueuedConnection);
+    FindReaderOnLink(w.link, SimulatorProcess::ReaderName());
     w.state.model = ModelNfc;
     w.state.archiveBlocks = quint32(blocks);
     w.state.status = VialtoDataStruct::StatusConfigured;

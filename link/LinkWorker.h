@@ -80,6 +80,7 @@ Q_DECLARE_METATYPE(SettingsWriting)
 Q_DECLARE_METATYPE(WriteOutcome)
 Q_DECLARE_METATYPE(DownloadJob)
 Q_DECLARE_METATYPE(DownloadEnd)
+Q_DECLARE_METATYPE(DownloadEnd::Reason)
 Q_DECLARE_METATYPE(LoggerStorageInfo)
 
 class LinkWorker : public QObject

@@ -27,7 +27,6 @@ protected:
 
 private:
     void buildLayout();
-    void finishRead(bool portOpen, int pauseMs);
     void drawTime();
     void drawTitle(const DeviceIdentity &identity);
     void drawViolations(const DeviceIdentity &identity);

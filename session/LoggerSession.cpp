@@ -22,6 +22,9 @@ quint8 FunctionOf(LoggerSession::Download which)
 
 LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent), link(link)
 {
+    qRegisterMetaType<LoggerSession::Download>();
+    qRegisterMetaType<DownloadEnd::Reason>();
+    qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
     walks[Statistics].function = FunctionOf(Statistics);

@@ -10,6 +10,7 @@
 #include "Scenario.h"
 
 #include "FakeDialogs.h"
+#include "LinkOnReader.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
@@ -136,15 +137,7 @@ struct Workspace
 {
     explicit Workspace(const LoggerSim::Scenario &scenario) : memory(scenario)
     {
-        // The tag object belongs to the link's thread: it finds the reader there, as detection does.
-        LinkWorker *worker = link.Worker();
-        QMetaObject::invokeMethod(
-            worker,
-            [worker] {
-                worker->Tag().Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-                worker->Tag().FindReader();
-            },
-            Qt::BlockingQueuedConnection);
+        FindReaderOnLink(link, SimulatorProcess::ReaderName());
         state = memory.State();
         settings = memory.Settings();
         data.Retranslate();
@@ -363,8 +356,7 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<quint32>("block");
     // Not the first quarter of the block: the download must still move to the next block and end.
-    QTest::newRow("archive quarter 5") << "exception = archive 5\n"
-                                       << int(RegisterMap::ReadArchiveQuarter) << 1u;
+    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(RegisterMap::ReadArchiveQuarter) << 1u;
     QTest::newRow("statistics quarter 2") << "exception = statistics 2\n"
                                           << int(RegisterMap::ReadStatisticsQuarter) << 0u;
 }

@@ -85,17 +85,12 @@ struct DataFixture : FakeLoggerLink
         return qobject_cast<QPushButton *>(tree->Tree()->itemWidget(tree->Session(session)->downloadRow, 0));
     }
 
-    // Holds the link as a download does, until InterruptDownload: the logger answers no quarter.
-    void HoldTheLink()
-    {
-        logger.silent = true;
-        QVERIFY(session.StartDownload(LoggerSession::Statistics));
-    }
+    // A download holds the link until interrupted: the fake logger refuses every quarter.
+    void HoldTheLink() { QVERIFY(session.StartDownload(LoggerSession::Statistics)); }
     void ReleaseTheLink()
     {
         session.InterruptDownload();
         QTRY_VERIFY(!session.Busy());
-        logger.silent = false;
     }
 
     StateStruct &state = session.State();

@@ -3,13 +3,13 @@
 // configured logger is refused, the storage command and the factory page work.
 
 #include "FakeDialogs.h"
+#include "LinkOnReader.h"
 #include "LoggerFixtures.h"
 #include "SimulatorProcess.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
-#include "nfc/NTAG_I2C_API.h"
 #include "panels/TSettings.h"
 #include "resources/Resources.h"
 #include "session/LoggerSession.h"
@@ -71,9 +71,7 @@ struct EditorOnReader
     EditorOnReader()
     {
         SystemClock::Install([] { return computerNow; });
-        NTAG_I2C_API &tag = link.Worker()->Tag();
-        tag.Device().Reader().SetReaderName(SimulatorProcess::ReaderName());
-        tag.FindReader();
+        FindReaderOnLink(link, SimulatorProcess::ReaderName());
         editor.Retranslate();
     }
     ~EditorOnReader() { SystemClock::Install(nullptr); }

@@ -195,8 +195,7 @@ void TestTSettings::busyLinkIsLeftAlone()
     EditorFixture f(ModelNfcAlarm);
     QVERIFY(f.Open());
     QVERIFY(f.Button("saveButton")->isEnabled());
-    // A download that keeps failing holds the link until it is interrupted.
-    f.logger.silent = true;
+    // A download the logger refuses holds the link until it is interrupted.
     QVERIFY(f.session.StartDownload(LoggerSession::Archive));
     f.logger.requests.clear();
     QVERIFY(!f.editor.ReadFromNfc());

@@ -75,8 +75,31 @@ QByteArray FakeLoggerFirmware::Answer(const QByteArray &written)
     requests << frame;
     if (silent)
         return QByteArray();
+    const QByteArray quarter = QuarterAnswer(frame);
+    if (!quarter.isEmpty())
+        return quarter;
     const QByteArray reply = Reply(frame);
     return char(reply.size()) + reply;
+}
+
+QByteArray FakeLoggerFirmware::QuarterAnswer(const QByteArray &frame) const
+{
+    if (frame.size() < 8 || quint8(frame.at(0)) != slaveAddress)
+        return QByteArray();
+    const quint8 function = quint8(frame.at(1));
+    const QVector<ArcBlock> *blocks = function == RegisterMap::ReadArchiveQuarter      ? &archive
+                                      : function == RegisterMap::ReadStatisticsQuarter ? &statistics
+                                                                                       : nullptr;
+    if (!blocks || blocks->isEmpty())
+        return QByteArray();
+    const quint32 quarter = quint32(quint8(frame.at(2)) << 8 | quint8(frame.at(3)));
+    const quint32 block = quarter / ArcQuartersPerBlock;
+    if (block >= quint32(blocks->size())) {
+        const QByteArray reply = Exception(function, 2);
+        return char(reply.size()) + reply;
+    }
+    const char *bytes = reinterpret_cast<const char *>(&blocks->at(int(block)));
+    return QByteArray(bytes + quarter % ArcQuartersPerBlock * ArcQuarterSize, ArcQuarterSize);
 }
 
 QByteArray FakeLoggerFirmware::Reply(const QByteArray &frame)
