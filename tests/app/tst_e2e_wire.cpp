@@ -86,24 +86,24 @@ const QString serviceLogger = QStringLiteral("[logger]\nmodel = 13\nserial = 0\n
 // An alarm logger recording its third session: a few blocks, the newest at the end of the range.
 const QString recordingLogger = QStringLiteral(R"([logger]
 model = 12
-serial = 204517
-clock = 2024-11-20 20:05
+serial = 204519
+clock = 2024-11-21 10:00
 [settings]
 alarm-high = 8.0
 alarm-low = 2.0
 [session]
-start = 2024-11-04 08:00
+start = 2024-11-05 08:00
 interval = 10
-values = 5.2..4.1*100 8.2..9.6v*6 7.6..5.0*44
+values = 5.2..4.1*90 8.2..9.6v*6
 [session]
-start = 2024-11-12 09:00
+start = 2024-11-13 09:00
 interval = 15
-values = 5.8..4.9*40 1.9..0.7v*8 2.3..4.6*52
+values = 5.8..4.9*30 1.9..0.7v*8
 [session]
-start = 2024-11-20 07:35
+start = 2024-11-21 07:35
 interval = 5
 closed = no
-values = 6.1..4.3*80 4.3..5.2*50
+values = 6.1..4.3*100 4.3..5.2*30
 )");
 
 // A stopped logger that is busy once, in the middle of its archive.

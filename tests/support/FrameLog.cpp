@@ -188,14 +188,6 @@ FrameLog FrameLog::Slice(int from, int to) const
     return slice;
 }
 
-int FrameLog::IndexOf(const QByteArray &start, int from) const
-{
-    for (int i = qMax(0, from); i < lines.size(); ++i)
-        if (lines[i].IsReceived() && lines[i].bytes.startsWith(start))
-            return i;
-    return -1;
-}
-
 QString FrameLog::Compare(const FrameLog &golden, const FrameLog &run)
 {
     const FrameLog expected = golden.Received();

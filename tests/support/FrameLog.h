@@ -55,8 +55,6 @@ public:
     // The lines from..to-1; the first loses its interval, which was measured
     // from a frame outside.
     FrameLog Slice(int from, int to) const;
-    // The first index of a received frame starting with `start` from `from`; -1 when none.
-    int IndexOf(const QByteArray &start, int from = 0) const;
 
     // Empty when `run` has the golden received frames in order, each interval
     // no shorter than the golden pause (or, without one, the golden interval)
