@@ -1,6 +1,12 @@
 #include "FrameRecord.h"
 
+#include "tests/support/FrameLog.h"
+
 namespace LoggerSim {
+
+namespace {
+constexpr qint64 NanosecondsPerMs = 1000000;
+} // namespace
 
 bool FrameRecord::Open(const QString &path, QString &error)
 {
@@ -11,14 +17,28 @@ bool FrameRecord::Open(const QString &path, QString &error)
     return false;
 }
 
-void FrameRecord::Write(char direction, const QByteArray &bytes)
+void FrameRecord::Received(const QByteArray &apdu)
 {
-    if (!file.isOpen())
-        return;
-    QByteArray line(1, direction);
-    if (!bytes.isEmpty())
-        line += ' ' + bytes.toHex(' ').toUpper();
-    file.write(line + '\n');
+    FrameLine line;
+    line.bytes = apdu;
+    if (sinceReceived.isValid())
+        line.intervalMs = int((sinceReceived.nsecsElapsed() + NanosecondsPerMs / 2) / NanosecondsPerMs);
+    sinceReceived.start();
+    Write(FrameLog::LineText(line));
+}
+
+void FrameRecord::Answered(const QByteArray &response)
+{
+    FrameLine line;
+    line.direction = FrameLine::AnsweredMark;
+    line.bytes = response;
+    Write(FrameLog::LineText(line));
+}
+
+void FrameRecord::Write(const QByteArray &line)
+{
+    if (file.isOpen())
+        file.write(line + '\n');
 }
 
 } // namespace LoggerSim

@@ -76,7 +76,11 @@ int RegisterField(const QByteArray &frame, int offset)
 
 } // namespace
 
-LoggerFirmware::LoggerFirmware(LoggerMemory &memory, const Faults &faults) : memory(memory), faults(faults) {}
+LoggerFirmware::LoggerFirmware(LoggerMemory &memory, const Faults &faults)
+    : memory(memory), faults(faults), archiveBusy(faults.archiveBusyQuarters),
+      statisticsBusy(faults.statisticsBusyQuarters)
+{
+}
 
 bool LoggerFirmware::Start(QString &error)
 {
@@ -175,10 +179,10 @@ QByteArray LoggerFirmware::VendorAnswer(const QByteArray &frame, bool busy)
     const quint8 function = quint8(frame[1]);
     if (function != RegisterMap::ReadArchiveQuarter && function != RegisterMap::ReadStatisticsQuarter)
         return FramePacket(ExceptionFrame(function, IllegalFunction));
-    if (busy)
-        return FramePacket(ExceptionFrame(function, SlaveBusy));
     const bool archive = function == RegisterMap::ReadArchiveQuarter;
     const quint32 quarter = quint32(RegisterField(frame, 2));
+    if (busy || (archive ? archiveBusy : statisticsBusy).remove(quarter))
+        return FramePacket(ExceptionFrame(function, SlaveBusy));
     const QSet<quint32> &refused =
         archive ? faults.archiveExceptionQuarters : faults.statisticsExceptionQuarters;
     const std::optional<QByteArray> bytes =

@@ -62,6 +62,9 @@ private:
     ModbusPtySlave slave;
     int exchanges = 0;
     bool hasLeft = false;
+    // The busy quarters not asked yet.
+    QSet<quint32> archiveBusy;
+    QSet<quint32> statisticsBusy;
 };
 
 } // namespace LoggerSim

@@ -534,6 +534,8 @@ bool Parser::ApplyFaults(const Entry &entry)
     }
     if (key == QLatin1String("exception"))
         return AreaNumbers(entry, faults.archiveExceptionQuarters, faults.statisticsExceptionQuarters);
+    if (key == QLatin1String("busy"))
+        return AreaNumbers(entry, faults.archiveBusyQuarters, faults.statisticsBusyQuarters);
     if (key == QLatin1String("broken-crc"))
         return AreaNumbers(entry, faults.archiveBrokenBlocks, faults.statisticsBrokenBlocks);
     return Fail(entry, QStringLiteral("unknown key \"%1\" in [faults]").arg(key));

@@ -57,6 +57,8 @@ struct Faults
     int leavePauseMs = 1000;                // ... and comes back after this pause
     QSet<quint32> archiveExceptionQuarters; // exception 2 instead of these quarters
     QSet<quint32> statisticsExceptionQuarters;
+    QSet<quint32> archiveBusyQuarters; // exception 6 the first time each of these quarters is asked
+    QSet<quint32> statisticsBusyQuarters;
     QSet<quint32> archiveBrokenBlocks; // blocks stored with a wrong CRC
     QSet<quint32> statisticsBrokenBlocks;
 };

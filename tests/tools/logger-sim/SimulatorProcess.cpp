@@ -22,16 +22,22 @@ quint16 ReaderPort(int reader)
     return quint16(LoggerSim::FirstVpcdPort + reader);
 }
 
-QList<QByteArray> RecordLines(const QString &path, char direction, int skip)
+// The record's lines written so far; a line still being written is left for later.
+FrameLog CompleteLines(const QString &path)
 {
     QFile file(path);
-    QList<QByteArray> frames;
     if (!file.open(QIODevice::ReadOnly))
-        return frames;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (int i = skip; i < lines.size(); ++i)
-        if (lines[i].startsWith(direction))
-            frames.append(QByteArray::fromHex(lines[i].mid(1)));
+        return {};
+    const QByteArray text = file.readAll();
+    return FrameLog::Parse(text.left(text.lastIndexOf('\n') + 1));
+}
+
+QList<QByteArray> Frames(const FrameLog &record, char direction)
+{
+    QList<QByteArray> frames;
+    for (const FrameLine &line : record.lines)
+        if (line.direction == direction)
+            frames.append(line.bytes);
     return frames;
 }
 } // namespace
@@ -98,18 +104,24 @@ void SimulatorProcess::Stop()
 
 QList<QByteArray> SimulatorProcess::Received() const
 {
-    return RecordLines(directory.filePath(QStringLiteral("frames")), '>', recordOffset);
+    return Frames(Record(), FrameLine::ReceivedMark);
 }
 
 QList<QByteArray> SimulatorProcess::Answered() const
 {
-    return RecordLines(directory.filePath(QStringLiteral("frames")), '<', recordOffset);
+    return Frames(Record(), FrameLine::AnsweredMark);
+}
+
+FrameLog SimulatorProcess::Record() const
+{
+    FrameLog record = CompleteLines(directory.filePath(QStringLiteral("frames")));
+    record.lines = record.lines.mid(recordOffset);
+    return record;
 }
 
 void SimulatorProcess::ClearRecord()
 {
-    QFile file(directory.filePath(QStringLiteral("frames")));
-    recordOffset = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').size() - 1 : 0;
+    recordOffset = CompleteLines(directory.filePath(QStringLiteral("frames"))).lines.size();
 }
 
 // Waits until the reader's slot has `state` (SCARD_STATE_PRESENT or _EMPTY).

@@ -7,6 +7,7 @@
 // test uses the first, which the application picks at start-up. The CTest fixture "vpcd" provides the pcscd
 // (tools/with-logger.sh); tests using it hold the resource lock "vpcd", so one card at a time.
 
+#include "FrameLog.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -36,6 +37,8 @@ public:
     // The recorded APDUs and answers, in order.
     QList<QByteArray> Received() const;
     QList<QByteArray> Answered() const;
+    // The record since it was last cleared, intervals included.
+    FrameLog Record() const;
     // Forgets the frames recorded so far.
     void ClearRecord();
 

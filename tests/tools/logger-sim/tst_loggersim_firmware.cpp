@@ -70,6 +70,7 @@ private slots:
     void writesChangeTheLogger();
     void answersQuartersRaw();
     void faultsFollowTheExchangeCount();
+    void busyQuarterOnce();
 };
 
 void TestLoggerSimFirmware::answers_data()
@@ -164,6 +165,19 @@ void TestLoggerSimFirmware::faultsFollowTheExchangeCount()
              QByteArray::fromHex("F704 2C")); // the third exchange
     QCOMPARE(AnswerFrame(logger.Send(stateRead)), QByteArray::fromHex("F78406"));
     QCOMPARE(AnswerFrame(logger.Send(stateRead)), QByteArray("silent"));
+}
+
+// A quarter named busy is refused the first time only; the other area's same quarter is not.
+void TestLoggerSimFirmware::busyQuarterOnce()
+{
+    SimulatedLogger logger(WaitingLogger + QStringLiteral("[faults]\nbusy = archive 2\n"));
+    const auto quarter = [&](const char *request) {
+        return logger.Send(WithCrc(QByteArray::fromHex(request))).packet;
+    };
+    QCOMPARE(quarter("F72100020020"), *logger.memory->Quarter(MemoryArea::Statistics, 2));
+    QCOMPARE(quarter("F72000010020"), *logger.memory->Quarter(MemoryArea::Archive, 1));
+    QCOMPARE(quarter("F72000020020"), LoggerFirmware::FramePacket(WithCrc(QByteArray::fromHex("F7A006"))));
+    QCOMPARE(quarter("F72000020020"), *logger.memory->Quarter(MemoryArea::Archive, 2));
 }
 
 QTEST_MAIN(TestLoggerSimFirmware)
