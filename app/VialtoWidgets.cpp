@@ -115,8 +115,11 @@ void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
         session->KeepTagUid(uid);
         Retranslate();
         rebuildNfcTabs();
+        statePanel->Refresh();
+    } else if (session->StateChanged()) {
+        // Most polls bring the same state: the labels stay as they are.
+        statePanel->Refresh();
     }
-    statePanel->Refresh();
     if (error == readerNotFound)
         emit ReaderLost();
 }

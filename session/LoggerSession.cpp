@@ -86,9 +86,12 @@ void LoggerSession::OnStateRead(const StateReading &reading)
     statePending = false;
     const bool force = forcePending;
     forcePending = false;
+    const bool hadState = lastStateError == 0;
     lastStateError = reading.error;
     bool newLogger = false;
+    stateChanged = false;
     if (reading.error == 0) {
+        stateChanged = !hadState || std::memcmp(&state, &reading.state, sizeof state) != 0;
         state = reading.state;
         const bool service = ServiceMode();
         newLogger = service != serviceSeen || reading.uid != tagUid;

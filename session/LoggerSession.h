@@ -52,6 +52,8 @@ public:
     // A settings exchange or a download holds the link; a state read does not.
     bool Busy() const { return busy; }
     uint32_t LastStateError() const { return lastStateError; }
+    // The last state read brought another state than the one before it, or the first after a failure.
+    bool StateChanged() const { return stateChanged; }
 
     // Forgets the logger (tag, shown volume, counts): a new one starts from nothing.
     // sameLogger keeps the downloads.
@@ -121,6 +123,7 @@ private:
     // Until the first read the panel has no logger's state to show.
     uint32_t lastStateError = NoStateRead;
     bool statePending = false;
+    bool stateChanged = false;
     bool forcePending = false;
     bool busy = false;
     // Where each download stands (quarter, session part); its image is images[].
