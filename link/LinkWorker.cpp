@@ -68,9 +68,8 @@ void LinkWorker::StartDetection()
 void LinkWorker::NoteAccess()
 {
     const bool refused = tag.Device().Reader().AccessRefused();
-    if (refused && !accessRefused)
-        emit AccessWasRefused();
-    accessRefused = refused;
+    if (accessRefused.exchange(refused) != refused)
+        emit AccessChanged(refused);
 }
 
 void LinkWorker::ConnectDetector()
@@ -83,6 +82,9 @@ void LinkWorker::ConnectDetector()
     connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent), this,
             [this](const LoggerStorageInfo &storage) { emit VolumeLeft(storage); });
     connect(detector.get(), &tagHandler::ReaderConnection, this, &LinkWorker::ReaderConnected);
+    // A search or connection the service refuses (or admits again) is no detector event: looked at
+    // after each of its ticks (queued, since the tick's signal comes before its work).
+    connect(detector.get(), &QTimer::timeout, this, &LinkWorker::NoteAccess, Qt::QueuedConnection);
 }
 
 void LinkWorker::Stop()

@@ -119,7 +119,8 @@ signals:
     void VolumeArrived(const LoggerStorageInfo &storage);
     void VolumeLeft(const LoggerStorageInfo &storage);
     void ReaderConnected(const QString &name);
-    void AccessWasRefused();
+    // The smart-card service refused this user the reader, or lets them in again.
+    void AccessChanged(bool refused);
 
 private:
     uint32_t Transfer(quint8 function, const RegisterMap::Area &area, void *data);
@@ -130,7 +131,7 @@ private:
     void DownloadStep();
     void EndDownload(DownloadEnd::Reason reason);
     void ConnectDetector();
-    // After the reader was used: remembers and tells whether the service refused access.
+    // After the reader was used: remembers and tells when the service's refusal began or ended.
     void NoteAccess();
 
     NTAG_I2C_API tag;
