@@ -9,7 +9,9 @@
 #include "PdfTools.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
+#include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
@@ -73,17 +75,28 @@ void screenshot(MainWindow &w, const QString &state)
     QVERIFY2(w.grab().save(file), qPrintable(file));
 }
 
-// Presses DOWNLOADING DATA on the data page's tab and waits for the end; the
-// ring is captured on the way when a state name is given.
-void download(MainWindow &w, int tab, TGetArc *arc, const QString &ringState = QString())
+TGetArc *downloadOf(MainWindow &w, LoggerSession::Download which)
 {
-    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(tab);
+    TGetDataWidgets *data = w.Workspace()->Data();
+    return which == LoggerSession::Archive ? data->ArchiveDownload() : data->StatisticsDownload();
+}
+
+// Presses DOWNLOADING DATA on the data page's tab (the statistics' first, the
+// archive's second) once the link is free (the settings read that follows the
+// logger's arrival holds it) and waits for the end; the ring is captured on
+// the way when a state name is given.
+void download(MainWindow &w, LoggerSession::Download which, const QString &ringState = QString())
+{
+    TGetArc *arc = downloadOf(w, which);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Workspace()->Session()->Busy(), arrivalTimeoutMs);
+    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(which);
     arc->findChild<QPushButton *>("downloadButton")->click();
     if (!ringState.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(arc->Quarter() >= 12, arrivalTimeoutMs);
         screenshot(w, ringState);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && arc->count > 0, 4 * arrivalTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && w.Workspace()->Session()->Image(which).count > 0,
+                             4 * arrivalTimeoutMs);
 }
 // Windows-1251, CR LF, no byte-order mark; the NFC alarm logger has no violations line.
 void checkTextReport(const QString &path, int values)
@@ -146,7 +159,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
     QVERIFY2(!scenario.isEmpty(), "DEMO_SCENARIO names no readable scenario");
 
     MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(w, {});
     w.resize(900, 760);
     w.show();
     QPushButton *exit = w.findChild<QPushButton *>("exitButton");
@@ -185,13 +198,13 @@ void TestE2eWindow::demoLoggerOnTheReader()
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
     w.findChild<QTabWidget *>("tabs")->setCurrentWidget(data);
     w.resize(900, 1100); // room for the data page
-    download(w, 0, data->StatisticsDownload());
+    download(w, LoggerSession::Statistics);
     TStatViewTree *tree = data->StatisticsTree();
     QCOMPARE(tree->SessionCount(), 3);
     tree->Tree()->expandItem(tree->Session(0));
     tree->Tree()->expandItem(tree->Session(0)->violationsRow);
     screenshot(w, "statistics");
-    download(w, 1, data->ArchiveDownload(), "downloading");
+    download(w, LoggerSession::Archive, "downloading");
     const QStringList boxes = dialogs->Texts();
     dialogs.reset();
     QCOMPARE(boxes.size(), 2);
@@ -250,7 +263,7 @@ void TestE2eWindow::settingsTab()
     QFETCH(QString, state);
     REQUIRE_VIRTUAL_READER(firstReader);
     MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(w, {});
     w.resize(768, 1250); // the start-up width; tall enough to show a whole page
     w.show();
     SimulatorProcess sim(firstReader);
@@ -288,10 +301,9 @@ void TestE2eWindow::usbLoggerVolume()
     logger.fileSystemType = "FAT32";
     logger.bytesTotal = 65525LL * 4096;
     logger.valid = logger.ready = true;
-    QList<MountedVolume> volumes{logger};
 
     MainWindow w;
-    w.Detector()->SetVolumeSource([&] { return volumes; });
+    ShowVolumes(w, {logger});
     w.resize(900, 760);
     w.show();
     const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
@@ -304,7 +316,7 @@ void TestE2eWindow::usbLoggerVolume()
     QCOMPARE(labelText(w, "temperatureLabel"), QString("4.8°"));
     screenshot(w, "storage");
 
-    volumes.clear();
+    ShowVolumes(w, {});
     QTRY_VERIFY(!w.findChild<QPushButton *>("exitButton")->isHidden());
 }
 
