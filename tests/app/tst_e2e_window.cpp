@@ -406,24 +406,24 @@ void TestE2eWindow::windowAnswersWhileTheLinkWorks()
         arc->findChild<QPushButton *>("downloadButton")->click();
         QVERIFY(arc->IsRunning());
     }
-    const quint32 firstQuarter = arc->Quarter();
-    int polls = 0;
+    // Answers of the link during the measurement: download steps, or state reads.
+    int answers = 0;
     const QMetaObject::Connection counter =
-        QObject::connect(session, &LoggerSession::StateRead, [&polls] { ++polls; });
+        downloading ? QObject::connect(session, &LoggerSession::DownloadProgress, [&answers] { ++answers; })
+                    : QObject::connect(session, &LoggerSession::StateRead, [&answers] { ++answers; });
 
     qint64 elapsed = 0;
     const qint64 gap = longestTickGap([&] { return downloading && !arc->IsRunning(); }, elapsed);
     QObject::disconnect(counter);
     qInfo("longest pause of the GUI thread's timer: %lld ms in %lld ms", gap, elapsed);
 
-    // The link was at work all along: the download went on, or the polls came.
-    if (downloading) {
+    // The link was at work all along: the download went on (a step takes at
+    // least 70 ms of the logger's pauses), or the polls came every 500 ms.
+    QVERIFY2(answers >= (downloading ? 8 : 3), qPrintable(QString::number(answers)));
+    if (downloading)
         QVERIFY2(elapsed >= measuredMs / 2, qPrintable(QString("download over after %1 ms").arg(elapsed)));
-        QVERIFY2(arc->Quarter() >= firstQuarter + 8, qPrintable(QString::number(arc->Quarter())));
-    } else {
-        QVERIFY2(polls >= 3, qPrintable(QString::number(polls)));
+    else
         QCOMPARE(session->LastStateError(), 0u);
-    }
     QVERIFY2(gap < longestTickGapMs, qPrintable(QString("the GUI thread paused %1 ms").arg(gap)));
     QVERIFY(dialogs.messages.isEmpty());
     if (arc->IsRunning()) {
