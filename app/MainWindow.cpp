@@ -76,7 +76,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     connect(worker, &LinkWorker::VolumeLeft, this,
             qOverload<const LoggerStorageInfo &>(&MainWindow::tag_OnTagRemovedEvent));
     connect(worker, &LinkWorker::ReaderConnected, this, &MainWindow::OnReaderConnection);
-    connect(worker, &LinkWorker::AccessWasRefused, this, [this] { OnVialtoStatePoll(false); });
+    connect(worker, &LinkWorker::AccessChanged, this, [this] { OnVialtoStatePoll(false); });
     connect(workspace, &VialtoWidgets::ReaderLost, this, &MainWindow::onReaderLost);
     link->StartDetection();
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);

@@ -79,9 +79,8 @@ void LinkWorker::ForgetTag()
 void LinkWorker::NoteAccess()
 {
     const bool refused = tag.Device().Reader().AccessRefused();
-    if (refused && !accessRefused)
-        emit AccessWasRefused();
-    accessRefused = refused;
+    if (accessRefused.exchange(refused) != refused)
+        emit AccessChanged(refused);
 }
 
 void LinkWorker::ConnectDetector()
@@ -95,6 +94,7 @@ void LinkWorker::ConnectDetector()
     connect(detector.get(), qOverload<tagHandler::StorageInfoStruct &>(&tagHandler::TagRemovedEvent), this,
             [this](const LoggerStorageInfo &storage) { emit VolumeLeft(storage); });
     connect(detector.get(), &tagHandler::ReaderConnection, this, &LinkWorker::ReaderConnected);
+    // A search or connection the service refuses (or admits again) is no detector event.
     connect(detector.get(), &tagHandler::Checked, this, &LinkWorker::NoteAccess);
 }
 

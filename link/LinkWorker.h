@@ -122,7 +122,8 @@ signals:
     void VolumeArrived(const LoggerStorageInfo &storage, bool atStart);
     void VolumeLeft(const LoggerStorageInfo &storage);
     void ReaderConnected(const QString &name);
-    void AccessWasRefused();
+    // The smart-card service refused this user the reader, or lets them in again.
+    void AccessChanged(bool refused);
 
 private:
     uint32_t Transfer(quint8 function, const RegisterMap::Area &area, void *data);
@@ -133,7 +134,7 @@ private:
     void DownloadStep();
     void EndDownload(DownloadEnd::Reason reason);
     void ConnectDetector();
-    // After the reader was used: remembers and tells whether the service refused access.
+    // After the reader was used: remembers and tells when the service's refusal began or ended.
     void NoteAccess();
 
     NTAG_I2C_API tag;

@@ -7,7 +7,9 @@
 #include "PdfTools.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
+#include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/LoggerFileReports.h"
@@ -141,11 +143,13 @@ Shown shown(TGetDataWidgets *data, const QString &name)
     return s;
 }
 
-void download(TGetArc *arc)
+// The settings read that follows the logger's arrival holds the link: the download waits for it.
+void download(const LoggerSession &session, TGetArc *arc, LoggerSession::Download which)
 {
+    QTRY_VERIFY_WITH_TIMEOUT(!session.Busy(), arrivalTimeoutMs);
     FakeDialogs dialogs; // "Data received"
     arc->findChild<QPushButton *>("downloadButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && arc->count > 0, 4 * arrivalTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && session.Image(which).count > 0, 4 * arrivalTimeoutMs);
     QCOMPARE(dialogs.messages.size(), 1);
 }
 } // namespace
@@ -183,7 +187,7 @@ void TestE2eSavedFile::reopenedAsDownloaded()
     QVERIFY(QDir(dir.path()).mkpath("logger") && QDir(dir.path()).mkpath("file"));
 
     MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(w, {});
     w.resize(900, 1100);
     w.show();
     SimulatorProcess sim(firstReader);
@@ -191,8 +195,9 @@ void TestE2eSavedFile::reopenedAsDownloaded()
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
     QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QTabWidget *>("tabs")->indexOf(data) >= 0, arrivalTimeoutMs);
     auto *saveData = data->findChild<QPushButton *>("saveDataButton");
-    download(data->StatisticsDownload());
-    download(data->ArchiveDownload());
+    const LoggerSession &session = *w.Workspace()->Session();
+    download(session, data->StatisticsDownload(), LoggerSession::Statistics);
+    download(session, data->ArchiveDownload(), LoggerSession::Archive);
     QVERIFY(!saveData->isHidden());
 
     // Saved and reported in one go: the status poll cannot move the logger's clock in between.

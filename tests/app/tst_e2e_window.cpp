@@ -9,7 +9,9 @@
 #include "PdfTools.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
+#include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +33,26 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QThread>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 constexpr int arrivalTimeoutMs = 15000;
+// The window's own 10 ms timer may pause for at most this long while the link
+// works. Before the link had its thread, every state read held the GUI thread
+// for its 200 ms answer delay and 70 ms of pauses, and each exchange of a
+// download for about 165 ms (median). Painting a progress step takes a few
+// ms; the bound leaves room for a busy shared machine's scheduling, and still
+// fails on any exchange run on the GUI thread.
+constexpr qint64 longestTickGapMs = 100;
+constexpr int tickMs = 10;
+constexpr int measuredMs = 2000;
 // The application uses the first reader pcscd lists.
 constexpr int firstReader = 0;
 
@@ -73,18 +91,75 @@ void screenshot(MainWindow &w, const QString &state)
     QVERIFY2(w.grab().save(file), qPrintable(file));
 }
 
-// Presses DOWNLOADING DATA on the data page's tab and waits for the end; the
-// ring is captured on the way when a state name is given.
-void download(MainWindow &w, int tab, TGetArc *arc, const QString &ringState = QString())
+TGetArc *downloadOf(MainWindow &w, LoggerSession::Download which)
 {
-    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(tab);
+    TGetDataWidgets *data = w.Workspace()->Data();
+    return which == LoggerSession::Archive ? data->ArchiveDownload() : data->StatisticsDownload();
+}
+
+// Presses DOWNLOADING DATA on the data page's tab (the statistics' first, the
+// archive's second) once the link is free (the settings read that follows the
+// logger's arrival holds it) and waits for the end; the ring is captured on
+// the way when a state name is given.
+void download(MainWindow &w, LoggerSession::Download which, const QString &ringState = QString())
+{
+    TGetArc *arc = downloadOf(w, which);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Workspace()->Session()->Busy(), arrivalTimeoutMs);
+    w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(which);
     arc->findChild<QPushButton *>("downloadButton")->click();
     if (!ringState.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(arc->Quarter() >= 12, arrivalTimeoutMs);
         screenshot(w, ringState);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && arc->count > 0, 4 * arrivalTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning() && w.Workspace()->Session()->Image(which).count > 0,
+                             4 * arrivalTimeoutMs);
 }
+// The longest pause between the ticks of a timer on the GUI thread, over
+// measuredMs, or less when `until` holds before; elapsed gets the time measured.
+template <typename Condition>
+qint64 longestTickGap(Condition until, qint64 &elapsed)
+{
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(tickMs);
+    qint64 last = 0;
+    qint64 longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+        if (now >= measuredMs || until())
+            loop.quit();
+    });
+    clock.start();
+    ticker.start();
+    loop.exec();
+    elapsed = last;
+    return longest;
+}
+
+QString nfcTitle()
+{
+    return "Tevrok Vialto " + QString(russianSystem() ? "- NFC считыватель " : "- NFC reader ") +
+           SimulatorProcess::ReaderName(firstReader);
+}
+
+// A window of its own link thread, with the demo logger's data page up and the link free.
+bool showDemoLogger(MainWindow &w)
+{
+    ShowVolumes(w, {});
+    w.resize(900, 1100);
+    w.show();
+    TGetDataWidgets *data = w.Workspace()->Data();
+    auto *tabs = w.findChild<QTabWidget *>("tabs");
+    if (!QTest::qWaitFor([&] { return tabs->indexOf(data) >= 0; }, arrivalTimeoutMs))
+        return false;
+    tabs->setCurrentWidget(data);
+    return QTest::qWaitFor([&] { return !w.Workspace()->Session()->Busy(); }, arrivalTimeoutMs);
+}
+
 // Windows-1251, CR LF, no byte-order mark; the NFC alarm logger has no violations line.
 void checkTextReport(const QString &path, int values)
 {
@@ -137,6 +212,9 @@ private slots:
     void settingsTab_data();
     void settingsTab();
     void usbLoggerVolume();
+    void windowAnswersWhileTheLinkWorks_data();
+    void windowAnswersWhileTheLinkWorks();
+    void closedDuringDownload();
 };
 
 void TestE2eWindow::demoLoggerOnTheReader()
@@ -146,13 +224,11 @@ void TestE2eWindow::demoLoggerOnTheReader()
     QVERIFY2(!scenario.isEmpty(), "DEMO_SCENARIO names no readable scenario");
 
     MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(w, {});
     w.resize(900, 760);
     w.show();
     QPushButton *exit = w.findChild<QPushButton *>("exitButton");
     const QString prefix = "Tevrok Vialto ";
-    const QString nfcTitle = prefix + (russianSystem() ? "- NFC считыватель " : "- NFC reader ") +
-                             SimulatorProcess::ReaderName(firstReader);
     const QString noConnection = prefix + (russianSystem() ? "- Нет подключения" : "- No connection");
     QCOMPARE(w.windowTitle(), noConnection);
     QVERIFY(!exit->isHidden());
@@ -160,7 +236,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
 
     SimulatorProcess sim(firstReader);
     START_SIMULATOR(sim, scenario);
-    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), nfcTitle, arrivalTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), nfcTitle(), arrivalTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(tabTitles(w),
                               russianSystem() ? (QStringList{"ДАННЫЕ", "НАСТРОЙКИ"})
                                               : (QStringList{"DATA", "SETTINGS"}),
@@ -185,13 +261,13 @@ void TestE2eWindow::demoLoggerOnTheReader()
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
     w.findChild<QTabWidget *>("tabs")->setCurrentWidget(data);
     w.resize(900, 1100); // room for the data page
-    download(w, 0, data->StatisticsDownload());
+    download(w, LoggerSession::Statistics);
     TStatViewTree *tree = data->StatisticsTree();
     QCOMPARE(tree->SessionCount(), 3);
     tree->Tree()->expandItem(tree->Session(0));
     tree->Tree()->expandItem(tree->Session(0)->violationsRow);
     screenshot(w, "statistics");
-    download(w, 1, data->ArchiveDownload(), "downloading");
+    download(w, LoggerSession::Archive, "downloading");
     const QStringList boxes = dialogs->Texts();
     dialogs.reset();
     QCOMPARE(boxes.size(), 2);
@@ -255,7 +331,7 @@ void TestE2eWindow::settingsTab()
     QFETCH(QString, state);
     REQUIRE_VIRTUAL_READER(firstReader);
     MainWindow w;
-    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(w, {});
     w.resize(768, 1250); // the start-up width; tall enough to show a whole page
     w.show();
     SimulatorProcess sim(firstReader);
@@ -293,10 +369,9 @@ void TestE2eWindow::usbLoggerVolume()
     logger.fileSystemType = "FAT32";
     logger.bytesTotal = 65525LL * 4096;
     logger.valid = logger.ready = true;
-    QList<MountedVolume> volumes{logger};
 
     MainWindow w;
-    w.Detector()->SetVolumeSource([&] { return volumes; });
+    ShowVolumes(w, {logger});
     w.resize(900, 760);
     w.show();
     const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
@@ -309,10 +384,85 @@ void TestE2eWindow::usbLoggerVolume()
     QCOMPARE(labelText(w, "temperatureLabel"), QString("4.8°"));
     screenshot(w, "storage");
 
-    // The stick pulled out: gone from the list, and the mount table says so.
-    volumes.clear();
-    QVERIFY(volume.Unmount());
+    ShowVolumes(w, {});
     QTRY_VERIFY(!w.findChild<QPushButton *>("exitButton")->isHidden());
+}
+
+void TestE2eWindow::windowAnswersWhileTheLinkWorks_data()
+{
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("state polls of a logger on the reader") << false;
+    QTest::newRow("archive download") << true;
+}
+
+void TestE2eWindow::windowAnswersWhileTheLinkWorks()
+{
+    QFETCH(bool, downloading);
+    REQUIRE_VIRTUAL_READER(firstReader);
+    MainWindow w;
+    SimulatorProcess sim(firstReader);
+    START_SIMULATOR(sim, demoScenario());
+    QVERIFY(showDemoLogger(w));
+    LoggerSession *session = w.Workspace()->Session();
+    TGetArc *arc = downloadOf(w, LoggerSession::Archive);
+    FakeDialogs dialogs;
+    if (downloading) {
+        w.findChild<QTabWidget *>("dataTabs")->setCurrentIndex(LoggerSession::Archive);
+        arc->findChild<QPushButton *>("downloadButton")->click();
+        QVERIFY(arc->IsRunning());
+    }
+    // Answers of the link during the measurement: download steps, or state reads.
+    int answers = 0;
+    const QMetaObject::Connection counter =
+        downloading ? QObject::connect(session, &LoggerSession::DownloadProgress, [&answers] { ++answers; })
+                    : QObject::connect(session, &LoggerSession::StateRead, [&answers] { ++answers; });
+
+    qint64 elapsed = 0;
+    const qint64 gap = longestTickGap([&] { return downloading && !arc->IsRunning(); }, elapsed);
+    QObject::disconnect(counter);
+    qInfo("longest pause of the GUI thread's timer: %lld ms in %lld ms", gap, elapsed);
+
+    // The link was at work all along: the download went on (a step takes at
+    // least 70 ms of the logger's pauses), or the polls came every 500 ms.
+    QVERIFY2(answers >= (downloading ? 8 : 3), qPrintable(QString::number(answers)));
+    if (downloading)
+        QVERIFY2(elapsed >= measuredMs / 2, qPrintable(QString("download over after %1 ms").arg(elapsed)));
+    else
+        QCOMPARE(session->LastStateError(), 0u);
+    QVERIFY2(gap < longestTickGapMs, qPrintable(QString("the GUI thread paused %1 ms").arg(gap)));
+    QVERIFY(dialogs.messages.isEmpty());
+    if (arc->IsRunning()) {
+        arc->findChild<QPushButton *>("downloadButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!arc->IsRunning(), arrivalTimeoutMs);
+    }
+}
+
+// The window goes while a download runs: its link interrupts the download,
+// closes the port and ends its thread, and the logger is free for the next window.
+void TestE2eWindow::closedDuringDownload()
+{
+    REQUIRE_VIRTUAL_READER(firstReader);
+    SimulatorProcess sim(firstReader);
+    START_SIMULATOR(sim, demoScenario());
+    auto w = std::make_unique<MainWindow>();
+    QVERIFY(showDemoLogger(*w));
+    TGetArc *arc = downloadOf(*w, LoggerSession::Archive);
+    arc->findChild<QPushButton *>("downloadButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(arc->Quarter() >= 4, arrivalTimeoutMs);
+    QVERIFY(arc->IsRunning());
+    QThread *link = w->Link()->Worker()->thread();
+    QVERIFY(link != QThread::currentThread());
+    std::atomic_bool ended{false};
+    QObject::connect(link, &QThread::finished, link, [&ended] { ended = true; }, Qt::DirectConnection);
+    w.reset();
+    QVERIFY(ended);
+
+    MainWindow again;
+    ShowVolumes(again, {});
+    again.show();
+    QTRY_COMPARE_WITH_TIMEOUT(again.windowTitle(), nfcTitle(), arrivalTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(again, "temperatureLabel"), QString("4.8°"), arrivalTimeoutMs);
+    QVERIFY(labelText(again, "title").contains("fa204517"));
 }
 
 QTEST_MAIN(TestE2eWindow)

@@ -18,6 +18,7 @@
 #include "FrameLog.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
 #include "base/Sleeper.h"
 #include "model/SystemClock.h"
@@ -167,6 +168,7 @@ public:
         return pcsc->Connect(context, reader, shareMode, preferredProtocols, card, activeProtocol);
     }
     LONG Disconnect(SCARDHANDLE card, DWORD disposition) override { return pcsc->Disconnect(card, disposition); }
+    LONG Cancel(SCARDCONTEXT context) override { return pcsc->Cancel(context); }
     LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states, DWORD count) override
     {
         return pcsc->GetStatusChange(context, timeout, states, count);
@@ -282,7 +284,7 @@ void TestE2eWire::init()
         pauses = std::make_unique<PauseJournal>();
     dialogs = std::make_unique<FakeDialogs>();
     window = std::make_unique<MainWindow>();
-    window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    ShowVolumes(*window, {});
     window->resize(900, 1100);
     window->show();
     sim = std::make_unique<SimulatorProcess>(firstReader);

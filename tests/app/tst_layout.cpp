@@ -11,6 +11,7 @@
 #include "FakeSleep.h"
 #include "LoggerFixtures.h"
 #include "app/MainWindow.h"
+#include "nfc/tagHandler.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
@@ -47,12 +48,6 @@ const QSize large(1600, 1100);
 
 const char *const settingsButtons[] = {"readButton", "saveButton", "storageButton", "loadTemplateButton",
                                        "saveTemplateButton"};
-
-void tick(tagHandler &detector)
-{
-    QTimerEvent event(detector.timerId());
-    QCoreApplication::sendEvent(&detector, &event);
-}
 
 void screenshot(MainWindow &w, const QString &page)
 {
@@ -173,10 +168,11 @@ MainWindow &TestLayout::windowWithLogger(quint32 model)
     logger = std::make_unique<FakeLoggerFirmware>(*tag);
     logger->state = LoggerFixtures::State(model);
     logger->settings = LoggerFixtures::Settings(model);
-    window = std::make_unique<MainWindow>();
+    // The detector lives on the link's thread: this window keeps it on the test's.
+    window = std::make_unique<MainWindow>(nullptr, LoggerLink::Threading::CallerThread);
     window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     window->show();
-    tick(*window->Detector());
+    window->Detector()->Poll();
     window->OnVialtoStatePoll();
     return *window;
 }
@@ -187,7 +183,7 @@ MainWindow *TestLayout::windowWithSavedFile()
     if (!file.open(QIODevice::WriteOnly) || file.write(SavedArchive()) <= 0)
         return nullptr;
     file.close();
-    window = std::make_unique<MainWindow>();
+    window = std::make_unique<MainWindow>(nullptr, LoggerLink::Threading::CallerThread);
     window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     window->show();
     return window->OpenLoggerFile(file.fileName()) ? window.get() : nullptr;

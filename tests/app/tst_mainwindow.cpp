@@ -11,6 +11,7 @@
 #include "data/ArcView.h"
 #include "data/TGetDataWidgets.h"
 #include "model/ModelCodes.h"
+#include "nfc/tagHandler.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
@@ -27,6 +28,9 @@
 #include <memory>
 
 namespace {
+// The detector lives on the link's thread: tests that poll it or hand it volumes keep that thread their own.
+constexpr LoggerLink::Threading callerThread = LoggerLink::Threading::CallerThread;
+
 const QStringList russianTabs{"ДАННЫЕ", "НАСТРОЙКИ"};
 const QStringList englishTabs{"DATA", "SETTINGS"};
 
@@ -191,7 +195,7 @@ void TestMainWindow::nfcLoggerComesAndGoes()
     FakeLoggerFirmware logger(tag);
     logger.state = LoggerFixtures::State(ModelNfcAlarm);
     logger.settings = LoggerFixtures::Settings(ModelNfcAlarm);
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     QPushButton *exit = button(w, "exitButton");
@@ -229,7 +233,7 @@ void TestMainWindow::lostReaderDisconnects()
     tag.SetPage(0, QByteArray::fromHex("04A1B2C3"));
     FakeLoggerFirmware logger(tag);
     logger.state = LoggerFixtures::State(ModelNfc);
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     w.Detector()->Poll();
@@ -267,7 +271,7 @@ void TestMainWindow::usbLoggerComesAndGoes()
     logger.valid = logger.ready = true;
     QList<MountedVolume> volumes{logger};
 
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([&] { return volumes; });
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -308,13 +312,16 @@ void TestMainWindow::refusedAccessIsExplained()
     pcsc->establishStatus = establishStatus;
     for (int i = 0; i < 4 && connectStatus != SCARD_S_SUCCESS; ++i)
         pcsc->connectStatuses << connectStatus;
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
 
     const QString refused = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет доступа к считывателю")
                                             : QStringLiteral("Tevrok Vialto - No access to the reader");
+    // The detector meets the refusal; the window hears of it without a poll of its own, and later polls
+    // do not warn again.
     for (int poll = 0; poll < 3; ++poll) {
         w.Detector()->Poll();
+        QTRY_COMPARE(w.windowTitle(), refused);
         w.OnVialtoStatePoll();
         QCOMPARE(w.windowTitle(), refused);
     }
@@ -333,7 +340,7 @@ void TestMainWindow::refusedAccessIsExplained()
     const QString noConnection = russianSystem() ? QStringLiteral("Tevrok Vialto - Нет подключения")
                                                  : QStringLiteral("Tevrok Vialto - No connection");
     w.Detector()->Poll();
-    w.OnVialtoStatePoll();
+    QTRY_COMPARE(w.windowTitle(), noConnection);
     QCOMPARE(w.windowTitle(), noConnection);
     QCOMPARE(dialogs.messages.size(), 1);
 }
@@ -365,7 +372,7 @@ void TestMainWindow::savedFileOpensReadOnlyAndCloses()
 {
     QTemporaryDir directory;
     const QString path = WriteFile(directory, "copy.bin", AlarmArchive());
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     QVERIFY(w.OpenLoggerFile(path));
@@ -419,7 +426,7 @@ void TestMainWindow::badFileChangesNothing()
     QTemporaryDir directory;
     const QString good = WriteFile(directory, "good.bin", AlarmArchive());
     const QString bad = WriteFile(directory, "bad.bin", bytes);
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     QVERIFY(w.OpenLoggerFile(good));
     FakeDialogs dialogs;
@@ -441,7 +448,7 @@ void TestMainWindow::droppedFileOpens()
 {
     QTemporaryDir directory;
     const QString path = WriteFile(directory, "SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbAlarm));
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     QMimeData mime;

@@ -7,6 +7,7 @@
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
+#include "link/ArchiveDownload.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -67,15 +70,18 @@ public:
         return titles;
     }
     QTabWidget *TabWidget() const { return workspace.findChild<QTabWidget *>("tabs"); }
-    VialtoState &Panel() const { return *workspace.StatePanel(); }
+    QString PanelText(const char *label) const
+    {
+        return workspace.StatePanel()->findChild<QLabel *>(label)->text();
+    }
     bool ShowsReadError() const
     {
         return !workspace.Settings()->findChild<QLabel *>("statusText")->isHidden();
     }
 
-    tagHandler::StorageInfoStruct storage;
+    LoggerStorageInfo &storage = session.Storage();
     TaskbarProgress progress;
-    VialtoWidgets workspace{&client, &device, &api, &storage, &progress};
+    VialtoWidgets workspace{&session, &progress};
 };
 
 class TestVialtoWidgets : public QObject
@@ -129,52 +135,51 @@ void TestVialtoWidgets::nfcTabShapes()
     f.logger.state.status = quint8(status);
     f.logger.settings = LoggerFixtures::Settings(model);
 
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), tabs);
     QCOMPARE(SettingsReads(f.logger), settingsReads);
-    QCOMPARE(f.Panel().model, model);
+    QCOMPARE(f.session.State().model, model);
     if (settingsReads) {
         QVERIFY(!f.ShowsReadError());
-        QCOMPARE(std::memcmp(f.workspace.Settings()->SettingsImage(), &f.logger.settings,
-                             SettingsImageSize(model)),
-                 0);
+        QCOMPARE(std::memcmp(&f.session.Settings(), &f.logger.settings, SettingsImageSize(model)), 0);
     }
-    QVERIFY(!*f.workspace.DownloadBusy());
+    QVERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 void TestVialtoWidgets::sameLoggerKeepsTabs()
 {
     WorkspaceFixture f;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     f.TabWidget()->setCurrentIndex(1);
     f.logger.state.temperature = 4.5f;
-    QVERIFY(f.workspace.PollNfc(false));
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), dataAndSettings);
     QCOMPARE(f.TabWidget()->currentIndex(), 1);
     QCOMPARE(SettingsReads(f.logger), 1);
     QCOMPARE(f.logger.Count(4), 3); // the state at every poll
-    QCOMPARE(f.Panel().temperature, 4.5f);
+    QCOMPARE(f.PanelText("temperatureLabel"), QString("4.5°"));
 }
 
 void TestVialtoWidgets::changedLoggerRebuildsTabs()
 {
     WorkspaceFixture f;
     f.logger.state.status = 0xC0;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), settingsOnly);
 
     // Configured meanwhile: the same tag is not re-examined until something says so.
     f.logger.state.status = 0xF2;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), settingsOnly);
-    QVERIFY(f.workspace.PollNfc(true));
+    f.workspace.PollNfc(true);
     QCOMPARE(f.Tabs(), dataAndSettings);
 
     // Service mode switched on: rebuilt without a forced poll.
     f.logger.state.extStatus = ExtStatusService;
     f.TabWidget()->setCurrentIndex(1);
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.TabWidget()->currentIndex(), 0);
     // In service mode the editor reads the factory image instead.
     QCOMPARE(SettingsReads(f.logger), 2);
@@ -183,21 +188,30 @@ void TestVialtoWidgets::changedLoggerRebuildsTabs()
     // Another tag.
     f.tag.SetPage(0, QByteArray::fromHex("04112233"));
     f.TabWidget()->setCurrentIndex(1);
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.TabWidget()->currentIndex(), 0);
-    QCOMPARE(f.Panel().tagUid & 0xFFFFFFFF, quint64(0x33221104));
+    QCOMPARE(f.session.TagUid() & 0xFFFFFFFF, quint64(0x33221104));
 }
 
 void TestVialtoWidgets::pollDuringDownloadTouchesNothing()
 {
     WorkspaceFixture f;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
+    const QString temperature = f.PanelText("temperatureLabel");
+    // A download that keeps failing holds the link; its steps wait for the event loop.
+    f.logger.silent = true;
+    QVERIFY(f.session.StartDownload(LoggerSession::Archive));
     f.pcsc.journal.clear();
-    *f.workspace.DownloadBusy() = true;
-    QVERIFY(f.workspace.PollNfc(false));
-    QVERIFY(f.workspace.PollNfc(true));
+    f.logger.state.temperature = 9.5f;
+    f.workspace.PollNfc(false);
+    f.workspace.PollNfc(true);
     QVERIFY(f.pcsc.journal.isEmpty());
     QCOMPARE(f.Tabs(), dataAndSettings);
+    // The panel keeps the last state it was given.
+    QCOMPARE(f.PanelText("temperatureLabel"), temperature);
+    f.session.InterruptDownload();
+    QTRY_VERIFY(!f.session.Busy());
+    QVERIFY(!f.PortOpen());
 }
 
 void TestVialtoWidgets::pollNfcResult_data()
@@ -216,24 +230,26 @@ void TestVialtoWidgets::pollNfcResult()
     WorkspaceFixture f(fault != "no reader");
     f.pcsc.cardPresent = fault != "no card";
     f.logger.silent = fault == "silent";
-    QCOMPARE(f.workspace.PollNfc(false), code != 33);
-    QCOMPARE(f.Panel().LastError(), code);
+    QSignalSpy lost(&f.workspace, &VialtoWidgets::ReaderLost);
+    f.workspace.PollNfc(false);
+    QCOMPARE(lost.count(), code == 33 ? 1 : 0);
+    QCOMPARE(f.session.LastStateError(), uint32_t(code));
     QVERIFY(f.Tabs().isEmpty());
 }
 
 void TestVialtoWidgets::forcedPollAfterFailedRead()
 {
     WorkspaceFixture f;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     f.logger.silent = true;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), dataAndSettings);
     QVERIFY(!f.ShowsReadError());
 
     // Forced (a language switch): the tabs are rebuilt from the last image and the
     // settings read fails in view.
     f.TabWidget()->setCurrentIndex(1);
-    QVERIFY(f.workspace.PollNfc(true));
+    f.workspace.PollNfc(true);
     QCOMPARE(f.Tabs(), dataAndSettings);
     QCOMPARE(f.TabWidget()->currentIndex(), 0);
     QVERIFY(f.ShowsReadError());
@@ -245,7 +261,7 @@ void TestVialtoWidgets::englishTabs()
     QVERIFY(english.load("TevrokVialto_en", ":/translations"));
     QApplication::installTranslator(&english);
     WorkspaceFixture f;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), (QStringList{"DATA", "SETTINGS"}));
     f.workspace.setEnabled(false);
     QCOMPARE(f.workspace.findChild<QLabel *>("connectHint")->text(), QString("CONNECT THE DATALOGGER"));
@@ -269,7 +285,7 @@ void TestVialtoWidgets::enabledState()
     QCOMPARE(qobject_cast<QLabel *>(f.TabWidget()->widget(0))->text(), QString("ЗАГРУЗКА..."));
 
     // The next poll replaces the placeholder.
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), dataAndSettings);
     f.workspace.setEnabled(false);
     f.workspace.setEnabled(true);
@@ -291,11 +307,10 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
 
     f.workspace.PollStorage(false);
     QCOMPARE(f.Tabs(), settingsOnly);
-    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
-    QCOMPARE(f.Panel().temperature, 5.5f);
-    QCOMPARE(f.Panel().sessions, 0u);
-    QCOMPARE(f.Panel().storedSerial, f.storage.SerialNumber);
-    QVERIFY(f.Panel().storedSettingsOnly);
+    QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
+    QCOMPARE(f.PanelText("temperatureLabel"), QString("5.5°"));
+    QCOMPARE(f.session.State().sessions, 0u);
+    QVERIFY(f.session.ShowsVolume());
 
     const DeviceTime start = 1709294400;
     QVector<ArcBlock> blocks{LoggerFixtures::DataBlock(ModelUsbAlarm, 1, start, 10, 100),
@@ -310,8 +325,8 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
 
     f.workspace.PollStorage(false);
     QCOMPARE(f.Tabs(), dataAndSettings);
-    QCOMPARE(f.Panel().records, 120u);
-    QCOMPARE(f.Panel().sessions, 2u);
+    QCOMPARE(f.session.State().records, 120u);
+    QCOMPARE(f.session.State().sessions, 2u);
     ArcStruct *archive = f.workspace.Data()->ArchiveImage();
     ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
     QCOMPARE(archive->count, 514);
@@ -335,13 +350,13 @@ void TestVialtoWidgets::badSettingsFileIsReadAgain()
     f.workspace.PollStorage(false);
     f.workspace.PollStorage(false);
     QVERIFY(f.Tabs().isEmpty());
-    QCOMPARE(f.Panel().storedSerial, qint64(0));
+    QVERIFY(!f.session.ShowsVolume());
 
     // The same record, now with a good file: the next poll reads it.
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsb)));
     f.workspace.PollStorage(false);
     QCOMPARE(f.Tabs(), settingsOnly);
-    QCOMPARE(f.Panel().model, quint32(ModelUsb));
+    QCOMPARE(f.session.State().model, quint32(ModelUsb));
 }
 
 void TestVialtoWidgets::sameVolumeIsNotReadAgain()
@@ -355,15 +370,15 @@ void TestVialtoWidgets::sameVolumeIsNotReadAgain()
     f.storage.SettingsOnly = true;
     f.storage.FileTime = 1000;
     f.workspace.PollStorage(false);
-    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
+    QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
 
     // Same serial number, flag and file time: the file is not read again...
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbProfile)));
     f.workspace.PollStorage(false);
-    QCOMPARE(f.Panel().model, quint32(ModelUsbAlarm));
+    QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
     // ...unless forced.
     f.workspace.PollStorage(true);
-    QCOMPARE(f.Panel().model, quint32(ModelUsbProfile));
+    QCOMPARE(f.session.State().model, quint32(ModelUsbProfile));
     QCOMPARE(f.Tabs(), settingsOnly);
 }
 
@@ -409,11 +424,11 @@ void TestVialtoWidgets::usbArchiveShowsTableAndTree()
 void TestVialtoWidgets::languageSwitchKeepsDownloads()
 {
     WorkspaceFixture f;
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     // The rebuild keeps the counts just read: the statistics download asks a block per session.
-    QCOMPARE(f.Panel().sessions, f.logger.state.sessions);
-    QCOMPARE(f.Panel().records, f.logger.state.records);
-    QCOMPARE(f.workspace.Data()->StatisticsDownload()->TotalQuarters(), 4 * f.logger.state.sessions + 4);
+    QCOMPARE(f.session.State().sessions, f.logger.state.sessions);
+    QCOMPARE(f.session.State().records, f.logger.state.records);
+    QCOMPARE(TotalQuarters(RegisterMap::ReadStatisticsQuarter, f.session.State()), 4 * f.logger.state.sessions + 4);
     TGetDataWidgets *data = f.workspace.Data();
     ArcStruct *archive = data->ArchiveImage();
     archive->blocks[0] = LoggerFixtures::DataBlock(ModelNfcAlarm, 1, 1709294400, 10, 50);
@@ -428,7 +443,7 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
     QElapsedTimer timer;
     timer.start();
     f.workspace.Retranslate();
-    QVERIFY(f.workspace.PollNfc(true));
+    f.workspace.PollNfc(true);
     qInfo("language switch with a downloaded archive: %lld ms", timer.elapsed());
     QApplication::removeTranslator(&english);
     QCOMPARE(f.Tabs(), (QStringList{"DATA", "SETTINGS"}));
@@ -438,7 +453,7 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
 
     // Another logger starts from nothing.
     f.tag.SetPage(1, QByteArray::fromHex("D4E5F781"));
-    QVERIFY(f.workspace.PollNfc(false));
+    f.workspace.PollNfc(false);
     QCOMPARE(archive->count, 0);
     QCOMPARE(data->ArchiveView()->ShownValuesCount(), 0);
 }
