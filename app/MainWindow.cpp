@@ -78,7 +78,6 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     connect(worker, &LinkWorker::ReaderConnected, this, &MainWindow::OnReaderConnection);
     connect(worker, &LinkWorker::AccessChanged, this, [this] { OnVialtoStatePoll(false); });
     connect(workspace, &VialtoWidgets::ReaderLost, this, &MainWindow::onReaderLost);
-    link->StartDetection();
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
     connect(closeFileButton, &QPushButton::clicked, this, &MainWindow::CloseLoggerFile);
@@ -94,6 +93,8 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
         QApplication::installTranslator(&Translator());
     }
     Retranslate();
+    // Last: what is attached already finds a finished window.
+    link->StartDetection();
 }
 
 // The workspace's panels hold pointers into the session; they go first. The

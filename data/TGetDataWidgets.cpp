@@ -264,6 +264,7 @@ void TGetDataWidgets::RefreshFromStruct()
 void TGetDataWidgets::OnShow(bool nfc_storage)
 {
     nfcStorage = nfc_storage;
+    statisticsTree->OfferPartDownloads(nfc_storage && IsModelIn(state->model, NfcArchiveModelsMask));
     // Whatever the images now hold, the report must not keep rows of an earlier one.
     clearReportRows();
     if (statisticsDownload->RefreshView(nfc_storage)) {
@@ -437,8 +438,7 @@ void TGetDataWidgets::ApplyFilter()
     filtering = false;
 }
 
-void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session,
-                                              uint32_t model)
+void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session, uint32_t)
 {
     const ArcBlock *block = FindSessionBlock(*StatisticsImage(), session);
     if (!block) {
@@ -446,11 +446,6 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
         return;
     }
     *FindSessionButton(*StatisticsImage(), session) = button;
-    // Only an NFC logger can send a part; a volume has all of it already.
-    if (!nfcStorage || !IsModelIn(model, NfcArchiveModelsMask)) {
-        button->hide();
-        return;
-    }
     const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(*block);
     if (!statistics || !statistics->CanDownloadPart()) {
         button->setEnabled(false);

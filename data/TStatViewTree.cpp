@@ -156,7 +156,8 @@ bool TStatViewTree::AddSession(const ArcBlock &block, quint32 model, quint32 cur
         item->ShowStatisticsWithViolations();
     else if (IsModelIn(model, ArchiveModelsMask))
         item->ShowStatistics();
-    tree->openPersistentEditor(item->downloadRow, 0);
+    if (partDownloads)
+        tree->openPersistentEditor(item->downloadRow, 0);
     return true;
 }
 

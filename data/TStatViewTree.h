@@ -91,6 +91,10 @@ public:
     QDateTime LastShownEnd() const override;
     int ShownValuesCount() const override;
 
+    // Whether sessions get their part-download buttons (an NFC logger can send a part;
+    // a volume or file has all of it already). Applies from the next ShowArchive.
+    void OfferPartDownloads(bool offered) { partDownloads = offered; }
+
     QTreeWidget *Tree() const { return tree; }
     quint32 Model() const { return model; }
     int SessionCount() const;
@@ -107,4 +111,5 @@ private:
 
     QTreeWidget *tree;
     quint32 model = 0;
+    bool partDownloads = true;
 };

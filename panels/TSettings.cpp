@@ -34,12 +34,10 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTabWidget>
-#include <QTimer>
 
 using namespace VialtoDataStruct;
 
 namespace {
-constexpr int restartWaitMs = 1000; // the logger restarts after a write
 constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 constexpr int editorHeight = 42; // 12 pt text inside the fields' 10-pixel border images
@@ -166,6 +164,7 @@ TSettings::TSettings(LoggerSession *session, const QStringList *storeModes, QWid
     Retranslate();
     connect(session, &LoggerSession::SettingsRead, this, &TSettings::OnSettingsRead);
     connect(session, &LoggerSession::SettingsWritten, this, &TSettings::OnSettingsWritten);
+    connect(session, &LoggerSession::RestartWaited, this, &TSettings::OnRestartWaited);
     connect(session, &LoggerSession::BusyChanged, this, [this](bool busy) {
         for (QWidget *group : qAsConst(linkButtons))
             group->setEnabled(!busy);
@@ -712,10 +711,12 @@ void TSettings::OnSettingsWritten(const WriteOutcome &outcome)
             RestartAfterWriting();
     }
     readButton->setEnabled(false);
-    QTimer::singleShot(restartWaitMs, this, [this] {
-        if (readBackAfterRestart)
-            ReadFromNfc();
-    });
+}
+
+void TSettings::OnRestartWaited()
+{
+    if (readBackAfterRestart)
+        ReadFromNfc();
 }
 
 void TSettings::ShowWriteResult()

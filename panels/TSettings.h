@@ -89,6 +89,7 @@ private:
     void ShowWriteResult();
     void OnSettingsRead(uint32_t error);
     void OnSettingsWritten(const WriteOutcome &outcome);
+    void OnRestartWaited();
 
     void WriteNfc(quint32 command);
     void WriteSettingsFile(quint32 command);
@@ -99,7 +100,7 @@ private:
 
     bool writable = false;
     bool showingReadError = false;
-    // After a write the logger restarts; a settings write is read back after it.
+    // After a write the logger restarts; a settings or factory write is read back after it.
     bool readBackAfterRestart = false;
     uint32_t lastError = 0;
     QStringList modelNames;

@@ -2,11 +2,16 @@
 
 #include "model/ModelCodes.h"
 
+#include <QTimer>
+
 #include <cstring>
 
 using namespace VialtoDataStruct;
 
 namespace {
+// A logger restarts after a write: nothing, not even a state read, goes to it meanwhile.
+constexpr int RestartWaitMs = 1000;
+
 // The blocks and their count; the statistics tree's buttons stay with the image they were made for.
 void TakeBlocks(ArcStruct &into, const ArcStruct &from)
 {
@@ -174,8 +179,11 @@ bool LoggerSession::SendStorageCommand()
 
 void LoggerSession::OnSettingsWritten(const WriteOutcome &outcome)
 {
-    SetBusy(false);
     emit SettingsWritten(outcome);
+    QTimer::singleShot(RestartWaitMs, this, [this] {
+        SetBusy(false);
+        emit RestartWaited();
+    });
 }
 
 bool LoggerSession::DownloadInterrupted(Download which) const

@@ -89,7 +89,9 @@ signals:
     // newLogger: another tag or a changed service bit; force as PollState was asked.
     void StateRead(uint32_t error, bool newLogger, bool force);
     void SettingsRead(uint32_t error);
+    // The link stays busy while the logger restarts after a write; RestartWaited ends that.
     void SettingsWritten(const WriteOutcome &outcome);
+    void RestartWaited();
     void BusyChanged(bool busy);
     void DownloadProgress(double percent);
     void DownloadEnded(LoggerSession::Download which, DownloadEnd::Reason reason);

@@ -113,7 +113,7 @@ void TestMainWindow::russianLocale()
 
 void TestMainWindow::startsWithNoConnection()
 {
-    MainWindow w;
+    MainWindow w(nullptr, callerThread);
     const bool russian = MainWindow::IsRussianLocale(QLocale::system().name());
     QCOMPARE(w.windowTitle(), russian ? QStringLiteral("Tevrok Vialto - Нет подключения")
                                       : QStringLiteral("Tevrok Vialto - No connection"));

@@ -415,7 +415,7 @@ void TestVialtoWidgets::usbArchiveShowsTableAndTree()
     QCOMPARE(tree->Session(1)->valuesRow->text(1), QString("20"));
     // Nothing to download from a volume: no download buttons, the report tab in front.
     for (int i = 0; i < tree->SessionCount(); ++i)
-        QVERIFY(tree->Tree()->itemWidget(tree->Session(i)->downloadRow, 0)->isHidden());
+        QVERIFY(!tree->Tree()->itemWidget(tree->Session(i)->downloadRow, 0));
     QVERIFY(data->ArchiveDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
     QVERIFY(data->StatisticsDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
     QCOMPARE(data->findChild<QTabWidget *>("dataTabs")->currentIndex(), 2);

@@ -284,7 +284,8 @@ void TestGetDataWidgets::sessionButtons()
         DataFixture f(ModelUsbAlarm);
         f.SetImage(f.data.StatisticsImage(), statistics);
         f.data.OnShow(false);
-        QVERIFY(f.SessionButton(0)->isHidden());
+        for (int i = 0; i < statistics.size(); ++i)
+            QVERIFY(!f.SessionButton(i));
         QVERIFY(f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->isHidden());
         QCOMPARE(f.Find<QTabWidget>("dataTabs")->currentIndex(), 2);
     }

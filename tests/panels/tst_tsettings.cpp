@@ -88,7 +88,7 @@ void TestTSettings::pagesPerModel()
     QCOMPARE(!f.Find<QComboBox>("storeModeCombo")->isHidden(), storeMode);
     QCOMPARE(!f.Button("readButton")->isHidden(), readButton);
     QVERIFY(f.Find<QLabel>("statusText")->isHidden());
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
 }
 
 void TestTSettings::writableOnlyWhileItMayBeConfigured_data()
@@ -170,7 +170,7 @@ void TestTSettings::nfcWriteSetsTheClockFirst()
     QCOMPARE(f.logger.settings.utcHours, 5);
     QCOMPARE(f.logger.settings.utcMinutes, 30u);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
     QVERIFY(!f.Button("readButton")->isEnabled());
 }
@@ -186,7 +186,7 @@ void TestTSettings::configuredLoggerGetsOnlyItsClock()
     QCOMPARE(FramesStartingWith(f.logger.requests, WriteOf(RegisterMap::AlarmSettings)), 0);
     QCOMPARE(f.LoggerBytes(sizeof(SettingsStruct::TSettings)), before);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Метка уже конфигурирована.\nОперация выполняется однократно."});
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
 }
 
@@ -236,7 +236,7 @@ void TestTSettings::failedWritesAreReported()
     QVERIFY(f.dialogs.Texts().first().startsWith(firstMessage));
     QVERIFY(f.dialogs.Texts().last().startsWith("Ошибка записи настроек:\n"));
     QVERIFY(!f.dialogs.Texts().contains("Настройки успешно записаны\n"));
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
     // The re-read after the restart pause fails too and says so.
     QTRY_VERIFY(f.Find<QLabel>("statusText")->text().startsWith("Ошибка чтения настроек:\n"));
@@ -248,14 +248,14 @@ void TestTSettings::missingReaderSetsTheErrorCode()
     EditorFixture f(ModelNfcAlarm, unconfigured, false);
     QVERIFY(!f.Open());
     QCOMPARE(f.editor.LastError(), ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
     // A factory read must not leave an older success behind.
     f.state.extStatus = ExtStatusService;
     QVERIFY(f.editor.ReadFromNfc());
     QCOMPARE(f.editor.LastError(), ModbusClientNfc::NtagPassthroughModePort::ReaderNotFound);
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
     QVERIFY(!f.dialogs.Texts().contains("Настройки успешно записаны\n"));
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
 }
 
 void TestTSettings::storageButtonSendsTheCommand()
@@ -266,7 +266,7 @@ void TestTSettings::storageButtonSendsTheCommand()
     QCOMPARE(f.logger.command, RegisterMap::CommandStorageMode);
     QCOMPARE(FramesStartingWith(f.logger.requests, WriteOf(RegisterMap::Clock)), 0);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
 }
 
@@ -304,7 +304,7 @@ void TestTSettings::serviceModeWritesTheFactoryImage()
     QCOMPARE(f.logger.factory.p1Measured, 39.5f);
     QCOMPARE(f.logger.factory.serial, written);
     QCOMPARE(f.dialogs.Texts(), QStringList{"Настройки успешно записаны\n"});
-    QVERIFY(!f.session.Busy());
+    QTRY_VERIFY(!f.session.Busy());
 }
 
 void TestTSettings::patientByte_data()

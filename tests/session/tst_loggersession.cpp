@@ -156,7 +156,12 @@ void TestLoggerSession::oneSettingsExchangeAtATime()
     QSignalSpy busy(&f.session, &LoggerSession::BusyChanged);
     QVERIFY(f.session.ReadSettings());
     QVERIFY(f.session.WriteSettings(Settings(ModelNfcAlarm)));
+    // A write holds the link while the logger restarts, state polls included.
+    QVERIFY(f.session.Busy());
+    f.session.PollState(false);
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(f.session.SendStorageCommand());
+    QTRY_VERIFY(!f.session.Busy());
     QVERIFY(frames > 0);
     QCOMPARE(notBusy, 0);
     QCOMPARE(accepted, 0);
