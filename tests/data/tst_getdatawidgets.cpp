@@ -298,14 +298,18 @@ void TestGetDataWidgets::busyDownloadRefusesAnother()
     f.data.OnShow(true);
     f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->click();
     QVERIFY(f.session.Busy());
-    f.data.ArchiveDownload()->findChild<QPushButton *>("downloadButton")->click();
+    // The other download waits, greyed; the running one's button interrupts it.
+    QPushButton *archiveButton = f.data.ArchiveDownload()->findChild<QPushButton *>("downloadButton");
+    QVERIFY(!archiveButton->isEnabled());
+    QVERIFY(f.data.StatisticsDownload()->findChild<QPushButton *>("downloadButton")->isEnabled());
+    archiveButton->click();
     QVERIFY(!f.data.ArchiveDownload()->IsRunning());
     QVERIFY(!f.data.ArchiveDownload()->DownloadSessionPart(0, 4, 1));
-    const QString refused = "Остановите загрузку архива/статистики и повторите операцию";
-    QCOMPARE(dialogs.Texts(), (QStringList{refused, refused}));
+    QCOMPARE(dialogs.Texts(), QStringList{"Остановите загрузку архива/статистики и повторите операцию"});
     f.data.StatisticsDownload()->OnGetArcButtonClicked();
     QTRY_VERIFY(!f.session.Busy());
     QVERIFY(!f.PortOpen());
+    QVERIFY(archiveButton->isEnabled());
 }
 
 // Shown for what came over NFC only, and not while a download runs; a failed write says so.
