@@ -98,7 +98,12 @@ struct EditorOnReader
     }
     bool PortOpen() { return link.Worker()->Client().Port().isOpen(); }
     template <class T> T *Find(const char *name) const { return editor.findChild<T *>(name); }
-    void Click(const char *button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    // A write holds the link while the logger restarts (and the editor reads back after it).
+    void Click(const char *button)
+    {
+        QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.Busy(), 5000);
+    }
 
     FakeDialogs dialogs;
     LoggerLink link{LoggerLink::Threading::CallerThread};
