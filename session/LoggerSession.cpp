@@ -32,8 +32,7 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
     qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
-    walks[Statistics].function = FunctionOf(Statistics);
-    walks[Archive].function = FunctionOf(Archive);
+    ForgetWalks();
     LinkWorker *worker = link->Worker();
     connect(worker, &LinkWorker::StateRead, this, &LoggerSession::OnStateRead);
     connect(worker, &LinkWorker::SettingsRead, this, &LoggerSession::OnSettingsRead);
@@ -47,17 +46,21 @@ LoggerSession::~LoggerSession() = default;
 void LoggerSession::Forget(bool sameLogger)
 {
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
-    if (!sameLogger) {
-        for (int which : {Statistics, Archive}) {
-            images[which]->count = 0;
-            walks[which] = DownloadJob{};
-            walks[which].function = FunctionOf(Download(which));
-        }
-    }
+    if (!sameLogger)
+        ForgetWalks();
     tagUid = 0;
     shown = ShownVolume{};
     state.sessions = 0;
     state.records = 0;
+}
+
+void LoggerSession::ForgetWalks()
+{
+    for (Download which : {Statistics, Archive}) {
+        images[which]->count = 0;
+        walks[which] = DownloadJob{};
+        walks[which].function = FunctionOf(which);
+    }
 }
 
 bool LoggerSession::ShowsVolume() const
@@ -198,7 +201,8 @@ bool LoggerSession::StartDownload(Download which)
         return false;
     if (walks[which].quarter == 0)
         images[which]->count = 0;
-    return StartJob(which, walks[which]);
+    StartJob(which, walks[which]);
+    return true;
 }
 
 bool LoggerSession::StartSessionPart(quint32 firstQuarter, quint32 lastQuarter, quint32 session)
@@ -211,22 +215,21 @@ bool LoggerSession::StartSessionPart(quint32 firstQuarter, quint32 lastQuarter, 
     job.partEnd = lastQuarter;
     job.partSession = session;
     images[Archive]->count = 0;
-    return StartJob(Archive, job);
+    StartJob(Archive, job);
+    return true;
 }
 
-bool LoggerSession::StartJob(Download which, DownloadJob job)
+// The caller has checked that the link is free.
+void LoggerSession::StartJob(Download which, DownloadJob job)
 {
-    if (busy)
-        return false;
     running = which;
-    Claim();
+    SetBusy(true);
     job.state = state;
     job.image = std::make_shared<ArcStruct>(*images[which]);
     walks[which] = job;
     walks[which].image.reset();
     percent = ArchiveDownload(job).Percent();
     link->Download(job);
-    return true;
 }
 
 void LoggerSession::OnDownloadProgress(double value, quint32 quarter)

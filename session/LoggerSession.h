@@ -103,8 +103,9 @@ private:
     void OnDownloadProgress(double value, quint32 quarter);
     void OnDownloadEnded(const DownloadEnd &end);
     bool Claim();
+    void ForgetWalks();
     void SetBusy(bool value);
-    bool StartJob(Download which, DownloadJob job);
+    void StartJob(Download which, DownloadJob job);
 
     LoggerLink *link;
     VialtoDataStruct::StateStruct state{};
