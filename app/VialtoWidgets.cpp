@@ -38,6 +38,11 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     data->hide();
     buildLayout();
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
+    // The archive's resource follows the settings' period: the panel redraws when they arrive.
+    connect(session, &LoggerSession::SettingsRead, this, [this](uint32_t error) {
+        if (error == 0 && this->session->LastStateError() == 0)
+            statePanel->Refresh();
+    });
 }
 
 void VialtoWidgets::buildLayout()

@@ -8,6 +8,7 @@
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "link/ArchiveDownload.h"
+#include "model/DeviceIdentity.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
@@ -151,13 +152,19 @@ void TestVialtoWidgets::sameLoggerKeepsTabs()
 {
     WorkspaceFixture f;
     f.workspace.PollNfc(false);
+    // The archive's resource follows the settings: read again with another period, it shows at once.
+    f.logger.settings.period *= 2;
+    QVERIFY(f.workspace.Settings()->ReadFromNfc());
+    const int days = ArchiveResourceDays(f.session.State(), f.logger.settings);
+    QVERIFY(days > 0);
+    QVERIFY2(f.PanelText("messagesLabel").contains(QString::number(days)), qPrintable(f.PanelText("messagesLabel")));
     f.TabWidget()->setCurrentIndex(1);
     f.logger.state.temperature = 4.5f;
     f.workspace.PollNfc(false);
     f.workspace.PollNfc(false);
     QCOMPARE(f.Tabs(), dataAndSettings);
     QCOMPARE(f.TabWidget()->currentIndex(), 1);
-    QCOMPARE(SettingsReads(f.logger), 1);
+    QCOMPARE(SettingsReads(f.logger), 2);
     QCOMPARE(f.logger.Count(4), 3); // the state at every poll
     QCOMPARE(f.PanelText("temperatureLabel"), QString("4.5°"));
 }
