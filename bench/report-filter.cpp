@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
                                                        std::max(filterRounds, eventRounds - before);
                                                });
     const ArcView *view = w.data.ArchiveView();
-    const int kept = view->ReportRows().size();
+    const int kept = view->ReportRows() ? view->ReportRows()->size() : view->ShownValuesCount();
 
     const QVector<ArchiveValue> &values = view->Values();
     QVector<int> bareKept;

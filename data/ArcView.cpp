@@ -81,7 +81,7 @@ ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), chart(new ArcChart)
 void ArcView::Clear()
 {
     values.clear();
-    kept.clear();
+    kept.reset();
     note.clear();
     table->FullModel()->Clear();
     chart->Clear();
@@ -101,7 +101,7 @@ bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 show
     return shown;
 }
 
-void ArcView::SetReportRows(const QVector<int> &rows, const QString &text)
+void ArcView::SetReportRows(const std::optional<QVector<int>> &rows, const QString &text)
 {
     kept = rows;
     note = text;

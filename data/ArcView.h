@@ -12,6 +12,8 @@
 
 #include <QTableView>
 
+#include <optional>
+
 class ArcChart;
 
 class ArcViewTable : public QTableView
@@ -56,9 +58,9 @@ public:
     // Every value of the image shown, in table order.
     const QVector<ArchiveValue> &Values() const { return values; }
     quint32 Model() const { return model; }
-    // kept: indices into Values(), empty for every value.
-    void SetReportRows(const QVector<int> &kept, const QString &note);
-    const QVector<int> &ReportRows() const { return kept; }
+    // kept: indices into Values(), nullopt for every value.
+    void SetReportRows(const std::optional<QVector<int>> &kept, const QString &note);
+    const std::optional<QVector<int>> &ReportRows() const { return kept; }
     const QString &Note() const { return note; }
     // The report's value list and note, and every value for the chart.
     TArchiveReport Report() const;
@@ -70,6 +72,6 @@ private:
     ArcViewTable *table;
     QVector<ArchiveValue> values;
     quint32 model = 0;
-    QVector<int> kept;
+    std::optional<QVector<int>> kept;
     QString note;
 };

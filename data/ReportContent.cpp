@@ -40,7 +40,7 @@ QString TwoDigits(qint64 value)
 
 QString StartTimeText(const SettingsStruct::TSettings &s)
 {
-    return QDateTime(QDate(2000 + s.startYear, s.startMonth, s.startDay), QTime(s.startHour, s.startMinute))
+    return DeviceDateTime(QDate(2000 + s.startYear, s.startMonth, s.startDay), QTime(s.startHour, s.startMinute))
         .toString(DeviceTimeFormat);
 }
 

@@ -219,14 +219,17 @@ TArchiveReport::TArchiveReport(const TArchiveRows &rows)
     : values(rows.values), note(rows.note), columns(rows.columns)
 {
     const TArchiveCellTexts texts;
-    if (rows.kept.isEmpty()) {
+    if (!rows.kept) {
         printed.reserve(values.size());
         for (const ArchiveValue &value : values)
             printed << ArchiveRowTexts(value, rows.model, texts);
         return;
     }
-    printed.reserve(rows.kept.size());
-    for (int index : rows.kept)
+    // Only a choice of the values with violations leaves nothing to print.
+    if (rows.kept->isEmpty())
+        note += (note.isEmpty() ? QString() : QStringLiteral(";")) + tr("Значений с нарушением нет");
+    printed.reserve(rows.kept->size());
+    for (int index : *rows.kept)
         if (index >= 0 && index < values.size())
             printed << ArchiveRowTexts(values[index], rows.model, texts);
 }

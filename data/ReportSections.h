@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 class QTextStream;
 class TMakePdf;
 
@@ -111,7 +113,7 @@ int ArchiveColumnCount(quint32 model);
 struct TArchiveRows
 {
     QVector<ArchiveValue> values; // every value shown (the chart plots them all)
-    QVector<int> kept;            // the report's value list as indices into values; empty: every value
+    std::optional<QVector<int>> kept; // the report's value list as indices into values; nullopt: every value
     quint32 model = 0;
     QString note; // parts separated by ";"
     int columns = 3;

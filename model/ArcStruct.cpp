@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <optional>
 
 quint16 ArcBlock::ComputedCrc() const
 {
@@ -63,15 +64,22 @@ void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
                         VialtoDataStruct::StateStruct &state)
 {
     state.records = 0;
+    std::optional<quint32> lastData, lastStatistics;
     for (int slot = 0; slot < ArcBlocksMax; ++slot) {
         quint32 session = 0;
         if (!CheckBlock(archive, model, slot, session, &state.records))
             archive.blocks[slot].tag |= ArcKindMask;
+        else if (archive.blocks[slot].Kind() == ArcKindData)
+            lastData = session;
         // The statistics of the session still recorded carry a placeholder
         // number, not a session count.
         else if (session != SessionInProgress)
-            state.sessions = session;
+            lastStatistics = session;
     }
+    // The logger files its statistics after its data: the closed sessions'
+    // statistics can stand behind the data of the session it still records.
+    if (lastData || lastStatistics)
+        state.sessions = lastData ? *lastData : *lastStatistics;
     archive.count = ArcBlocksMax;
 }
 

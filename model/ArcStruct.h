@@ -94,8 +94,9 @@ QPushButton **FindSessionButton(VialtoDataStruct::ArcStruct &archive, quint32 se
 // The check after ARCHIVE.BIN was copied into the image: every one of the 514
 // slots is checked, a failing block is marked ArcKindInvalid (nothing else of
 // it changes), count becomes 514, state.records the sum of the good data
-// blocks' record counts and state.sessions the session of the last good block
-// other than the session in progress (unchanged when there is none).
+// blocks' record counts and state.sessions the session of the last good data
+// block, or without one of the last good statistics block other than the
+// session in progress (unchanged when there is none).
 void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
                         VialtoDataStruct::StateStruct &state);
 

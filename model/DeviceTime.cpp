@@ -70,11 +70,15 @@ bool CalendarToDeviceTime(const DeviceCalendar &c, DeviceTime &out)
     return true;
 }
 
+QDateTime DeviceDateTime(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, DeviceTimeSpec);
+}
+
 QDateTime DeviceTimeToDateTime(DeviceTime time)
 {
     const DeviceCalendar c = DeviceTimeToCalendar(time);
-    return QDateTime(QDate(c.Year, c.Month + 1, c.Day + 1), QTime(c.Hours, c.Minutes, c.Seconds, 0),
-                     Qt::LocalTime);
+    return DeviceDateTime(QDate(c.Year, c.Month + 1, c.Day + 1), QTime(c.Hours, c.Minutes, c.Seconds, 0));
 }
 
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out)

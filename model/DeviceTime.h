@@ -36,7 +36,12 @@ DeviceCalendar DeviceTimeToCalendar(DeviceTime time);
 // False, leaving out untouched, when a field is out of range.
 bool CalendarToDeviceTime(const DeviceCalendar &calendar, DeviceTime &out);
 
-// A local-time QDateTime with the same calendar fields (no zone conversion).
+// A logger wall-clock time as a QDateTime: the logger's calendar fields in
+// UTC spec, since the logger's clock has no daylight saving and a local time
+// in the computer's daylight-saving gap would be invalid. Format it; never
+// convert it to another zone.
+constexpr Qt::TimeSpec DeviceTimeSpec = Qt::UTC;
+QDateTime DeviceDateTime(const QDate &date, const QTime &time);
 QDateTime DeviceTimeToDateTime(DeviceTime time);
 // Takes the QDateTime's own date and time fields; false outside 1970..2099.
 bool DateTimeToDeviceTime(const QDateTime &dateTime, DeviceTime &out);

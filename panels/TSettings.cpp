@@ -2,6 +2,7 @@
 
 #include "modbus/ModbusClient.h"
 #include "model/DeviceText.h"
+#include "model/DeviceTime.h"
 #include "model/DurableFile.h"
 #include "model/ModelCodes.h"
 #include "model/PatientTraits.h"
@@ -42,28 +43,24 @@ constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 constexpr int editorHeight = 42; // 12 pt text inside the fields' 10-pixel border images
 
-QDateTime DateTimeRangeStart()
-{
-    return QDateTime(QDate(DeviceYearFirst, 1, 1), QTime(0, 0));
-}
-QDateTime DateTimeRangeEnd()
-{
-    return QDateTime(QDate(DeviceYearLast, 12, 31), QTime(23, 59));
-}
 
 // The computer's wall clock, as a date-time editor shows it.
 QDateTime LocalNow()
 {
     const QDateTime now = SystemClock::Now();
-    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
+    return DeviceDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
 }
 
+// The editors hold logger wall-clock times, in the spec DeviceDateTime gives
+// them (set before the range: a later spec change would shift the bounds).
 QDateTimeEdit *DateTimeEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QDateTimeEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(dateTimeFormat);
-    edit->setDateTimeRange(DateTimeRangeStart(), DateTimeRangeEnd());
+    edit->setTimeSpec(DeviceTimeSpec);
+    edit->setDateTimeRange(DeviceDateTime(QDate(DeviceYearFirst, 1, 1), QTime(0, 0)),
+                           DeviceDateTime(QDate(DeviceYearLast, 12, 31), QTime(23, 59)));
     edit->setStyleSheet(FieldStyle + SpinButtonsStyle);
     return edit;
 }
@@ -520,7 +517,8 @@ void TSettings::ShowCommonValues()
     delaySpin->setValue(record().delay);
     startByButtonCheck->setChecked(record().startByButton != 0);
     // A zeroed record holds no start time: offer the current one, not the previous logger's.
-    const QDateTime start(QDate(record().startYear + 2000, record().startMonth, record().startDay), QTime(record().startHour, record().startMinute));
+    const QDateTime start = DeviceDateTime(QDate(record().startYear + 2000, record().startMonth, record().startDay),
+                                           QTime(record().startHour, record().startMinute));
     startTimeEdit->setDateTime(start.isValid() ? start : LocalNow());
     startTimeEdit->setEnabled(!startByButtonCheck->isChecked());
     linesPerPageSpin->setValue(record().linesPerPage);

@@ -2,7 +2,6 @@
 
 #include "model/ModelCodes.h"
 
-#include <optional>
 
 namespace {
 // What decides a violation for the model, settled once for a whole archive.
@@ -32,11 +31,12 @@ bool ReportFilter::Keeps(const ArchiveValue &value, quint32 model) const
     return ShowsViolation(*this, RuleFor(*this, model), value) && !hiddenSessions.contains(value.session);
 }
 
-QVector<int> KeptValues(const QVector<ArchiveValue> &values, quint32 model, const ReportFilter &filter)
+std::optional<QVector<int>> KeptValues(const QVector<ArchiveValue> &values, quint32 model,
+                                       const ReportFilter &filter)
 {
-    QVector<int> kept;
     if (filter.KeepsAll())
-        return kept;
+        return std::nullopt;
+    QVector<int> kept;
     const ViolationRule rule = RuleFor(filter, model);
     // Values come in runs of one session: the set is asked again only when the session changes.
     std::optional<quint32> asked;
@@ -52,5 +52,7 @@ QVector<int> KeptValues(const QVector<ArchiveValue> &values, quint32 model, cons
         if (!hidden)
             kept.append(i);
     }
+    if (kept.isEmpty() && !filter.violationsOnly)
+        return std::nullopt;
     return kept;
 }

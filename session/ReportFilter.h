@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <optional>
+
 struct ReportFilter
 {
     QSet<quint32> hiddenSessions;
@@ -25,7 +27,9 @@ struct ReportFilter
     bool Keeps(const ArchiveValue &value, quint32 model) const;
 };
 
-// Indices into values of the values the report prints, in order. Empty when
-// the filter keeps every value, and also when it keeps none: a report never
-// prints an empty table, it prints every value instead.
-QVector<int> KeptValues(const QVector<ArchiveValue> &values, quint32 model, const ReportFilter &filter);
+// Indices into values of the values the report prints, in order; nullopt
+// when it prints every value: when the filter keeps all, and when leaving
+// out sessions keeps none (a report never prints an empty table). Only
+// values with violations, when there are none, prints none.
+std::optional<QVector<int>> KeptValues(const QVector<ArchiveValue> &values, quint32 model,
+                                       const ReportFilter &filter);

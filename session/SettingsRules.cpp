@@ -1,5 +1,6 @@
 #include "session/SettingsRules.h"
 
+#include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
 #include "session/SettingsFile.h"
 
@@ -115,7 +116,7 @@ std::optional<QDateTime> StartTime(const QMap<QString, QString> &values, const Q
     const QDate date(part("YEAR", 0, current.date().year() - 2000) + 2000, part("MONTH", 1, current.date().month()),
                      part("DATE", 1, current.date().day()));
     const QTime time(part("HOURS", 0, current.time().hour()), part("MINUTES", 0, current.time().minute()));
-    const QDateTime start(date, time);
+    const QDateTime start = DeviceDateTime(date, time);
     return start.isValid() ? std::optional<QDateTime>(start) : std::nullopt;
 }
 } // namespace

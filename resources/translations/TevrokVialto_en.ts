@@ -76,6 +76,10 @@ ARCHIVE
             <source>ГРАФИК ТЕМПЕРАТУРЫ</source>
             <translation>TEMPERATURE CHART</translation>
         </message>
+        <message>
+            <source>Значений с нарушением нет</source>
+            <translation>No values with violations</translation>
+        </message>
     </context>
     <context>
         <name>ArcViewTable</name>

@@ -233,12 +233,12 @@ void TestDataViews::tableTextReport()
              header + "3\t01.03.2024 12:00\t20.0  \tНет\t\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
 
     // The kept values and the note, when there are any, stand in for the full list.
-    view.SetReportRows({1}, "A;B");
+    view.SetReportRows(QVector<int>{1}, "A;B");
     QCOMPARE(Report(view),
              "\nАРХИВ\nA\nB\nСес.\t Дата время\t\tT,°C\tНаруш.\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
     // Another image: the kept values of the old one must not index the new one.
     view.ShowArchive(*Image({DataBlock(ModelNfcAlarm, 4, T, 10, {{700}})}), ModelNfcAlarm, 0);
-    QVERIFY(view.ReportRows().isEmpty() && view.Note().isEmpty());
+    QVERIFY(!view.ReportRows() && view.Note().isEmpty());
     QCOMPARE(Report(view), header + "4\t01.03.2024 12:00\t20.0  \tНет\t\n");
 }
 

@@ -60,7 +60,7 @@ struct DataFixture : FakeLoggerLink
     QVector<ArchiveValue> Filtered() const
     {
         QVector<ArchiveValue> kept;
-        for (int index : data.ArchiveView()->ReportRows())
+        for (int index : data.ArchiveView()->ReportRows().value_or(QVector<int>()))
             kept << data.ArchiveView()->Values().at(index);
         return kept;
     }

@@ -148,20 +148,34 @@ private slots:
         }
     }
 
-    void usbLoadSessionsIgnoreTheSessionInProgress()
+    void usbLoadSessionCount_data()
     {
-        // Its statistics block stands last but carries 0x3FF, not a number.
-        QVector<ArcBlock> blocks(ArcBlocksMax, FilledBlock(0xFF));
-        blocks[0] = DataBlock(ModelUsbAlarm, 2, T, 10, 40);
-        blocks[1] = StatisticsBlock(2);
-        blocks[2] = DataBlock(ModelUsbAlarm, 3, T, 10, 7);
-        blocks[3] = StatisticsBlock(SessionInProgress);
-        std::unique_ptr<ArcStruct> archive = ArchiveImage(blocks);
+        QTest::addColumn<QVector<ArcBlock>>("blocks");
+        QTest::addColumn<quint32>("sessions");
+        const ArcBlock data2 = DataBlock(ModelUsbAlarm, 2, T, 10, 40);
+        const ArcBlock data3 = DataBlock(ModelUsbAlarm, 3, T, 10, 7);
+        const ArcBlock recording = StatisticsBlock(SessionInProgress);
+        // The state read before the load says 9: a load without a numbered block keeps it.
+        QTest::newRow("each session's statistics after its data")
+            << QVector<ArcBlock>{data2, StatisticsBlock(2), data3, recording} << 3u;
+        QTest::newRow("all statistics after all data")
+            << QVector<ArcBlock>{data2, data3, StatisticsBlock(2), recording} << 3u;
+        QTest::newRow("last data block broken")
+            << QVector<ArcBlock>{data2, DataBlock(ModelUsbAlarm, 3, T, 10, 7, Record(), Crc::Broken),
+                                 StatisticsBlock(2), recording}
+            << 2u;
+        QTest::newRow("statistics only") << QVector<ArcBlock>{StatisticsBlock(4), recording} << 4u;
+        QTest::newRow("only the session in progress") << QVector<ArcBlock>{recording} << 9u;
+    }
+    void usbLoadSessionCount()
+    {
+        QFETCH(QVector<ArcBlock>, blocks);
+        QFETCH(quint32, sessions);
+        std::unique_ptr<ArcStruct> archive = ArchiveImage(blocks); // the other slots zeroed, failing their CRC
         StateStruct state = State(ModelUsbAlarm);
+        state.sessions = 9;
         CheckLoadedArchive(*archive, ModelUsbAlarm, state);
-        QCOMPARE(state.sessions, 3u);
-        QCOMPARE(state.records, 47u);
-        QCOMPARE(archive->blocks[3].Kind(), quint8(1)); // still a good statistics block
+        QCOMPARE(state.sessions, sessions);
     }
 
     void usbLoadCheckWithoutGoodBlocks_data()

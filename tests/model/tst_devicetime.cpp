@@ -129,7 +129,7 @@ private slots:
 
     void toDateTime()
     {
-        QCOMPARE(DeviceTimeToDateTime(951782400u), QDateTime(QDate(2000, 2, 29), QTime(0, 0), Qt::LocalTime));
+        QCOMPARE(DeviceTimeToDateTime(951782400u), QDateTime(QDate(2000, 2, 29), QTime(0, 0), Qt::UTC));
         QCOMPARE(DeviceTimeToDateTime(4102444799u).toString("dd.MM.yyyy hh:mm:ss"),
                  QString("31.12.2099 23:59:59"));
     }

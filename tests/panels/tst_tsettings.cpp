@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "model/DeviceText.h"
+#include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
@@ -366,7 +367,7 @@ void TestTSettings::zeroedRecordStartsAtTheCurrentTime()
     f.logger.settings = SettingsStruct::TSettings{};
     QVERIFY(f.Open());
     QCOMPARE(f.Find<QDateTimeEdit>("startTimeEdit")->dateTime(),
-             QDateTime(computerNow.date(), QTime(10, 30)));
+             DeviceDateTime(computerNow.date(), QTime(10, 30)));
     QVERIFY(f.Find<QDateTimeEdit>("startTimeEdit")->isEnabled());
 }
 

@@ -2,6 +2,7 @@
 // the time zone a logger is given, and a template's values within their limits.
 
 #include "LoggerFixtures.h"
+#include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
 #include "session/SettingsRules.h"
 
@@ -24,7 +25,7 @@ StateStruct StateOf(quint32 model, quint8 status, quint8 options = 0)
     return state;
 }
 
-const QDateTime shownStart(QDate(2025, 6, 15), QTime(10, 30));
+const QDateTime shownStart = DeviceDateTime(QDate(2025, 6, 15), QTime(10, 30));
 } // namespace
 
 class TestSettingsRules : public QObject
@@ -168,9 +169,9 @@ private slots:
         QTest::addColumn<QString>("hours");
         QTest::addColumn<QDateTime>("start");
         // Absent parts start the year and the day; unreadable ones keep the shown start's.
-        QTest::newRow("absent parts") << QString() << QString() << QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-        QTest::newRow("given") << "26" << "7" << QDateTime(QDate(2026, 1, 1), QTime(7, 0));
-        QTest::newRow("unreadable") << "x" << "y" << QDateTime(QDate(2025, 1, 1), QTime(10, 0));
+        QTest::newRow("absent parts") << QString() << QString() << DeviceDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        QTest::newRow("given") << "26" << "7" << DeviceDateTime(QDate(2026, 1, 1), QTime(7, 0));
+        QTest::newRow("unreadable") << "x" << "y" << DeviceDateTime(QDate(2025, 1, 1), QTime(10, 0));
     }
     void templateStartTime()
     {

@@ -37,7 +37,8 @@ bool WriteFile(const QString &path, const QByteArray &bytes, DeviceTime time, QS
     }
     // The logger's clock is a wall clock; a file time shows it in local time. Set after the
     // last write, which would move it.
-    file.setFileTime(DeviceTimeToDateTime(time), QFileDevice::FileModificationTime);
+    const QDateTime clock = DeviceTimeToDateTime(time);
+    file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
     return true;
 }
 
