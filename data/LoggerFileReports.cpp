@@ -28,6 +28,7 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     ApplyLoggerFileHeader(images.header, storage, nullptr, &images.settings, images.state);
     if (saved.present)
         images.state.model = saved.state.model;
+    images.clockIsFileTime = !saved.present;
     LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *images.archive);
     CheckLoadedArchive(*images.archive, images.state.model, images.state);
     FinishLoggerFileLoad(saved, *images.archive, *images.statistics, images.state);
@@ -58,6 +59,8 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
     input.settings = images.settings;
     input.storeModes = TStoreModes::Texts();
     input.statisticsOnly = choice == ReportValues::None;
+    input.clockIsFileTime = images.clockIsFileTime;
+    input.leftOut = CountLeftOutBlocks(*images.archive, images.state.model);
     input.pcNow = pcNow;
 }
 

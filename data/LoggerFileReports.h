@@ -22,6 +22,7 @@ enum class ReportValues
 struct TLoggerFileImages
 {
     LoggerFileHeader header;
+    bool clockIsFileTime = false; // a logger's own file, not a saved NFC download
     VialtoDataStruct::StateStruct state{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     std::unique_ptr<VialtoDataStruct::ArcStruct> archive = std::make_unique<VialtoDataStruct::ArcStruct>();

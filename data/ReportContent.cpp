@@ -40,8 +40,8 @@ QString TwoDigits(qint64 value)
 
 QString StartTimeText(const SettingsStruct::TSettings &s)
 {
-    return DeviceDateTime(QDate(2000 + s.startYear, s.startMonth, s.startDay), QTime(s.startHour, s.startMinute))
-        .toString(DeviceTimeFormat);
+    const QDate day(2000 + s.startYear, s.startMonth, s.startDay);
+    return DeviceDateTime(day, QTime(s.startHour, s.startMinute)).toString(DeviceTimeFormat);
 }
 
 QString OneDecimal(double value)
@@ -192,17 +192,45 @@ QString TReportContent::resultsText() const
     const int shown = archive.ShownValuesCount();
     // A settings read that failed leaves 0 lines per page.
     const qint32 linesPerPage = input.settings.linesPerPage;
-    return tr("\nРЕЗУЛЬТАТЫ\nЗаписано: %1 сессий, %2 значений всего, \n%3 значений отображено (%4 страниц)\n")
-        .arg(input.state.sessions)
-        .arg(input.state.records)
-        .arg(shown)
-        .arg(linesPerPage > 0 ? shown / linesPerPage : 0);
+    QString text =
+        tr("\nРЕЗУЛЬТАТЫ\nЗаписано: %1 сессий, %2 значений всего, \n%3 значений отображено (%4 страниц)\n")
+            .arg(input.state.sessions)
+            .arg(input.state.records)
+            .arg(shown)
+            .arg(linesPerPage > 0 ? shown / linesPerPage : 0);
+    if (input.leftOut.Any())
+        text += LeftOutText() + '\n';
+    return text;
+}
+
+QString TReportContent::LeftOutText() const
+{
+    return tr("Не показано блоков архива: %1 (ошибка контрольной суммы), %2 (значений больше, чем вмещает блок)")
+        .arg(input.leftOut.badCrc)
+        .arg(input.leftOut.overfull);
 }
 
 namespace {
 QString OffsetCell(const QString &time, bool negative, qint64 hours, qint64 minutes)
 {
     return Pdf::tr("%1_(UTC%2%3:%4)").arg(time, negative ? "-" : "+", TwoDigits(hours), TwoDigits(minutes));
+}
+
+QString OffsetCell(const QString &time, int offsetSeconds)
+{
+    return OffsetCell(time, offsetSeconds < 0, qAbs(offsetSeconds) / 3600, qAbs(offsetSeconds) % 3600 / 60);
+}
+
+QString LoggerClockCell(const TReportInput &input)
+{
+    const bool clockSet = input.state.status & StatusClockSet;
+    const QString clock = clockSet ? DeviceTimeText(input.state.time) : Pdf::tr("не_установлено");
+    if (clockSet && input.clockIsFileTime) {
+        const QDateTime fileTime = DeviceTimeToDateTime(input.state.time);
+        return OffsetCell(clock, QDateTime(fileTime.date(), fileTime.time(), Qt::LocalTime).offsetFromUtc());
+    }
+    const SettingsStruct::TSettings &s = input.settings;
+    return OffsetCell(clock, s.utcHours < 0, qAbs(qint64(s.utcHours)), s.utcMinutes);
 }
 
 void DrawTitleBlock(TMakePdf &pdf, const TReportInput &input, const QString &pdfPath)
@@ -230,15 +258,10 @@ void DrawTitleBlock(TMakePdf &pdf, const TReportInput &input, const QString &pdf
 
 void DrawClockTable(TMakePdf &pdf, const TReportInput &input)
 {
-    const int offset = input.pcNow.offsetFromUtc();
-    const QString pc = OffsetCell(input.pcNow.toString(DeviceTimeFormat), offset < 0, qAbs(offset) / 3600,
-                                  qAbs(offset) % 3600 / 60);
+    const QString pc = OffsetCell(input.pcNow.toString(DeviceTimeFormat), input.pcNow.offsetFromUtc());
     const SettingsStruct::TSettings &s = input.settings;
-    const QString logger = OffsetCell((input.state.status & StatusClockSet) ? DeviceTimeText(input.state.time)
-                                                                            : Pdf::tr("не_установлено"),
-                                      s.utcHours < 0, qAbs(qint64(s.utcHours)), s.utcMinutes);
     Header(pdf, {Pdf::tr("Время_ПК"), Pdf::tr("Время_прибора")});
-    Row(pdf, {pc, logger});
+    Row(pdf, {pc, LoggerClockCell(input)});
     Header(pdf, {Pdf::tr("Наименование_организации"), Pdf::tr("Наименование_продукции"),
                  Pdf::tr("ФИО_ответственного")});
     Row(pdf, {FromDeviceText(s.company), FromDeviceText(s.product), FromDeviceText(s.person)}, 2);
@@ -345,6 +368,8 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath) const
          QString::number(input.state.sessions), QString::number(source.ShownValuesCount()),
          (input.state.options & OptionViolationsRecorded) ? Pdf::tr("Да") : Pdf::tr("Нет")},
         1, HeaderSize);
+    if (input.leftOut.Any())
+        Row(pdf, {LeftOutText()}, 2);
 
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);

@@ -26,6 +26,10 @@ struct TReportInput
     bool statisticsOnly = false;
     bool chartOnly = false;
     QDateTime pcNow; // the computer's local time with its offset from UTC
+    // A USB volume's clock is its file's time read on this computer, in the
+    // computer's zone rather than the logger's.
+    bool clockIsFileTime = false;
+    LeftOutBlocks leftOut; // of the archive image
 };
 
 // The recording-mode texts, index = storeMode.
@@ -58,6 +62,8 @@ public:
     // The section whose values the report counts: the archive when it shows values.
     TReportSection &Source() const;
     QString StoreModeText(qint32 storeMode) const;
+    // How many archive blocks give no values, and why.
+    QString LeftOutText() const;
     // The archive note of a report that shows only the values with violations.
     static QString OnlyViolationsNote() { return tr("Отображены только значения с нарушением"); }
 

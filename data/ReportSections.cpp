@@ -13,6 +13,7 @@ constexpr float RowSize = 16;
 constexpr float NoteSize = 12;
 constexpr float TitleSize = 18;
 constexpr int ChartFontSize = 16;
+constexpr int MaxArchiveRowLines = 3;
 const TMakePdf::Colour HeaderColour{216 / 255.f, 255 / 255.f, 251 / 255.f};
 
 // 23.5 gets one leading blank, -20.0 none; wider numbers are not cut.
@@ -126,6 +127,9 @@ void TStatisticsReport::WriteTextReport(QTextStream &stream)
     stream << tr("\nСТАТИСТИКА ПО СЕССИЯМ, °C\nСес. Tмин   Tмакс  Tсред  СКТ\n");
     for (const TReportSession &s : sessions) {
         stream << s.number;
+        // A value that fills its column (-50.0) must not run into the number.
+        if (!s.tMin.startsWith(' '))
+            stream << ' ';
         for (const QString &value : {s.tMin, s.tMax, s.tAvg, s.mkt})
             stream << QString(value).replace("°C", "  ");
         stream << '\n';
@@ -282,19 +286,21 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
     writePdfHeaders(pdf, header);
     double rowsTop = pdf.Y();
     int column = 0;
-    for (int i = 0; i < printed.size(); ++i) {
-        const bool full = DataRow(pdf, printed[i], widths, RowSize, column, 2);
-        if (!full || i + 1 == printed.size())
-            continue;
-        if (column == 0) {
-            column = 1;
-            pdf.SetY(rowsTop);
-        } else {
-            pdf.NewPage();
-            writePdfHeaders(pdf, header);
-            rowsTop = pdf.Y();
-            column = 0;
+    for (const QStringList &cells : printed) {
+        // A remark ("низкий заряд") cut short would read as another value: such a row grows instead.
+        const int lines = pdf.RowLinesNeeded(cells, widths, RowSize, column, 2, MaxArchiveRowLines);
+        if (pdf.Y() - TableRowHeight(RowSize, lines) < PdfPage::BottomMargin) {
+            if (column == 0) {
+                column = 1;
+                pdf.SetY(rowsTop);
+            } else {
+                pdf.NewPage();
+                writePdfHeaders(pdf, header);
+                rowsTop = pdf.Y();
+                column = 0;
+            }
         }
+        DataRow(pdf, cells, widths, RowSize, column, 2, lines);
     }
 }
 

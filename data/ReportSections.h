@@ -112,7 +112,7 @@ int ArchiveColumnCount(quint32 model);
 
 struct TArchiveRows
 {
-    QVector<ArchiveValue> values; // every value shown (the chart plots them all)
+    QVector<ArchiveValue> values;     // every value shown (the chart plots them all)
     std::optional<QVector<int>> kept; // the report's value list as indices into values; nullopt: every value
     quint32 model = 0;
     QString note; // parts separated by ";"

@@ -469,6 +469,8 @@ TReportInput TGetDataWidgets::reportInput()
     input.statisticsOnly = mode == ModeStatistics;
     input.chartOnly = mode == ModeChart;
     input.pcNow = SystemClock::Now();
+    input.clockIsFileTime = !nfcStorage && !loggerSession->SavedDownload().present;
+    input.leftOut = CountLeftOutBlocks(*ArchiveImage(), state->model);
     return input;
 }
 

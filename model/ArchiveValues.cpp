@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 constexpr quint16 RawMask = 0x07FF;
 
@@ -73,6 +75,43 @@ QVector<ArchiveValue> ArchiveValues(const VialtoDataStruct::ArcStruct &archive, 
     for (int slot = 0; slot < used; ++slot)
         values += DataBlockValues(archive.blocks[slot], slot, model);
     return values;
+}
+
+namespace {
+bool Uniform(const ArcBlock &block, quint8 fill)
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(&block);
+    return std::all_of(bytes, bytes + sizeof block, [fill](quint8 byte) { return byte == fill; });
+}
+
+// Erased memory, or slots a short file left zeroed; a USB load has marked
+// them invalid like any failed block, so their kind bits say nothing.
+bool IsBlank(ArcBlock block)
+{
+    block.tag |= ArcKindMask;
+    if (Uniform(block, 0xFF))
+        return true;
+    block.tag &= ~ArcKindMask;
+    return Uniform(block, 0x00);
+}
+} // namespace
+
+LeftOutBlocks CountLeftOutBlocks(const VialtoDataStruct::ArcStruct &archive, quint32 model)
+{
+    LeftOutBlocks left;
+    if (!IsModelIn(model, ArchiveModelsMask))
+        return left;
+    const int used = UsedSlots(archive);
+    for (int slot = 0; slot < used; ++slot) {
+        const ArcBlock &block = archive.blocks[slot];
+        if (IsBlank(block))
+            continue;
+        if (!block.CrcMatches())
+            ++left.badCrc;
+        else if (block.Kind() == ArcKindData && !IsUsableDataBlock(block, model))
+            ++left.overfull;
+    }
+    return left;
 }
 
 QVector<quint32> ArchiveSessions(const QVector<ArchiveValue> &values)

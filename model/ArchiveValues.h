@@ -41,6 +41,17 @@ QVector<ArchiveValue> DataBlockValues(const ArcBlock &block, int slot, quint32 m
 // blocks only, and a USB load has already marked the bad ones.
 QVector<ArchiveValue> ArchiveValues(const VialtoDataStruct::ArcStruct &archive, quint32 model);
 
+// Blocks of an image that hold something but give no values: a failed CRC
+// (erased or zeroed slots do not count) and data blocks that claim more
+// records than the model's block holds. The reports say how many.
+struct LeftOutBlocks
+{
+    int badCrc = 0;
+    int overfull = 0;
+    bool Any() const { return badCrc != 0 || overfull != 0; }
+};
+LeftOutBlocks CountLeftOutBlocks(const VialtoDataStruct::ArcStruct &archive, quint32 model);
+
 // Session numbers in value order, a new entry whenever the number differs
 // from the previous value's, so a session that comes back makes a second entry.
 QVector<quint32> ArchiveSessions(const QVector<ArchiveValue> &values);

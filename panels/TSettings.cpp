@@ -8,12 +8,12 @@
 #include "model/PatientTraits.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
-#include "session/SettingsFile.h"
 #include "panels/SpinBoxSelection.h"
 #include "panels/TManufactureSettingsWidget.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
 #include "session/LoggerSession.h"
+#include "session/SettingsFile.h"
 #include "session/SettingsRules.h"
 #include "ui/Dialogs.h"
 #include "ui/Styles.h"
@@ -42,7 +42,6 @@ namespace {
 constexpr qint64 maxTemplateBytes = 1 << 20;
 const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm");
 constexpr int editorHeight = 42; // 12 pt text inside the fields' 10-pixel border images
-
 
 // The computer's wall clock, as a date-time editor shows it.
 QDateTime LocalNow()
@@ -517,8 +516,9 @@ void TSettings::ShowCommonValues()
     delaySpin->setValue(record().delay);
     startByButtonCheck->setChecked(record().startByButton != 0);
     // A zeroed record holds no start time: offer the current one, not the previous logger's.
-    const QDateTime start = DeviceDateTime(QDate(record().startYear + 2000, record().startMonth, record().startDay),
-                                           QTime(record().startHour, record().startMinute));
+    const QDateTime start =
+        DeviceDateTime(QDate(record().startYear + 2000, record().startMonth, record().startDay),
+                       QTime(record().startHour, record().startMinute));
     startTimeEdit->setDateTime(start.isValid() ? start : LocalNow());
     startTimeEdit->setEnabled(!startByButtonCheck->isChecked());
     linesPerPageSpin->setValue(record().linesPerPage);
@@ -797,7 +797,8 @@ void TSettings::WriteSettingsFile(quint32 command)
     }
 
     const QString path = QDir(session->Storage().Volume.rootPath()).filePath(QStringLiteral("SETTINGS.TXT"));
-    if (!StillMounted(session->Storage().Volume) || !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
+    if (!StillMounted(session->Storage().Volume) ||
+        !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Ошибка при открытии файла '%1'").arg(QDir::toNativeSeparators(path)));
         return;
@@ -868,8 +869,8 @@ void TSettings::LoadTemplate()
 // editor's range, and a value that is not a number leaves its editor as it was.
 void TSettings::ApplyTemplate(const QMap<QString, QString> &values)
 {
-    const SettingsRules::TemplateSettings read =
-        SettingsRules::ReadTemplate(values, session->State(), storeModeCombo->count(), startTimeEdit->dateTime());
+    const SettingsRules::TemplateSettings read = SettingsRules::ReadTemplate(
+        values, session->State(), storeModeCombo->count(), startTimeEdit->dateTime());
     const std::pair<const std::optional<QString> &, QLineEdit *> texts[] = {
         {read.company, companyEdit}, {read.product, productEdit}, {read.person, personEdit}};
     for (const auto &[text, edit] : texts)

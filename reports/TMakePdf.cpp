@@ -337,6 +337,20 @@ bool TMakePdf::AddTableRow(const QStringList &cells, const QVector<double> &widt
     return y - height < PdfPage::BottomMargin;
 }
 
+int TMakePdf::RowLinesNeeded(const QStringList &cells, const QVector<double> &widths, float fontSize,
+                             int column, int columns, int maxLines) const
+{
+    if (!font)
+        return 1;
+    const TRowCells row = RowCells(cells.size(), widths, column, columns);
+    const auto textWidth = [this, fontSize](const QByteArray &bytes) { return TextWidth(bytes, fontSize); };
+    int needed = 1;
+    for (int i = 0; i < cells.size(); ++i)
+        needed =
+            qMax(needed, int(LayoutCellText(Encode(cells[i]), row.widths[i], maxLines, textWidth).size()));
+    return needed;
+}
+
 void TMakePdf::BeginChart(int fontSize, const QString &chartTitle, const QVector<TPdfAxis> &chartAxes,
                           quint32 interval, int labelStep)
 {

@@ -64,6 +64,9 @@ public:
     // True when another row of the same height no longer fits on this page.
     bool AddTableRow(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
                      int columns, int lines, float r, float g, float b);
+    // The lines a row needs to show every cell's text whole (at least 1, at most maxLines).
+    int RowLinesNeeded(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
+                       int columns, int maxLines) const;
 
     void SetChartAlarm(const TChartAlarm &alarm) { chartAlarm = alarm; }
     void BeginChart(int fontSize, const QString &title, const QVector<TPdfAxis> &axes, quint32 interval,

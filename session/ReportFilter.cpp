@@ -2,7 +2,6 @@
 
 #include "model/ModelCodes.h"
 
-
 namespace {
 // What decides a violation for the model, settled once for a whole archive.
 struct ViolationRule

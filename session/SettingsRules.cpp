@@ -62,7 +62,8 @@ int StoredOffset(qint32 hours, quint32 minutes)
 
 int TimeZoneMinutes(bool writable, const SettingsStruct::TSettings &settings, int computerOffsetMinutes)
 {
-    return writable ? RepresentableOffset(computerOffsetMinutes) : StoredOffset(settings.utcHours, settings.utcMinutes);
+    return writable ? RepresentableOffset(computerOffsetMinutes)
+                    : StoredOffset(settings.utcHours, settings.utcMinutes);
 }
 
 namespace {
@@ -113,8 +114,8 @@ std::optional<QDateTime> StartTime(const QMap<QString, QString> &values, const Q
             return absent;
         return Int(values, key).value_or(unreadable);
     };
-    const QDate date(part("YEAR", 0, current.date().year() - 2000) + 2000, part("MONTH", 1, current.date().month()),
-                     part("DATE", 1, current.date().day()));
+    const QDate date(part("YEAR", 0, current.date().year() - 2000) + 2000,
+                     part("MONTH", 1, current.date().month()), part("DATE", 1, current.date().day()));
     const QTime time(part("HOURS", 0, current.time().hour()), part("MINUTES", 0, current.time().minute()));
     const QDateTime start = DeviceDateTime(date, time);
     return start.isValid() ? std::optional<QDateTime>(start) : std::nullopt;

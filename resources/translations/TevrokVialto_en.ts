@@ -663,6 +663,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>Данные прибора сохранены в файл '%1'. Откройте его, перетащив в окно программы.</source>
             <translation>The logger data are saved in the file '%1'. To open it, drop it on the program window.</translation>
         </message>
+        <message>
+            <source>Не показано блоков архива: %1 (ошибка контрольной суммы), %2 (значений больше, чем вмещает блок)</source>
+            <translation>Archive blocks left out: %1 (checksum error), %2 (more values than a block holds)</translation>
+        </message>
     </context>
     <context>
         <name>TMakePdf</name>

@@ -440,9 +440,15 @@ void TestReports::pdfReadBack()
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+8\\n")), qPrintable(info));
     QVERIFY2(info.contains("print:yes copy:no change:no addNotes:no"), qPrintable(info));
     const QString first = PageText(paths.pdf, 1);
+    // The file's time is the clock of a USB logger, read in this computer's zone.
+    const int fileOffset = FileTime.offsetFromUtc();
+    const QString clock = QString("20.11.2024 20:05 (UTC%1%2:%3)")
+                              .arg(fileOffset < 0 ? '-' : '+')
+                              .arg(qAbs(fileOffset) / 3600, 2, 10, QChar('0'))
+                              .arg(qAbs(fileOffset) % 3600 / 60, 2, 10, QChar('0'));
     for (const QString &expected :
-         QStringList{"ОТЧЁТ", "Нарушения: ДА", "20.11.2024 20:07 (UTC+05:30)", "20.11.2024 20:05 (UTC+03:00)",
-                     "ООО «Северфарм»", "ТЕРМОРЕГИСТРАТОР Tevrok-Vialto-USB-A", "fa204517", "все значения",
+         QStringList{"ОТЧЁТ", "Нарушения: ДА", "20.11.2024 20:07 (UTC+05:30)", clock, "ООО «Северфарм»",
+                     "ТЕРМОРЕГИСТРАТОР Tevrok-Vialto-USB-A", "fa204517", "все значения",
                      "СТАТИСТИКА ПО СЕССИЯМ", "04.11.2024 08:00"})
         QVERIFY2(first.contains(expected), qPrintable(expected + "\n" + first));
     QVERIFY(first.contains(QRegularExpression("Верхний порог сигнализации: 8.0°C")));

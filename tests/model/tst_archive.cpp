@@ -171,7 +171,8 @@ private slots:
     {
         QFETCH(QVector<ArcBlock>, blocks);
         QFETCH(quint32, sessions);
-        std::unique_ptr<ArcStruct> archive = ArchiveImage(blocks); // the other slots zeroed, failing their CRC
+        std::unique_ptr<ArcStruct> archive =
+            ArchiveImage(blocks); // the other slots zeroed, failing their CRC
         StateStruct state = State(ModelUsbAlarm);
         state.sessions = 9;
         CheckLoadedArchive(*archive, ModelUsbAlarm, state);

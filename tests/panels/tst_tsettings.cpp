@@ -8,8 +8,8 @@
 #include "panels/TSettings.h"
 #include "panels/TViolationsProfileTree.h"
 #include "panels/TimeOffsetSpinBox.h"
-#include "session/LoggerSession.h"
 #include "resources/Resources.h"
+#include "session/LoggerSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -249,12 +249,14 @@ QJsonObject ArchiveJson(const QByteArray &area, quint32 model)
     // What the program itself makes of the area after a USB load.
     VialtoDataStruct::StateStruct state{};
     CheckLoadedArchive(*archive, model, state);
+    const LeftOutBlocks leftOut = CountLeftOutBlocks(*archive, model);
     return {{"blockAreaBytes", area.size()},
             {"wholeBlocks", wholeBlocks},
             {"complete", wholeBlocks == ArcBlocksMax},
             {"goodBlocks", goodBlocks},
             {"records", qint64(state.records)},
             {"lastSession", qint64(state.sessions)},
+            {"leftOutBlocks", QJsonObject{{"badCrc", leftOut.badCrc}, {"overfull", leftOut.overfull}}},
             {"blocks", blocks}};
 }
 
