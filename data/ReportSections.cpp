@@ -306,11 +306,5 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
 
 void TArchiveReport::WritePdfChart(TMakePdf &pdf)
 {
-    if (values.size() < 2)
-        return;
-    const TChartSeries series = TemperatureChartSeries(values, tr("Температура,°C"));
-    pdf.BeginChart(ChartFontSize, tr("ГРАФИК ТЕМПЕРАТУРЫ"), {series.axis}, series.interval, series.labelStep);
-    pdf.SetChartPointCount(quint32(values.size()), ChartFontSize);
-    for (const ArchiveValue &value : values)
-        pdf.AddChartPoint(0, float(value.celsius), int(value.session), DeviceTimeToDateTime(value.time));
+    DrawTemperatureChart(pdf, values, ChartFontSize, tr("ГРАФИК ТЕМПЕРАТУРЫ"), tr("Температура,°C"));
 }

@@ -24,6 +24,12 @@ double AxisX(int axisIndex)
     return PdfPage::LeftMargin + 20 + PdfChart::AxisSpacing * (axisIndex + 1);
 }
 
+double AxisTitleBaseline(int axisIndex, double descent)
+{
+    // Tick labels are right-aligned between the axis and AxisSpacing left of it.
+    return AxisX(axisIndex) - PdfChart::AxisSpacing - descent;
+}
+
 TPdfAxis ScaledAxis(TPdfAxis axis)
 {
     if (!(axis.range > 0) || !std::isfinite(axis.range))
@@ -74,6 +80,50 @@ TAlarmBand AlarmBand(const TChartAlarm &alarm, const TPdfAxis &scaledAxis, const
     return band;
 }
 
+QVector<TAlarmLabel> AlarmLabels(const TChartAlarm &alarm, const TPdfAxis &scaledAxis,
+                                 const TChartFrame &frame, double fontSize)
+{
+    using Place = TAlarmLabel::Place;
+    const auto placeOf = [&scaledAxis](double value) {
+        if (value > double(scaledAxis.minimum) + double(scaledAxis.range))
+            return Place::TopEdge;
+        return value < double(scaledAxis.minimum) ? Place::BottomEdge : Place::AtLine;
+    };
+    const Place high = alarm.high ? placeOf(alarm.highValue) : Place::AtLine;
+    const Place low = alarm.low ? placeOf(alarm.lowValue) : Place::AtLine;
+    const TAlarmBand band = AlarmBand(alarm, scaledAxis, frame);
+    const double bottomEdgeTop = frame.plotBottom + 2 * PdfChart::FlagMarkHeight + 1.5 * fontSize;
+
+    QVector<TAlarmLabel> labels;
+    if (alarm.high) {
+        if (high == Place::TopEdge)
+            labels.append({true, high, frame.plotTop});
+        else if (high == Place::BottomEdge)
+            labels.append({true, high, bottomEdgeTop + (low == Place::BottomEdge ? fontSize : 0)});
+        else if (band.visible)
+            labels.append({true, high, band.upper});
+    }
+    if (alarm.low) {
+        if (low == Place::TopEdge)
+            labels.append({false, low, frame.plotTop - (high == Place::TopEdge ? fontSize : 0)});
+        else if (low == Place::BottomEdge)
+            labels.append({false, low, bottomEdgeTop});
+        else if (band.visible)
+            labels.append({false, low, band.lower + 1.5 * fontSize});
+    }
+    return labels;
+}
+
+double SessionMarkerTop(const TChartFrame &frame, const QVector<TAlarmLabel> &alarmLabels, double fontSize)
+{
+    double top = frame.plotTop;
+    for (const TAlarmLabel &label : alarmLabels) {
+        if (label.place == TAlarmLabel::Place::TopEdge)
+            top = std::min(top, label.top - fontSize);
+    }
+    return top - PdfChart::TickLength;
+}
+
 TChartScale ChartScaleFor(quint32 count, double plotWidth, quint32 interval, int labelStep)
 {
     TChartScale scale;
@@ -88,41 +138,61 @@ TChartScale ChartScaleFor(quint32 count, double plotWidth, quint32 interval, int
 }
 
 TChartPlotter::TChartPlotter(const TChartFrame &frame, const QVector<TPdfAxis> &scaledAxes,
-                             const TChartScale &scale, quint32 valueCount, double fontSize,
+                             const TChartScale &scale, quint32 valueCount, double fontSize, double markerTop,
                              LabelWidthFunction labelWidth)
     : frame(frame), axes(scaledAxes), scale(scale), valueCount(valueCount), fontSize(fontSize),
-      labelWidth(std::move(labelWidth)), lastLabelDate(DeviceTimeToDateTime(0))
+      markerTop(markerTop), labelWidth(std::move(labelWidth)), lastLabelDate(DeviceTimeToDateTime(0))
 {
 }
 
 double TChartPlotter::LabelRowTop(int row) const
 {
-    return frame.plotBottom - PdfChart::TickLength - 3 * fontSize * row;
+    return markerTop - 3 * fontSize * (row - 1);
 }
 
-TChartStep TChartPlotter::Add(int axisIndex, double value, int session, const QDateTime &time)
+TChartStep TChartPlotter::Add(int axisIndex, double value, TChartValueFlags flags, int session,
+                              const QDateTime &time)
 {
     TChartStep step;
     if (axisIndex < 0 || axisIndex >= axes.size() || quint64(groupStart) + scale.groupSize > valueCount)
         return step;
-    if ((groupStart + groupCount) % quint32(scale.labelEvery) == 0)
+    const quint32 index = groupStart + quint32(groupCount);
+    if (index % quint32(scale.labelEvery) == 0)
         step.label = TimeLabel(time);
+    if (session != lastSession)
+        step.marker = SessionMarker(frame.plotLeft + index * scale.xStep, session, time);
 
-    if (groupCount == 0)
+    if (groupCount == 0) {
         groupSum = 0;
-    groupSum += (value - axes[axisIndex].minimum) * axes[axisIndex].scale;
+        groupMeasured = 0;
+        groupSensorError = groupLowBattery = false;
+    }
+    if (flags.sensorError) {
+        groupSensorError = true;
+    } else {
+        groupSum += (value - axes[axisIndex].minimum) * axes[axisIndex].scale;
+        ++groupMeasured;
+    }
+    groupLowBattery = groupLowBattery || flags.lowBattery;
     if (++groupCount < scale.groupSize)
         return step;
 
-    const QPointF point(groupStart * scale.xStep + frame.plotLeft, frame.plotBottom + groupSum / groupCount);
-    const auto inside = [this](double y) { return y > frame.plotBottom && y < frame.plotTop; };
-    if (groupStart != 0 && inside(lastY) && inside(point.y()))
-        step.segment = QLineF(lastX, lastY, point.x(), point.y());
-    lastX = point.x();
-    lastY = point.y();
-    step.point = point;
-    if (session != lastSession)
-        step.marker = SessionMarker(point.x(), session, time);
+    const double x = groupStart * scale.xStep + frame.plotLeft;
+    if (groupMeasured > 0) {
+        const QPointF point(x, frame.plotBottom + groupSum / groupMeasured);
+        // The axis ends are whole degrees, so a value may sit exactly on an edge
+        // (up to rounding); only a value beyond one breaks the curve.
+        const auto inside = [this](double y) {
+            constexpr double Rounding = 1e-6;
+            return y >= frame.plotBottom - Rounding && y <= frame.plotTop + Rounding;
+        };
+        if (lastPoint && inside(lastPoint->y()) && inside(point.y()))
+            step.segment = QLineF(*lastPoint, point);
+        step.point = point;
+    }
+    lastPoint = step.point;
+    if (groupSensorError || groupLowBattery)
+        step.flags = TFlagMarks{x, groupSensorError, groupLowBattery};
 
     groupCount = 0;
     groupStart += quint32(scale.groupSize);
@@ -137,7 +207,17 @@ std::optional<TTimeLabel> TChartPlotter::TimeLabel(const QDateTime &time)
     if (time.date() > lastLabelDate.date())
         text += time.toString("\ndd.MM.yy");
     lastLabelDate = time;
-    return TTimeLabel{x, text, x > frame.plotLeft};
+    const double frameRight = PdfPage::LeftMargin + PdfPage::UsableWidth;
+    const double boxLeft = std::min(x - PdfChart::TimeLabelWidth / 2, frameRight - PdfChart::TimeLabelWidth);
+    return TTimeLabel{x, text, x > frame.plotLeft, boxLeft};
+}
+
+double TChartPlotter::LabelWidth(const QString &text) const
+{
+    double width = 0;
+    for (const QString &line : text.split('\n'))
+        width = std::max(width, labelWidth ? labelWidth(line) : 0.0);
+    return width;
 }
 
 std::optional<TSessionMarker> TChartPlotter::SessionMarker(double x, int session, const QDateTime &time)
@@ -146,11 +226,16 @@ std::optional<TSessionMarker> TChartPlotter::SessionMarker(double x, int session
     const QString text = QCoreApplication::translate("TMakePdf", "Сессия №%1\n%2")
                              .arg(session)
                              .arg(time.toString("dd.MM.yy hh:mm"));
-    const double width = labelWidth ? labelWidth(QString(text).replace('\n', ' ')) : 0;
-    const int row = x - width > lastSessionX ? 1 : sessionRow + 1;
+    const double width = LabelWidth(text);
+    const double plotRight = frame.plotLeft + frame.plotWidth;
+    const bool rightAligned = x - width >= frame.plotLeft;
+    const double left = std::max(frame.plotLeft, std::min(rightAligned ? x - width : x, plotRight - width));
+
+    // A label that would cover the previous one goes a row lower.
+    const int row = sessionRow == 0 || left > lastLabelRight ? 1 : sessionRow + 1;
     sessionRow = row;
-    lastSessionX = x;
-    if (!(LabelRowTop(row + 1) > PdfPage::BottomMargin))
+    lastLabelRight = left + width;
+    if (LabelRowTop(row + 1) < frame.plotBottom + 2 * PdfChart::FlagMarkHeight)
         return std::nullopt;
-    return TSessionMarker{x, row, session > 1, row > 1, text, width};
+    return TSessionMarker{x, row, session > 1, row > 1, text, left, width, rightAligned};
 }

@@ -1,5 +1,7 @@
 #include "reports/PdfChartData.h"
 
+#include "reports/TMakePdf.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,11 +24,15 @@ TChartSeries TemperatureChartSeries(const QVector<ArchiveValue> &values, const Q
     // Both ends rounded up, with a tenth of the range added below.
     double maximum = -50;
     double minimum = 200;
+    bool measured = false;
     for (const ArchiveValue &value : values) {
+        if (value.sensorError)
+            continue;
         maximum = std::max(maximum, std::ceil(value.celsius));
         minimum = std::min(minimum, std::ceil(value.celsius));
+        measured = true;
     }
-    if (values.isEmpty())
+    if (!measured)
         minimum = maximum = 0;
 
     TChartSeries series;
@@ -40,4 +46,17 @@ TChartSeries TemperatureChartSeries(const QVector<ArchiveValue> &values, const Q
     const qint64 labelStep = series.interval * (count < 11 ? count : count / 10);
     series.labelStep = int(std::clamp<qint64>(labelStep, 1, std::numeric_limits<int>::max()));
     return series;
+}
+
+void DrawTemperatureChart(TMakePdf &pdf, const QVector<ArchiveValue> &values, int fontSize,
+                          const QString &title, const QString &axisName)
+{
+    if (values.size() < 2)
+        return;
+    const TChartSeries series = TemperatureChartSeries(values, axisName);
+    pdf.BeginChart(fontSize, title, {series.axis}, series.interval, series.labelStep);
+    pdf.SetChartPointCount(quint32(values.size()), float(fontSize));
+    for (const ArchiveValue &value : values)
+        pdf.AddChartPoint(0, float(value.celsius), {value.sensorError, value.lowBattery}, int(value.session),
+                          DeviceTimeToDateTime(value.time));
 }

@@ -72,7 +72,8 @@ public:
     void BeginChart(int fontSize, const QString &title, const QVector<TPdfAxis> &axes, quint32 interval,
                     int labelStep);
     void SetChartPointCount(quint32 count, float fontSize);
-    void AddChartPoint(int axisIndex, float value, int session, const QDateTime &time);
+    void AddChartPoint(int axisIndex, float value, TChartValueFlags flags, int session,
+                       const QDateTime &time);
 
     // Lines of text (split at line breaks) in the rectangle, from its top.
     void DrawText(const QString &text, double left, double top, double right, float fontSize, Align align,
@@ -104,9 +105,13 @@ private:
     void Line(double x0, double y0, double x1, double y1, float width, Colour colour,
               std::initializer_list<HPDF_UINT16> dash = {});
     void DrawAxis(int index, const TPdfAxis &axis, bool last, int fontSize);
+    void DrawAxisTitle(int index, const QString &name, int fontSize);
     void DrawAlarmBand(const TPdfAxis &axis, int fontSize);
+    QString AlarmLabelText(const TAlarmLabel &label) const;
     void DrawTimeLabel(const TTimeLabel &label);
     void DrawSessionMarker(const TSessionMarker &marker);
+    void DrawFlagMarks(const TFlagMarks &marks);
+    void DrawLegendEntry(const QString &text, Colour colour);
 
     TReportDeployment deployment;
     HPDF_Doc document = nullptr;
@@ -124,10 +129,15 @@ private:
     float currentFontSize = 0;
 
     TChartAlarm chartAlarm;
+    QVector<TAlarmLabel> chartAlarmLabels;
     TChartFrame chartFrame;
     QVector<TPdfAxis> axes;
     quint32 chartInterval = 1;
     int chartLabelStep = 1;
     double chartFontSize = 0;
+    double chartMarkerTop = 0;
     TChartPlotter plotter;
+    // The legend names each kind of flag mark once it occurs, right to left.
+    double legendRight = 0;
+    bool legendSensorError = false, legendLowBattery = false;
 };

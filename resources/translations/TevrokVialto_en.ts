@@ -910,6 +910,22 @@ Recorded: %1 sessions, %2 values in total,
             <source>Нет</source>
             <translation>No</translation>
         </message>
+        <message>
+            <source>Верхний порог сигнализации: %1°C (вне шкалы)</source>
+            <translation>High alarm threshold: %1°C (off scale)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации: %1°C (вне шкалы)</source>
+            <translation>Lower alarm threshold: %1°C (off scale)</translation>
+        </message>
+        <message>
+            <source>ошибка датчика</source>
+            <translation>sensor error</translation>
+        </message>
+        <message>
+            <source>низкий заряд</source>
+            <translation>low charge</translation>
+        </message>
     </context>
     <context>
         <name>TManufactureSettingsWidget</name>

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
+#include "reports/PdfChartData.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,13 +105,14 @@ void DrawTables(TMakePdf &pdf, const Texts &texts, int values)
     }
 }
 
-// 300 values of two sessions of an alarm logger, a day and a half long.
-void DrawChart(TMakePdf &pdf, const Texts &texts)
+// 300 values of two sessions of an alarm logger, a day and a half long,
+// with three sensor errors and ten values on a low battery.
+void DrawChart(TMakePdf &pdf, const Texts &texts, float alarmHigh, float alarmLow)
 {
     VialtoDataStruct::SettingsStruct::TSettings settings;
     std::memset(&settings, 0, sizeof settings);
-    settings.alarm.alarmHigh = 8;
-    settings.alarm.alarmLow = 2;
+    settings.alarm.alarmHigh = alarmHigh;
+    settings.alarm.alarmLow = alarmLow;
     settings.alarm.timeUp = 10;
     settings.alarm.timeDown = 10;
     pdf.SetChartAlarm(ChartAlarmFor(settings, ModelNfcAlarm));
@@ -124,8 +127,94 @@ void DrawChart(TMakePdf &pdf, const Texts &texts)
     const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
     for (int i = 0; i < 300; ++i) {
         const double value = 5 + 4 * std::sin(i / 20.0) + (i > 200 && i < 210 ? 12 : 0);
-        pdf.AddChartPoint(0, float(value), i < 120 ? 1 : 2, start.addSecs(600 * i));
+        const TChartValueFlags flags{i >= 60 && i < 63, i >= 250 && i < 260};
+        pdf.AddChartPoint(0, float(value), flags, i < 120 ? 1 : 2, start.addSecs(600 * i));
     }
+}
+
+// The values of a logger from 10.03.2025 13:30, five minutes apart, rising
+// from `from` to `to`; the sessions start at the given values.
+QVector<ArchiveValue> Archive(int count, double from, double to, const QVector<int> &sessionStarts,
+                              const QVector<int> &sensorErrors, const QVector<int> &lowBattery)
+{
+    const qint64 start = QDateTime(QDate(2025, 3, 10), QTime(13, 30), Qt::UTC).toSecsSinceEpoch();
+    QVector<ArchiveValue> values;
+    for (int i = 0; i < count; ++i) {
+        ArchiveValue value{};
+        value.slot = i / 100;
+        value.session =
+            quint32(std::upper_bound(sessionStarts.begin(), sessionStarts.end(), i) - sessionStarts.begin());
+        value.time = DeviceTime(start + i * 300);
+        value.sensorError = sensorErrors.contains(i);
+        value.lowBattery = lowBattery.contains(i);
+        value.celsius = value.sensorError ? 154.7 : from + (to - from) * i / (count - 1);
+        values << value;
+    }
+    return values;
+}
+
+struct Word
+{
+    QRectF box; // from the page's top-left corner, y down
+    QString text;
+};
+
+// The words of a page with their boxes, as pdftotext finds them.
+QVector<Word> PageWords(const QString &path, int page)
+{
+    const QString html =
+        Run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path, "-"})
+            .output;
+    static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                         "yMax=\"([\\d.]+)\">([^<]*)</word>");
+    QVector<Word> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words << Word{QRectF(topLeft, bottomRight), m.captured(5)};
+    }
+    return words;
+}
+
+// What a chart page must keep: everything below the title band within the
+// frame (x 50..950, y down to 1410 - 632), and the rotated axis title clear
+// of every tick label (the numbers left of the plot). The fault, or nothing;
+// ticks gets the tick values in ascending order.
+QString ChartLayoutFault(const QString &path, int page, const QString &axisTitle, QVector<double> &ticks)
+{
+    // A little slack for the font's rounded boxes.
+    const QRectF frame =
+        QRectF(QPointF(50, 1410 - 1337), QPointF(950, 1410 - 632)).adjusted(-0.5, 0, 0.5, 0.5);
+    QRectF title;
+    QVector<QRectF> tickBoxes;
+    for (const Word &word : PageWords(path, page)) {
+        if (word.box.top() < frame.top())
+            continue; // the header line and the chart title band
+        if (!frame.contains(word.box))
+            return QString("\"%1\" outside the frame at x %2..%3, y %4..%5")
+                .arg(word.text)
+                .arg(word.box.left())
+                .arg(word.box.right())
+                .arg(word.box.top())
+                .arg(word.box.bottom());
+        bool number = false;
+        const double value = word.text.toDouble(&number);
+        if (word.text == axisTitle) {
+            title = word.box;
+        } else if (number && word.box.right() <= 110) {
+            tickBoxes << word.box;
+            ticks << value;
+        }
+    }
+    std::sort(ticks.begin(), ticks.end());
+    if (title.isNull())
+        return axisTitle + " not found";
+    for (const QRectF &tick : tickBoxes) {
+        if (title.intersects(tick))
+            return "the axis title covers a tick label";
+    }
+    return QString();
 }
 
 // TEVROK_PDF_SAMPLES=DIR keeps the drawn documents for tools/pdf-samples.sh.
@@ -223,32 +312,51 @@ private slots:
         pdf.DiscardDocument();
     }
 
+    // Axis -2..12.
     void chartDocument_data()
     {
         QTest::addColumn<bool>("inEnglish");
+        QTest::addColumn<float>("alarmHigh");
+        QTest::addColumn<float>("alarmLow");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("Russian") << false
+        QTest::newRow("Russian") << false << 8.f << 2.f
                                  << QStringList{"ГРАФИК ТЕМПЕРАТУРЫ",
-                                                "Верхний порог сигнализации: 8.0°C",
-                                                "Нижний порог сигнализации: 2.0°C",
-                                                "Сессия №1",
-                                                "Сессия №2",
-                                                "01.03.24 08:00",
+                                                "Верхний порог сигнализации: 8.0°C\n",
+                                                "Нижний порог сигнализации: 2.0°C\n",
+                                                "Сессия №1\n01.03.24 08:00",
+                                                "Сессия №2\n02.03.24 04:00",
                                                 "02.03.24",
-                                                "Температура,°C"};
-        QTest::newRow("English") << true
+                                                "Температура,°C",
+                                                "ошибка датчика",
+                                                "низкий заряд"};
+        QTest::newRow("English") << true << 8.f << 2.f
                                  << QStringList{"TEMPERATURE CHART",
-                                                "High alarm threshold: 8.0°C",
-                                                "Lower alarm threshold: 2.0°C",
-                                                "Session No1",
-                                                "Session No2",
-                                                "01.03.24 08:00",
-                                                "02.03.24"};
+                                                "High alarm threshold: 8.0°C\n",
+                                                "Lower alarm threshold: 2.0°C\n",
+                                                "Session No1\n01.03.24 08:00",
+                                                "Session No2\n02.03.24 04:00",
+                                                "02.03.24",
+                                                "sensor error",
+                                                "low charge"};
+        QTest::newRow("Russian, thresholds beyond the axis")
+            << false << 30.f << -10.f
+            << QStringList{"Верхний порог сигнализации: 30.0°C (вне шкалы)",
+                           "Нижний порог сигнализации: -10.0°C (вне шкалы)"};
+        QTest::newRow("English, thresholds beyond the axis")
+            << true << 30.f << -10.f
+            << QStringList{"High alarm threshold: 30.0°C (off scale)",
+                           "Lower alarm threshold: -10.0°C (off scale)"};
+        QTest::newRow("Russian, both thresholds below the axis")
+            << false << -3.f << -10.f
+            << QStringList{"Верхний порог сигнализации: -3.0°C (вне шкалы)",
+                           "Нижний порог сигнализации: -10.0°C (вне шкалы)"};
     }
 
     void chartDocument()
     {
         QFETCH(bool, inEnglish);
+        QFETCH(float, alarmHigh);
+        QFETCH(float, alarmLow);
         QFETCH(QStringList, expected);
         REQUIRE_REAL_COMPONENT(PdfTools::Available(),
                                "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
@@ -257,14 +365,14 @@ private slots:
             QCoreApplication::installTranslator(&english);
         }
         const Texts texts = inEnglish ? English() : Russian();
-        const QString path = dir.filePath(inEnglish ? "chart-en.pdf" : "chart-ru.pdf");
+        const QString path = dir.filePath(QString("chart-%1.pdf").arg(QTest::currentDataTag()));
 
         TMakePdf pdf{TReportDeployment()};
         QVERIFY(pdf.BeginDocument(path, texts.title, texts.subtitle));
-        DrawChart(pdf, texts);
+        DrawChart(pdf, texts, alarmHigh, alarmLow);
         QCOMPARE(pdf.Y(), 1337.0); // the next element starts a new page
         QVERIFY2(pdf.SaveDocument(), qPrintable(pdf.ErrorText()));
-        if (!inEnglish)
+        if (QTest::currentDataTag() == QString("Russian"))
             KeepSample(path, "pdf-chart.pdf");
 
         QCOMPARE(Run("qpdf", {"--check", path}).exitCode, 0);
@@ -273,6 +381,85 @@ private slots:
         const QString text = Run("pdftotext", {path, "-"}).output;
         for (const QString &piece : expected)
             QVERIFY2(text.contains(piece), qPrintable(piece + " missing in:\n" + text));
+        QVector<double> ticks;
+        const QString fault = ChartLayoutFault(path, 1, texts.axis, ticks);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(ticks, (QVector<double>{-2, 0, 2, 4, 6, 8, 10}));
+    }
+
+    // A report's chart page from archive values. The axis holds the measured
+    // values only; a sensor error is named in the legend, as is a low battery.
+    void archiveChartPage_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QVector<int>>("sessionStarts");
+        QTest::addColumn<QVector<int>>("sensorErrors");
+        QTest::addColumn<QVector<int>>("lowBattery");
+        QTest::addColumn<double>("lowestTick");
+        QTest::addColumn<double>("highestTick");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+
+        QTest::newRow("sensor errors and a low battery")
+            << 300 << 2.0 << 8.0 << QVector<int>{0, 150} << QVector<int>{100, 101} << QVector<int>{200, 201}
+            << 1.0 << 8.0 << QStringList{"ошибка датчика", "низкий заряд", "Сессия №1\n10.03.25 13:30"}
+            << QStringList();
+        // Two values a point: a session starting at an even value starts a
+        // group. The last time label stands 2 points left of the plot's end.
+        QTest::newRow("freezer, sessions close together")
+            << 2236 << -25.0 << -15.0 << QVector<int>{0, 30, 33} << QVector<int>() << QVector<int>() << -27.0
+            << -17.0
+            << QStringList{"Сессия №1\n10.03.25 13:30", "Сессия №2\n10.03.25 16:00",
+                           "Сессия №3\n10.03.25 16:15"}
+            << QStringList{"ошибка датчика", "низкий заряд", "13:35", "16:05"};
+    }
+
+    void archiveChartPage()
+    {
+        QFETCH(int, count);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QVector<int>, sessionStarts);
+        QFETCH(QVector<int>, sensorErrors);
+        QFETCH(QVector<int>, lowBattery);
+        QFETCH(double, lowestTick);
+        QFETCH(double, highestTick);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                               "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+        const QString path = dir.filePath(QString("archive-chart-%1.pdf").arg(QTest::currentDataTag()));
+
+        TMakePdf pdf{TReportDeployment()};
+        QVERIFY(pdf.BeginDocument(path, "T", "S"));
+        DrawTemperatureChart(pdf, Archive(count, from, to, sessionStarts, sensorErrors, lowBattery), 16,
+                             "ГРАФИК ТЕМПЕРАТУРЫ", "Температура,°C");
+        QVERIFY2(pdf.SaveDocument(), qPrintable(pdf.ErrorText()));
+
+        const QString text = Run("pdftotext", {path, "-"}).output;
+        for (const QString &piece : expected)
+            QVERIFY2(text.contains(piece), qPrintable(piece + " missing in:\n" + text));
+        for (const QString &piece : absent)
+            QVERIFY2(!text.contains(piece), qPrintable(piece + " found in:\n" + text));
+        QVector<double> ticks;
+        const QString fault = ChartLayoutFault(path, 1, "Температура,°C", ticks);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(!ticks.isEmpty());
+        QCOMPARE(ticks.first(), lowestTick);
+        QCOMPARE(ticks.last(), highestTick);
+    }
+
+    void archiveChartNeedsTwoValues()
+    {
+        TMakePdf pdf{TReportDeployment()};
+        QVERIFY(pdf.BeginDocument(dir.filePath("one-value.pdf"), "T", "S"));
+        DrawTemperatureChart(pdf, Archive(1, 5, 5, {0}, {}, {}), 16, "ГРАФИК ТЕМПЕРАТУРЫ", "Температура,°C");
+        QCOMPARE(pdf.PageCount(), 0);
+        DrawTemperatureChart(pdf, Archive(2, 5, 5, {0}, {}, {}), 16, "ГРАФИК ТЕМПЕРАТУРЫ", "Температура,°C");
+        QCOMPARE(pdf.PageCount(), 1);
+        pdf.DiscardDocument();
     }
 
     void utf8PathIsKeptAndSubjectIsTheBaseName()

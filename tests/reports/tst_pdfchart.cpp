@@ -10,6 +10,11 @@
 namespace {
 // Below the chart title band of a fresh page: 1360 - (18 + 5).
 constexpr double TitleBottom = 1337;
+constexpr double PlotLeft = 110, PlotRight = 930, PlotBottom = 682, PlotTop = 1321;
+constexpr double FontSize = 16;
+// Session markers hang 4 points below the plot top, one row every 3 lines.
+constexpr double MarkerTop = PlotTop - 4;
+constexpr double LabelWidth = 100; // every line of a session label
 
 TPdfAxis Axis(float minimum, float range, float step)
 {
@@ -28,6 +33,7 @@ struct Plot
     QVector<QLineF> segments;
     QVector<TTimeLabel> labels;
     QVector<TSessionMarker> markers;
+    QVector<TFlagMarks> flags;
 };
 
 struct Value
@@ -35,17 +41,22 @@ struct Value
     double value;
     int session;
     QDateTime time;
+    TChartValueFlags flags = {};
 };
 
-// Every session label is 100 points wide.
-Plot Run(const QVector<Value> &values, const TPdfAxis &axis, quint32 interval, int labelStep)
+// groupSize 0: as the scale gives it for the plot width.
+Plot Run(const QVector<Value> &values, const TPdfAxis &axis, quint32 interval, int labelStep,
+         int groupSize = 0)
 {
     const TChartFrame frame = ChartFrame(TitleBottom, 1);
-    const TChartScale scale = ChartScaleFor(values.size(), frame.plotWidth, interval, labelStep);
-    TChartPlotter plotter(frame, {axis}, scale, values.size(), 16, [](const QString &) { return 100.0; });
+    TChartScale scale = ChartScaleFor(values.size(), frame.plotWidth, interval, labelStep);
+    if (groupSize > 0)
+        scale.groupSize = groupSize;
+    TChartPlotter plotter(frame, {axis}, scale, values.size(), FontSize,
+                          SessionMarkerTop(frame, {}, FontSize), [](const QString &) { return LabelWidth; });
     Plot plot;
     for (const Value &v : values) {
-        const TChartStep step = plotter.Add(0, v.value, v.session, v.time);
+        const TChartStep step = plotter.Add(0, v.value, v.flags, v.session, v.time);
         plot.steps << step;
         if (step.point)
             plot.points << *step.point;
@@ -55,17 +66,57 @@ Plot Run(const QVector<Value> &values, const TPdfAxis &axis, quint32 interval, i
             plot.labels << *step.label;
         if (step.marker)
             plot.markers << *step.marker;
+        if (step.flags)
+            plot.flags << *step.flags;
     }
     return plot;
 }
 
+// Logger times arrive as calendar fields in a UTC date-time.
+QDateTime LoggerTime(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QVector<Value> Series(int count, double value, int session = 1, int minutes = 10)
 {
-    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    const QDateTime start = LoggerTime(QDate(2024, 3, 1), QTime(8, 0));
     QVector<Value> values;
     for (int i = 0; i < count; ++i)
         values << Value{value, session, start.addSecs(qint64(i) * minutes * 60)};
     return values;
+}
+
+// "5 154.7e 6b -50eb": values of session 1, ten minutes apart; e marks a
+// sensor error, b a low battery.
+QVector<Value> Flagged(const QString &pattern)
+{
+    QVector<Value> values = Series(pattern.split(' ').size(), 0);
+    const QStringList tokens = pattern.split(' ');
+    for (int i = 0; i < tokens.size(); ++i) {
+        QString number = tokens[i];
+        number.remove('e').remove('b');
+        values[i].value = number.toDouble();
+        values[i].flags = {tokens[i].contains('e'), tokens[i].contains('b')};
+    }
+    return values;
+}
+
+double YOf(double celsius) // on the axis 0..10
+{
+    return PlotBottom + celsius * 63.9;
+}
+
+// The thresholds as the chart takes them from a settings image.
+TChartAlarm Alarm(quint32 model, int timeUp, int timeDown, float high, float low)
+{
+    VialtoDataStruct::SettingsStruct::TSettings settings;
+    std::memset(&settings, 0, sizeof settings);
+    settings.alarm.alarmHigh = high;
+    settings.alarm.alarmLow = low;
+    settings.alarm.timeUp = timeUp;
+    settings.alarm.timeDown = timeDown;
+    return ChartAlarmFor(settings, model);
 }
 
 ArchiveValue Archived(int slot, DeviceTime time, double celsius)
@@ -200,15 +251,30 @@ private slots:
         QVERIFY(!plot.steps[4998].point && !plot.steps[4999].point && !plot.steps[4998].label);
     }
 
-    void valueOutsideTheAxisBreaksTheCurve()
+    // Axis 0..10: a value beyond it breaks the curve on both sides; a value
+    // on an end of the axis is on the plot.
+    void curveAtTheAxisEnds_data()
     {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("above the axis") << 100.0 << false;
+        QTest::newRow("just above the axis") << 10.1 << false;
+        QTest::newRow("on the axis top") << 10.0 << true;
+        QTest::newRow("on the axis bottom") << 0.0 << true;
+        QTest::newRow("below the axis") << -0.1 << false;
+    }
+
+    void curveAtTheAxisEnds()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, connected);
         QVector<Value> values = Series(5, 5);
-        values[2].value = 100;
+        values[2].value = value;
         const Plot plot = Run(values, Axis(0, 10, 1), 600, 6000);
         QCOMPARE(plot.points.size(), 5);
         QVERIFY(plot.steps[1].segment);
-        QVERIFY(!plot.steps[2].segment);
-        QVERIFY(!plot.steps[3].segment);
+        QCOMPARE(bool(plot.steps[2].segment), connected);
+        QCOMPARE(bool(plot.steps[3].segment), connected);
         QVERIFY(plot.steps[4].segment);
     }
 
@@ -226,33 +292,203 @@ private slots:
         QCOMPARE(plot.labels[3].text, QString("20:00"));
     }
 
-    void sessionMarkers()
+    // A label every `every` values; its 80-point box is centred under its grid
+    // line unless that would cross the frame's right side at 950.
+    void timeLabelBoxes_data()
     {
-        QVector<Value> values = Series(300, 5);
-        for (int i = 0; i < values.size(); ++i)
-            values[i].session = i < 100 ? 1 : i < 102 ? 2 : 3;
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 18000);
-        QCOMPARE(plot.markers.size(), 3);
-        QVERIFY(plot.markers[0].text.startsWith(QString("Сессия №1\n01.03.24 08:00")));
-        QVERIFY(!plot.markers[0].dashedLine);
-        QCOMPARE(plot.markers[0].row, 1);
-        QVERIFY(plot.markers[1].dashedLine);
-        QCOMPARE(plot.markers[1].row, 1);
-        QVERIFY(!plot.markers[1].connector);
-        // Session 3 starts two values after session 2: its label goes a row lower.
-        QCOMPARE(plot.markers[2].row, 2);
-        QVERIFY(plot.markers[2].connector);
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("every");
+        QTest::addColumn<QVector<double>>("boxLefts");
+        QTest::newRow("on the axis and inside")
+            << 11 << 5 << QVector<double>{70, 110 + 5 * (820.0 / 11) - 40, 110 + 10 * (820.0 / 11) - 40};
+        QTest::newRow("near the right end") << 100 << 99 << QVector<double>{70, 870};
     }
 
-    void markersBelowTheBottomMarginAreSkipped()
+    void timeLabelBoxes()
     {
-        QVector<Value> values = Series(20, 5);
-        for (int i = 0; i < values.size(); ++i)
-            values[i].session = i + 1;
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 6000);
-        // Rows of 48 points below 678: row 12 is the last whose bottom stays above 50.
-        QCOMPARE(plot.markers.size(), 12);
-        QCOMPARE(plot.markers.last().row, 12);
+        QFETCH(int, count);
+        QFETCH(int, every);
+        QFETCH(QVector<double>, boxLefts);
+        const Plot plot = Run(Series(count, 5), Axis(0, 10, 1), 600, 600 * every);
+        QCOMPARE(plot.labels.size(), boxLefts.size());
+        for (int i = 0; i < boxLefts.size(); ++i) {
+            QCOMPARE(plot.labels[i].x, PlotLeft + i * every * (820.0 / count));
+            QCOMPARE(plot.labels[i].boxLeft, boxLefts[i]);
+        }
+    }
+
+    // 300 values: 820 / 300 points apart. Every label line is 100 points wide.
+    void sessionMarkers_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QVector<int>>("starts"); // first value of sessions 1, 2, ...
+        QTest::addColumn<QVector<int>>("rows");   // of the markers drawn
+        QTest::addColumn<QVector<double>>("lefts");
+        QTest::addColumn<QVector<bool>>("rightAligned");
+
+        const auto x = [](int index) { return PlotLeft + index * (820.0 / 300); };
+        // Its label would stick out left of the plot: it starts at the line.
+        QTest::newRow("first session at the left edge")
+            << 300 << QVector<int>{0} << QVector<int>{1} << QVector<double>{PlotLeft} << QVector<bool>{false};
+        QTest::newRow("far apart") << 300 << QVector<int>{0, 100} << QVector<int>{1, 1}
+                                   << QVector<double>{PlotLeft, x(100) - LabelWidth}
+                                   << QVector<bool>{false, true};
+        QTest::newRow("two sessions starting together")
+            << 300 << QVector<int>{0, 100, 102} << QVector<int>{1, 1, 2}
+            << QVector<double>{PlotLeft, x(100) - LabelWidth, x(102) - LabelWidth}
+            << QVector<bool>{false, true, true};
+        // Starting at its line it would still cover the first label.
+        QTest::newRow("second session near the left edge")
+            << 300 << QVector<int>{0, 10} << QVector<int>{1, 2} << QVector<double>{PlotLeft, x(10)}
+            << QVector<bool>{false, false};
+        QTest::newRow("last value a session of its own")
+            << 300 << QVector<int>{0, 299} << QVector<int>{1, 1}
+            << QVector<double>{PlotLeft, x(299) - LabelWidth} << QVector<bool>{false, true};
+        // Rows of 48 points from 1317 down to the flag marks at 682 + 16:
+        // the thirteenth row would end below them.
+        QVector<int> starts, rows;
+        for (int i = 0; i < 20; ++i)
+            starts << i;
+        for (int row = 1; row <= 12; ++row)
+            rows << row;
+        QTest::newRow("twenty sessions of one value")
+            << 20 << starts << rows << QVector<double>() << QVector<bool>();
+    }
+
+    void sessionMarkers()
+    {
+        QFETCH(int, count);
+        QFETCH(QVector<int>, starts);
+        QFETCH(QVector<int>, rows);
+        QFETCH(QVector<double>, lefts);
+        QFETCH(QVector<bool>, rightAligned);
+        QVector<Value> values = Series(count, 5);
+        for (int i = 0, session = 0; i < values.size(); ++i) {
+            if (session < starts.size() && starts[session] == i)
+                ++session;
+            values[i].session = session;
+        }
+        const Plot plot = Run(values, Axis(0, 10, 1), 600, 600 * 30);
+
+        QCOMPARE(plot.markers.size(), rows.size());
+        for (int i = 0; i < plot.markers.size(); ++i) {
+            const TSessionMarker &marker = plot.markers[i];
+            QCOMPARE(marker.row, rows[i]);
+            QCOMPARE(marker.x, PlotLeft + starts[i] * (820.0 / count));
+            QCOMPARE(marker.dashedLine, i > 0);
+            QCOMPARE(marker.connector, marker.row > 1);
+            QVERIFY(marker.text.startsWith(QString("Сессия №%1\n").arg(i + 1)));
+            QCOMPARE(marker.labelWidth, LabelWidth);
+            if (!lefts.isEmpty()) {
+                QCOMPARE(marker.labelLeft, lefts[i]);
+                QCOMPARE(marker.rightAligned, rightAligned[i]);
+            }
+            // Inside the plot, above the flag marks on the time axis.
+            QVERIFY(marker.labelLeft >= PlotLeft && marker.labelLeft + marker.labelWidth <= PlotRight);
+            QVERIFY(MarkerTop - 48 * (marker.row - 1) <= PlotTop);
+            QVERIFY(MarkerTop - 48 * marker.row >= PlotBottom + 16);
+        }
+    }
+
+    // With values averaged in groups, a marker still names the session's
+    // first value and stands at it.
+    void markerTimeIsTheSessionStart_data()
+    {
+        QTest::addColumn<int>("groupSize");
+        QTest::addColumn<QVector<int>>("starts");
+        QTest::addColumn<QVector<int>>("errors"); // values with a sensor error
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("groups of 3") << 3 << QVector<int>{0} << QVector<int>()
+                                     << QStringList{"Сессия №1\n10.03.25 13:30"};
+        QTest::newRow("second session inside a group")
+            << 3 << QVector<int>{0, 4} << QVector<int>()
+            << QStringList{"Сессия №1\n10.03.25 13:30", "Сессия №2\n10.03.25 13:50"};
+        QTest::newRow("second session at a group's start")
+            << 2 << QVector<int>{0, 6} << QVector<int>()
+            << QStringList{"Сессия №1\n10.03.25 13:30", "Сессия №2\n10.03.25 14:00"};
+        QTest::newRow("first values sensor errors")
+            << 3 << QVector<int>{0} << QVector<int>{0, 1, 2, 3} << QStringList{"Сессия №1\n10.03.25 13:30"};
+    }
+
+    void markerTimeIsTheSessionStart()
+    {
+        QFETCH(int, groupSize);
+        QFETCH(QVector<int>, starts);
+        QFETCH(QVector<int>, errors);
+        QFETCH(QStringList, texts);
+        const QDateTime start = LoggerTime(QDate(2025, 3, 10), QTime(13, 30));
+        QVector<Value> values;
+        for (int i = 0, session = 0; i < 12; ++i) {
+            if (session < starts.size() && starts[session] == i)
+                ++session;
+            values << Value{5, session, start.addSecs(i * 300), {errors.contains(i), false}};
+        }
+        const Plot plot = Run(values, Axis(0, 10, 1), 300, 300 * 6, groupSize);
+
+        QCOMPARE(plot.markers.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(plot.markers[i].text, texts[i]);
+            QCOMPARE(plot.markers[i].x, PlotLeft + starts[i] * (820.0 / 12));
+        }
+    }
+
+    // Axis 0..10; the values of "pattern" one after another.
+    void flaggedValues_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("groupSize");
+        QTest::addColumn<QVector<double>>("points"); // their values
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<QVector<int>>("errorMarks"); // group indices
+        QTest::addColumn<QVector<int>>("lowBatteryMarks");
+
+        QTest::newRow("sensor error breaks the curve")
+            << "5 6 154.7e 7 8" << 1 << QVector<double>{5, 6, 7, 8} << 2 << QVector<int>{2} << QVector<int>();
+        QTest::newRow("error left out of a group's mean")
+            << "5 154.7e 7 6 6 6" << 3 << QVector<double>{6, 6} << 1 << QVector<int>{0} << QVector<int>();
+        QTest::newRow("group of errors only is a gap")
+            << "5 5 154.7e -50e 7 7" << 2 << QVector<double>{5, 7} << 0 << QVector<int>{1} << QVector<int>();
+        QTest::newRow("low battery stays on the line")
+            << "5 6b 7" << 1 << QVector<double>{5, 6, 7} << 2 << QVector<int>() << QVector<int>{1};
+        QTest::newRow("low battery within a group")
+            << "5 6b 7 8" << 2 << QVector<double>{5.5, 7.5} << 1 << QVector<int>() << QVector<int>{0};
+        QTest::newRow("error on a low battery")
+            << "5 -50eb 5" << 1 << QVector<double>{5, 5} << 0 << QVector<int>{1} << QVector<int>{1};
+        QTest::newRow("chart starting with errors")
+            << "154.7e 154.7e 5 5" << 1 << QVector<double>{5, 5} << 1 << QVector<int>{0, 1} << QVector<int>();
+    }
+
+    void flaggedValues()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, groupSize);
+        QFETCH(QVector<double>, points);
+        QFETCH(int, segments);
+        QFETCH(QVector<int>, errorMarks);
+        QFETCH(QVector<int>, lowBatteryMarks);
+        const QVector<Value> values = Flagged(pattern);
+        const Plot plot = Run(values, Axis(0, 10, 1), 600, 6000, groupSize);
+
+        QCOMPARE(plot.points.size(), points.size());
+        for (int i = 0; i < points.size(); ++i)
+            QCOMPARE(plot.points[i].y(), YOf(points[i]));
+        QCOMPARE(plot.segments.size(), segments);
+        for (const QLineF &segment : plot.segments)
+            QVERIFY(segment.x2() - segment.x1() <
+                    groupSize * (820.0 / values.size()) * 1.5); // never across a gap
+
+        const double groupWidth = groupSize * (820.0 / values.size());
+        QVector<int> errors, lowBattery;
+        for (const TFlagMarks &marks : plot.flags) {
+            const int group = int(std::lround((marks.x - PlotLeft) / groupWidth));
+            if (marks.sensorError)
+                errors << group;
+            if (marks.lowBattery)
+                lowBattery << group;
+        }
+        QCOMPARE(errors, errorMarks);
+        QCOMPARE(lowBattery, lowBatteryMarks);
     }
 
     void flatTemperature()
@@ -287,15 +523,34 @@ private slots:
         QVERIFY(lone.labelStep > 0);
     }
 
-    void flaggedValuesKeepTheirNumber()
+    // A sensor error's number is a fault code (raw 0 or 2047), not a temperature.
+    void axisRangeIgnoresSensorErrors_data()
     {
-        QVector<ArchiveValue> values{Archived(0, 1000, 20), Archived(0, 1600, 21), Archived(0, 2200, 22)};
-        values[1].sensorError = true;
-        values[2].lowBattery = true;
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<float>("minimum");
+        QTest::addColumn<float>("range");
+
+        QTest::newRow("errors at both ends of the code range") << "20 154.7e 21 -50e 22" << 19.f << 3.f;
+        QTest::newRow("low battery is measured") << "20 21 30b" << 18.f << 12.f;
+        QTest::newRow("error on a low battery") << "20 21 22 154.7eb" << 19.f << 3.f;
+        QTest::newRow("only errors") << "154.7e 154.7e" << -1.f << 2.f;
+    }
+
+    void axisRangeIgnoresSensorErrors()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(float, minimum);
+        QFETCH(float, range);
+        QVector<ArchiveValue> values;
+        for (const Value &v : Flagged(pattern)) {
+            ArchiveValue value = Archived(0, DeviceTime(v.time.toSecsSinceEpoch()), v.value);
+            value.sensorError = v.flags.sensorError;
+            value.lowBattery = v.flags.lowBattery;
+            values << value;
+        }
         const TChartSeries series = TemperatureChartSeries(values, "T");
-        // 20..22 with a margin; a value read as 0 degC would pull the minimum below 0.
-        QCOMPARE(series.axis.minimum, 19.f);
-        QCOMPARE(series.axis.range, 3.f);
+        QCOMPARE(series.axis.minimum, minimum);
+        QCOMPARE(series.axis.range, range);
     }
 
     void alarmBand_data()
@@ -337,17 +592,80 @@ private slots:
         QFETCH(double, upper);
         QFETCH(double, lower);
 
-        VialtoDataStruct::SettingsStruct::TSettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        settings.alarm.alarmHigh = high;
-        settings.alarm.alarmLow = low;
-        settings.alarm.timeUp = timeUp;
-        settings.alarm.timeDown = timeDown;
         const TAlarmBand band =
-            AlarmBand(ChartAlarmFor(settings, model), Axis(0, 10, 1), ChartFrame(TitleBottom, 1));
+            AlarmBand(Alarm(model, timeUp, timeDown, high, low), Axis(0, 10, 1), ChartFrame(TitleBottom, 1));
         QCOMPARE(band.visible, visible);
         QVERIFY(qFuzzyCompare(band.upper, upper));
         QVERIFY(qFuzzyCompare(band.lower, lower));
+    }
+
+    // Axis 0..10 degC, font 16. A threshold beyond the axis is written at the
+    // edge it lies beyond; session markers start below those at the top.
+    void alarmLabels_data()
+    {
+        using Place = TAlarmLabel::Place;
+        QTest::addColumn<int>("timeUp");
+        QTest::addColumn<int>("timeDown");
+        QTest::addColumn<float>("high");
+        QTest::addColumn<float>("low");
+        QTest::addColumn<QVector<bool>>("highs");
+        QTest::addColumn<QVector<int>>("places");
+        QTest::addColumn<QVector<double>>("tops");
+        QTest::addColumn<double>("markerTop");
+
+        const int atLine = int(Place::AtLine), topEdge = int(Place::TopEdge),
+                  bottomEdge = int(Place::BottomEdge);
+        const double bottomEdgeTop = PlotBottom + 16 + 24; // above the flag marks
+        QTest::newRow("both on the axis")
+            << 10 << 10 << 8.f << 2.f << QVector<bool>{true, false} << QVector<int>{atLine, atLine}
+            << QVector<double>{YOf(8), YOf(2) + 24} << MarkerTop;
+        QTest::newRow("high above the axis")
+            << 10 << 10 << 30.f << 2.f << QVector<bool>{true, false} << QVector<int>{topEdge, atLine}
+            << QVector<double>{PlotTop, YOf(2) + 24} << PlotTop - 16 - 4;
+        QTest::newRow("low below the axis")
+            << 10 << 10 << 8.f << -20.f << QVector<bool>{true, false} << QVector<int>{atLine, bottomEdge}
+            << QVector<double>{YOf(8), bottomEdgeTop} << MarkerTop;
+        QTest::newRow("both above the axis")
+            << 10 << 10 << 30.f << 20.f << QVector<bool>{true, false} << QVector<int>{topEdge, topEdge}
+            << QVector<double>{PlotTop, PlotTop - 16} << PlotTop - 32 - 4;
+        QTest::newRow("both below the axis")
+            << 10 << 10 << -2.f << -5.f << QVector<bool>{true, false} << QVector<int>{bottomEdge, bottomEdge}
+            << QVector<double>{bottomEdgeTop + 16, bottomEdgeTop} << MarkerTop;
+        QTest::newRow("high on the axis top")
+            << 10 << 10 << 10.f << 2.f << QVector<bool>{true, false} << QVector<int>{atLine, atLine}
+            << QVector<double>{PlotTop, YOf(2) + 24} << MarkerTop;
+        QTest::newRow("only the high one, above the axis")
+            << 10 << 0 << 30.f << 2.f << QVector<bool>{true} << QVector<int>{topEdge}
+            << QVector<double>{PlotTop} << PlotTop - 16 - 4;
+        QTest::newRow("only the low one, below the axis")
+            << 0 << 10 << 30.f << -2.f << QVector<bool>{false} << QVector<int>{bottomEdge}
+            << QVector<double>{bottomEdgeTop} << MarkerTop;
+        QTest::newRow("none set") << 0 << 0 << 30.f << -2.f << QVector<bool>() << QVector<int>()
+                                  << QVector<double>() << MarkerTop;
+    }
+
+    void alarmLabels()
+    {
+        QFETCH(int, timeUp);
+        QFETCH(int, timeDown);
+        QFETCH(float, high);
+        QFETCH(float, low);
+        QFETCH(QVector<bool>, highs);
+        QFETCH(QVector<int>, places);
+        QFETCH(QVector<double>, tops);
+        QFETCH(double, markerTop);
+
+        const TChartFrame frame = ChartFrame(TitleBottom, 1);
+        const QVector<TAlarmLabel> labels =
+            AlarmLabels(Alarm(ModelUsbAlarm, timeUp, timeDown, high, low), Axis(0, 10, 1), frame, FontSize);
+        QCOMPARE(labels.size(), highs.size());
+        for (int i = 0; i < labels.size(); ++i) {
+            QCOMPARE(labels[i].high, highs[i]);
+            QCOMPARE(int(labels[i].place), places[i]);
+            QCOMPARE(labels[i].OffScale(), places[i] != int(TAlarmLabel::Place::AtLine));
+            QCOMPARE(labels[i].top, tops[i]);
+        }
+        QCOMPARE(SessionMarkerTop(frame, labels, FontSize), markerTop);
     }
 };
 
