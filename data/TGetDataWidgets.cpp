@@ -471,6 +471,10 @@ TReportInput TGetDataWidgets::reportInput()
     input.pcNow = SystemClock::Now();
     input.clockIsFileTime = !nfcStorage && !loggerSession->SavedDownload().present;
     input.leftOut = CountLeftOutBlocks(*ArchiveImage(), state->model);
+    // An NFC download leaves a failed block out at once, so the image cannot tell.
+    if (nfcStorage)
+        input.leftOut.badCrc += int(loggerSession->DroppedBlocks(LoggerSession::Archive) +
+                                    loggerSession->DroppedBlocks(LoggerSession::Statistics));
     return input;
 }
 

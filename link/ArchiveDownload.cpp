@@ -51,6 +51,8 @@ void ArchiveDownload::TakeAnswer(uint32_t &error_code, const QByteArray &answer)
     // A block that fails its CRC is dropped: the next block takes its slot.
     if (CheckBlock(image, job.state.model, image.count, job.lastSession))
         ++image.count;
+    else
+        ++job.droppedBlocks;
 }
 
 ArchiveDownload::Step ArchiveDownload::Handle(uint32_t code)

@@ -29,6 +29,8 @@ struct DownloadJob
     quint32 partEnd = 0;
     // Session of the last good block, carried over when a download is continued.
     quint32 lastSession = 0;
+    // Blocks that failed their CRC and gave their slot to the next block.
+    quint32 droppedBlocks = 0;
 };
 
 // Quarters the logger reports: 4 x archive blocks, or 4 x sessions + 4.

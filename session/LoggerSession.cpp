@@ -199,8 +199,10 @@ bool LoggerSession::StartDownload(Download which)
 {
     if (busy)
         return false;
-    if (walks[which].quarter == 0)
+    if (walks[which].quarter == 0) {
         images[which]->count = 0;
+        walks[which].droppedBlocks = 0;
+    }
     StartJob(which, walks[which]);
     return true;
 }
@@ -214,6 +216,7 @@ bool LoggerSession::StartSessionPart(quint32 firstQuarter, quint32 lastQuarter, 
     job.partStart = firstQuarter;
     job.partEnd = lastQuarter;
     job.partSession = session;
+    job.droppedBlocks = 0;
     images[Archive]->count = 0;
     StartJob(Archive, job);
     return true;

@@ -84,6 +84,8 @@ public:
     double DownloadPercent() const { return percent; }
     // The quarter a running download asks next, or where a stopped one goes on.
     quint32 DownloadQuarter(Download which) const { return walks[which].quarter; }
+    // Blocks of the image's download that failed their CRC and were left out.
+    quint32 DroppedBlocks(Download which) const { return walks[which].droppedBlocks; }
 
 signals:
     // newLogger: another tag or a changed service bit; force as PollState was asked.

@@ -145,6 +145,7 @@ void TestArchiveDownload::blocksAreAssembled()
     QCOMPARE(Bytes(image.blocks[0]), Bytes(first));
     QCOMPARE(Bytes(image.blocks[1]), Bytes(second));
     QCOMPARE(walk.Job().lastSession, 2u);
+    QCOMPARE(walk.Job().droppedBlocks, 1u);
 }
 
 // Session 2 in blocks 1..2; block 3 is session 3's: asked, then dropped.

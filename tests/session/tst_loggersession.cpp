@@ -80,6 +80,7 @@ private slots:
     void oneSettingsExchangeAtATime();
     void downloadHoldsTheLink();
     void finishedAndInterruptedDownloads();
+    void droppedBlocksAreCountedOncePerDownload();
     void forget_data();
     void forget();
 };
@@ -221,6 +222,22 @@ void TestLoggerSession::finishedAndInterruptedDownloads()
     QCOMPARE(f.Download(), DownloadEnd::Finished);
     QCOMPARE(f.FirstAsked(), 0u);
     QCOMPARE(f.session.Image(LoggerSession::Archive).count, 3);
+}
+
+// A continued download adds to its count; a fresh one starts again from nothing.
+void TestLoggerSession::droppedBlocksAreCountedOncePerDownload()
+{
+    SessionFixture f;
+    f.BasicLoggerWithArchive();
+    f.logger.archive[1] = DataBlock(ModelNfc, 1, T + 24000, 10, 20, Record(), Crc::Broken);
+    QCOMPARE(f.Download(6), DownloadEnd::Interrupted);
+    QCOMPARE(f.session.DroppedBlocks(LoggerSession::Archive), 0u);
+    QCOMPARE(f.Download(), DownloadEnd::Finished);
+    QCOMPARE(f.session.DroppedBlocks(LoggerSession::Archive), 1u);
+    QCOMPARE(f.session.Image(LoggerSession::Archive).count, 2);
+    QCOMPARE(f.Download(), DownloadEnd::Finished);
+    QCOMPARE(f.session.DroppedBlocks(LoggerSession::Archive), 1u);
+    QCOMPARE(f.session.DroppedBlocks(LoggerSession::Statistics), 0u);
 }
 
 void TestLoggerSession::forget_data()
