@@ -15,24 +15,22 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     if (!file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
     QByteArray bytes;
-    SavedNfcDownload saved;
     LoggerFileError error = ReadLoggerFileBytes(file, bytes);
-    if (error == LoggerFileError::None)
-        error = DecodeLoggerFile(bytes, images.header, saved);
+    if (error == LoggerFileError::None && bytes.size() <= LoggerFile::BlockAreaOffset) {
+        SavedNfcDownload none;
+        error = DecodeLoggerFile(bytes, images.header, none);
+    }
     if (error != LoggerFileError::None)
         return error;
     if (bytes.size() <= LoggerFile::BlockAreaOffset)
         return LoggerFileError::TooShort;
-    LoggerStorageInfo storage;
-    DateTimeToDeviceTime(QFileInfo(file).lastModified(), storage.FileTime);
-    ApplyLoggerFileHeader(images.header, storage, nullptr, &images.settings, images.state);
-    if (saved.present)
-        images.state.model = saved.state.model;
-    images.clockIsFileTime = !saved.present;
-    LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *images.archive);
-    CheckLoadedArchive(*images.archive, images.state.model, images.state);
-    FinishLoggerFileLoad(saved, *images.archive, *images.statistics, images.state);
-    return LoggerFileError::None;
+    DeviceTime fileTime = 0;
+    DateTimeToDeviceTime(QFileInfo(file).lastModified(), fileTime);
+    bool savedNfc = false;
+    error = LoadLoggerFileImages(bytes, fileTime, images.header, images.state, images.settings,
+                                 *images.archive, *images.statistics, savedNfc);
+    images.clockIsFileTime = !savedNfc;
+    return error;
 }
 
 TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, ReportValues choice)

@@ -329,6 +329,30 @@ LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &s
     return LoggerFileError::None;
 }
 
+LoggerFileError LoadLoggerFileImages(const QByteArray &bytes, DeviceTime fileTime, LoggerFileHeader &header,
+                                     VialtoDataStruct::StateStruct &state,
+                                     VialtoDataStruct::SettingsStruct::TSettings &settings,
+                                     VialtoDataStruct::ArcStruct &archive,
+                                     VialtoDataStruct::ArcStruct &statistics, bool &savedNfc)
+{
+    SavedNfcDownload saved;
+    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
+    if (error != LoggerFileError::None)
+        return error;
+    LoggerStorageInfo storage;
+    storage.FileTime = fileTime;
+    ApplyLoggerFileHeader(header, storage, nullptr, &settings, state);
+    if (saved.present)
+        state.model = saved.state.model;
+    savedNfc = saved.present;
+    if (bytes.size() > LoggerFile::BlockAreaOffset) {
+        LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), archive);
+        CheckLoadedArchive(archive, state.model, state);
+    }
+    FinishLoggerFileLoad(saved, archive, statistics, state);
+    return LoggerFileError::None;
+}
+
 bool ReadLoggerFile(const LoggerStorageInfo &storage, TManufactureSettings *factory,
                     VialtoDataStruct::SettingsStruct::TSettings *settings,
                     VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state)

@@ -134,6 +134,17 @@ LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &head
 void FinishLoggerFileLoad(const SavedNfcDownload &saved, const VialtoDataStruct::ArcStruct &archive,
                           VialtoDataStruct::ArcStruct &statistics, VialtoDataStruct::StateStruct &state);
 
+// The images of a logger file's bytes as a USB load makes them: settings and
+// state from the header (the clock is fileTime), the block area, when there
+// is one, checked; a saved NFC download brings its own state and statistics.
+// *savedNfc says which of the two the bytes were. On an error nothing useful
+// is in the images.
+LoggerFileError LoadLoggerFileImages(const QByteArray &bytes, DeviceTime fileTime, LoggerFileHeader &header,
+                                     VialtoDataStruct::StateStruct &state,
+                                     VialtoDataStruct::SettingsStruct::TSettings &settings,
+                                     VialtoDataStruct::ArcStruct &archive,
+                                     VialtoDataStruct::ArcStruct &statistics, bool &savedNfc);
+
 // Decodes the header at the start of bytes; reads nothing beyond them. On
 // None and on BadCrc the whole header is filled (a bad one only to say what
 // is wrong with it); on the other errors only what was decoded so far.

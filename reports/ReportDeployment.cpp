@@ -1,13 +1,13 @@
 #include "reports/ReportDeployment.h"
 
-#include <QCoreApplication>
+#include "base/DeploymentFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDeployment, "tevrok.report")
@@ -37,23 +37,13 @@ QByteArray ReadLogo(const QString &path)
 
 QStringList ReportDeploymentSearchPaths()
 {
-    QStringList paths;
-    if (QCoreApplication::instance())
-        paths << QDir(QCoreApplication::applicationDirPath()).filePath(FileName);
-    paths << QStringLiteral("/etc/tevrok-vialto/") + FileName;
-    const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (!userConfig.isEmpty())
-        paths << QDir(userConfig).filePath(QStringLiteral("tevrok-vialto/") + FileName);
-    return paths;
+    return DeploymentFileSearchPaths(FileName);
 }
 
 TReportDeployment LoadReportDeployment()
 {
-    for (const QString &path : ReportDeploymentSearchPaths()) {
-        if (QFileInfo(path).isFile())
-            return LoadReportDeploymentFile(path);
-    }
-    return {};
+    const QString path = FindDeploymentFile(FileName);
+    return path.isEmpty() ? TReportDeployment() : LoadReportDeploymentFile(path);
 }
 
 TReportDeployment LoadReportDeploymentFile(const QString &path)

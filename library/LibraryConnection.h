@@ -1,0 +1,36 @@
+#pragma once
+
+// Opening the database a library address names: "sqlite:PATH", or for
+// PostgreSQL a "postgresql://" / "postgres://" URI or a libpq keyword string
+// such as "service=NAME", read by libpq itself so that every option (host,
+// port, sslmode, service files, ~/.pgpass) means what libpq says it means.
+// A password in the address is refused: it belongs in ~/.pgpass or
+// PGPASSFILE, never in a setting, a log or a message.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace Library {
+
+enum class Backend
+{
+    Sqlite,
+    Postgres,
+};
+
+struct LibraryAddress
+{
+    Backend backend = Backend::Sqlite;
+    QString sqlitePath;
+    QString postgresOptions; // libpq keyword='value' pairs for the QPSQL driver
+};
+
+// False with a one-line error (never holding a password).
+bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &error);
+
+// Opens a connection of its own under connectionName: a new SQLite file is
+// created with mode 0600 (its folder too), and gets WAL and a busy timeout.
+bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectionName, QSqlDatabase &db,
+                         QString &error);
+
+} // namespace Library

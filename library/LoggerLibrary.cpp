@@ -1,0 +1,481 @@
+#include "library/LoggerLibrary.h"
+
+#include "base/DeploymentFiles.h"
+#include "library/AuditChain.h"
+#include "library/LibraryConnection.h"
+#include "library/LibrarySchema.h"
+#include "library/StoredDownload.h"
+
+#include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <algorithm>
+#include <map>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace Library {
+
+namespace {
+const char DownloadColumns[] =
+    "id, sha256, kind, model, serial, firmware, stored_at, logger_time, sessions, value_count,"
+    " first_value, last_value, violations, minimum, maximum, workstation, os_user";
+
+QString Sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString UtcNowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// Empty, never NULL: the text columns are NOT NULL and hashed as stored.
+QVariant Text(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+QString Failed(const QSqlQuery &query)
+{
+    return query.lastError().text().simplified();
+}
+
+QString OptionalTimeText(const QVariant &time)
+{
+    return time.isNull() ? QString() : DeviceTimeText(DeviceTime(time.toLongLong()));
+}
+
+DownloadSummary SummaryOf(const QSqlQuery &row)
+{
+    DownloadSummary summary;
+    summary.id = row.value(0).toLongLong();
+    summary.sha256 = row.value(1).toString();
+    summary.kind = row.value(2).toString();
+    summary.model = row.value(3).toUInt();
+    summary.serialText = row.value(4).toString();
+    summary.firmware = row.value(5).toString();
+    summary.storedAt = QDateTime::fromString(row.value(6).toString(), Qt::ISODateWithMs);
+    summary.loggerTime = OptionalTimeText(row.value(7));
+    summary.sessions = row.value(8).toInt();
+    summary.values = row.value(9).toInt();
+    summary.firstValue = OptionalTimeText(row.value(10));
+    summary.lastValue = OptionalTimeText(row.value(11));
+    summary.violations = row.value(12).toInt() != 0;
+    summary.minimum = row.value(13).toDouble();
+    summary.maximum = row.value(14).toDouble();
+    summary.workstation = row.value(15).toString();
+    summary.user = row.value(16).toString();
+    return summary;
+}
+
+QVariant OptionalValue(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant(QVariant::Double);
+}
+
+QVariant FirstOrLastTime(const QVector<ArchiveValue> &values, bool last)
+{
+    if (values.isEmpty())
+        return QVariant(QVariant::LongLong);
+    const auto byTime = [](const ArchiveValue &a, const ArchiveValue &b) { return a.time < b.time; };
+    const auto it = last ? std::max_element(values.begin(), values.end(), byTime)
+                         : std::min_element(values.begin(), values.end(), byTime);
+    return QVariant(qint64(it->time));
+}
+
+// The logger time at the start of the day, for the date filters.
+qint64 DayStart(const QDate &date)
+{
+    DeviceTime time = 0;
+    DateTimeToDeviceTime(DeviceDateTime(date, QTime(0, 0)), time);
+    return time;
+}
+
+QAtomicInteger<quint64> connectionCounter;
+} // namespace
+
+QString AuditKindName(AuditKind kind)
+{
+    switch (kind) {
+    case AuditKind::Download:
+        return QStringLiteral("download");
+    case AuditKind::SettingsWrite:
+        return QStringLiteral("settings-write");
+    case AuditKind::StorageCommand:
+        return QStringLiteral("storage-command");
+    case AuditKind::FactoryWrite:
+        return QStringLiteral("factory-write");
+    case AuditKind::ReportIssued:
+        return QStringLiteral("report-issued");
+    case AuditKind::FileOpened:
+        return QStringLiteral("file-opened");
+    case AuditKind::Import:
+        return QStringLiteral("import");
+    case AuditKind::Export:
+        return QStringLiteral("export");
+    }
+    return QString();
+}
+
+Actor Actor::Current()
+{
+    Actor actor;
+    if (const passwd *entry = getpwuid(geteuid()))
+        actor.user = QString::fromLocal8Bit(entry->pw_name);
+    else
+        actor.user = QString::number(geteuid());
+    actor.host = QSysInfo::machineHostName();
+    return actor;
+}
+
+struct LoggerLibrary::Private
+{
+    QString uri;
+    QString connectionName;
+    Backend backend = Backend::Sqlite;
+    QSqlDatabase db;
+    Actor actor = Actor::Current();
+};
+
+std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &error)
+{
+    LibraryAddress address;
+    if (!ParseLibraryAddress(uri, address, error))
+        return nullptr;
+    std::unique_ptr<LoggerLibrary> library(new LoggerLibrary);
+    library->d = std::make_unique<Private>();
+    library->d->uri = uri;
+    library->d->backend = address.backend;
+    library->d->connectionName =
+        QStringLiteral("tevrok-library-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    if (!OpenLibraryDatabase(address, library->d->connectionName, library->d->db, error) ||
+        !MigrateLibrary(library->d->db, address.backend, LatestSchemaVersion(), error))
+        return nullptr;
+    return library;
+}
+
+QString LoggerLibrary::ConfiguredUri()
+{
+    const QString ini = FindDeploymentFile(QStringLiteral("tevrok-vialto.ini"));
+    if (!ini.isEmpty()) {
+        const QString uri =
+            QSettings(ini, QSettings::IniFormat).value(QStringLiteral("library/uri")).toString();
+        if (!uri.isEmpty())
+            return uri;
+    }
+    return QStringLiteral("sqlite:") +
+           QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("library.sqlite");
+}
+
+LoggerLibrary::~LoggerLibrary()
+{
+    if (!d)
+        return;
+    const QString name = d->connectionName;
+    d->db.close();
+    d->db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString LoggerLibrary::Uri() const
+{
+    return d->uri;
+}
+
+bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
+{
+    QSqlQuery last(d->db);
+    if (!last.exec("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1")) {
+        error = Failed(last);
+        return false;
+    }
+    AuditRow row;
+    row.seq = 1;
+    row.previousHash = AuditGenesisHash();
+    if (last.next()) {
+        row.seq = last.value(0).toLongLong() + 1;
+        row.previousHash = last.value(1).toString();
+    }
+    last.finish();
+    row.at = UtcNowText();
+    row.kind = AuditKindName(event.kind);
+    row.user = d->actor.user;
+    row.host = d->actor.host;
+    row.serialText = event.serialText;
+    row.dataSha256 = event.dataSha256;
+    row.details = QString::fromUtf8(QJsonDocument(event.details).toJson(QJsonDocument::Compact));
+    row.hash = AuditRowHash(row);
+    QSqlQuery insert(d->db);
+    insert.prepare(
+        "INSERT INTO audit (seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash,"
+        " hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.addBindValue(row.seq);
+    for (const QString &text : {row.at, row.kind, row.user, row.host, row.serialText, row.dataSha256,
+                                row.details, row.previousHash, row.hash})
+        insert.addBindValue(Text(text));
+    if (insert.exec())
+        return true;
+    error = Failed(insert);
+    return false;
+}
+
+bool LoggerLibrary::Audit(const AuditEvent &event, QString &error)
+{
+    WriteTransaction transaction(d->db, d->backend);
+    return transaction.Begun(error) && AppendAudit(event, error) && transaction.Commit(error);
+}
+
+std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, AuditKind why, QString &error,
+                                                   DeviceTime fileTime)
+{
+    if (why != AuditKind::Download && why != AuditKind::Import) {
+        error = QStringLiteral("a download is stored as a download or an import");
+        return std::nullopt;
+    }
+    DecodedDownload decoded;
+    if (!DecodeStoredDownload(bytes, fileTime, decoded, error))
+        return std::nullopt;
+    const QString sha256 = Sha256Hex(bytes);
+    WriteTransaction transaction(d->db, d->backend);
+    if (!transaction.Begun(error))
+        return std::nullopt;
+    QSqlQuery query(d->db);
+    query.prepare("SELECT id FROM downloads WHERE sha256 = ?");
+    query.addBindValue(sha256);
+    if (!query.exec()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    const bool known = query.next();
+    qint64 id = known ? query.value(0).toLongLong() : 0;
+    query.finish();
+    if (!known) {
+        query.prepare(
+            "INSERT INTO downloads (sha256, kind, bytes, model, serial, firmware, stored_at, logger_time,"
+            " sessions, value_count, first_value, last_value, violations, minimum, maximum, workstation,"
+            " os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+        for (const QVariant &value :
+             {QVariant(sha256), QVariant(decoded.kind), QVariant(bytes), QVariant(qint64(decoded.model)),
+              Text(decoded.serialText), Text(decoded.firmware), QVariant(UtcNowText()),
+              QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
+              QVariant(decoded.values.size()), FirstOrLastTime(decoded.values, false),
+              FirstOrLastTime(decoded.values, true), QVariant(decoded.violations ? 1 : 0),
+              OptionalValue(decoded.minimum), OptionalValue(decoded.maximum), Text(d->actor.host),
+              Text(d->actor.user)})
+            query.addBindValue(value);
+        if (!query.exec() || !query.next()) {
+            error = Failed(query);
+            return std::nullopt;
+        }
+        id = query.value(0).toLongLong();
+        query.finish();
+    }
+    const QJsonObject details{{"download", id}, {"kind", decoded.kind}, {"already_stored", known}};
+    if (!AppendAudit({why, decoded.serialText, sha256, details}, error) || !transaction.Commit(error))
+        return std::nullopt;
+    return id;
+}
+
+QVector<LoggerSummary> LoggerLibrary::Loggers(QString &error) const
+{
+    QVector<LoggerSummary> loggers;
+    QSqlQuery query(d->db);
+    if (!query.exec("SELECT serial, MAX(model), MAX(stored_at), MAX(violations), COUNT(*) FROM downloads"
+                    " GROUP BY serial ORDER BY MAX(stored_at) DESC, serial")) {
+        error = Failed(query);
+        return loggers;
+    }
+    while (query.next())
+        loggers << LoggerSummary{query.value(0).toString(), query.value(1).toUInt(),
+                                 QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs),
+                                 query.value(3).toInt() != 0, query.value(4).toInt()};
+    return loggers;
+}
+
+QVector<DownloadSummary> LoggerLibrary::Downloads(const DownloadQuery &filter, QString &error) const
+{
+    QStringList conditions;
+    QVariantList bound;
+    if (!filter.serialText.isEmpty()) {
+        conditions << "serial = ?";
+        bound << filter.serialText;
+    }
+    if (filter.from.isValid()) {
+        conditions << "last_value >= ?";
+        bound << DayStart(filter.from);
+    }
+    if (filter.to.isValid()) {
+        conditions << "first_value < ?";
+        bound << DayStart(filter.to.addDays(1));
+    }
+    if (filter.violationsOnly)
+        conditions << "violations <> 0";
+    QString statement = QStringLiteral("SELECT %1 FROM downloads").arg(DownloadColumns);
+    if (!conditions.isEmpty())
+        statement += " WHERE " + conditions.join(" AND ");
+    statement += " ORDER BY stored_at DESC, id DESC";
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant &value : qAsConst(bound))
+        query.addBindValue(value);
+    QVector<DownloadSummary> downloads;
+    if (!query.exec()) {
+        error = Failed(query);
+        return downloads;
+    }
+    while (query.next())
+        downloads << SummaryOf(query);
+    return downloads;
+}
+
+std::optional<DownloadSummary> LoggerLibrary::Download(qint64 id, QString &error) const
+{
+    QSqlQuery query(d->db);
+    query.prepare(QStringLiteral("SELECT %1 FROM downloads WHERE id = ?").arg(DownloadColumns));
+    query.addBindValue(id);
+    if (!query.exec()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    if (!query.next()) {
+        error = QStringLiteral("the library holds no download %1").arg(id);
+        return std::nullopt;
+    }
+    return SummaryOf(query);
+}
+
+std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error) const
+{
+    QSqlQuery query(d->db);
+    query.prepare("SELECT bytes FROM downloads WHERE id = ?");
+    query.addBindValue(id);
+    if (!query.exec()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    if (!query.next()) {
+        error = QStringLiteral("the library holds no download %1").arg(id);
+        return std::nullopt;
+    }
+    return query.value(0).toByteArray();
+}
+
+bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
+                                 const QJsonObject &options, const QString &textPath, const QString &pdfPath,
+                                 QString &error)
+{
+    AuditEvent event{AuditKind::ReportIssued, QString(), Sha256Hex(pdfBytes), {}};
+    if (downloadId != 0) {
+        const std::optional<DownloadSummary> download = Download(downloadId, error);
+        if (!download)
+            return false;
+        event.serialText = download->serialText;
+        event.dataSha256 = download->sha256;
+    }
+    const QString textSha = Sha256Hex(textBytes), pdfSha = Sha256Hex(pdfBytes);
+    const QString optionsText = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
+    WriteTransaction transaction(d->db, d->backend);
+    if (!transaction.Begun(error))
+        return false;
+    QSqlQuery query(d->db);
+    query.prepare(
+        "INSERT INTO reports (download_id, at, os_user, host, text_sha256, pdf_sha256, options, text_path,"
+        " pdf_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    for (const QVariant &value :
+         {downloadId != 0 ? QVariant(downloadId) : QVariant(QVariant::LongLong), QVariant(UtcNowText()),
+          Text(d->actor.user), Text(d->actor.host), QVariant(textSha), QVariant(pdfSha),
+          QVariant(optionsText), Text(textPath), Text(pdfPath)})
+        query.addBindValue(value);
+    if (!query.exec() || !query.next()) {
+        error = Failed(query);
+        return false;
+    }
+    const qint64 reportId = query.value(0).toLongLong();
+    query.finish();
+    event.details = QJsonObject{{"report", reportId},   {"download", downloadId}, {"text_sha256", textSha},
+                                {"pdf_sha256", pdfSha}, {"options", options},     {"text_path", textPath},
+                                {"pdf_path", pdfPath}};
+    return AppendAudit(event, error) && transaction.Commit(error);
+}
+
+QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, quint32 &model,
+                                                  QString &error) const
+{
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    query.prepare("SELECT bytes, logger_time, model FROM downloads WHERE serial = ? ORDER BY id");
+    query.addBindValue(serialText);
+    if (!query.exec()) {
+        error = Failed(query);
+        return {};
+    }
+    std::map<std::pair<quint32, DeviceTime>, ArchiveValue> united;
+    while (query.next()) {
+        DecodedDownload decoded;
+        QString reason;
+        if (!DecodeStoredDownload(query.value(0).toByteArray(), DeviceTime(query.value(1).toLongLong()),
+                                  decoded, reason)) {
+            error = reason;
+            return {};
+        }
+        model = decoded.model;
+        for (const ArchiveValue &value : qAsConst(decoded.values))
+            united.emplace(std::make_pair(value.session, value.time), value);
+    }
+    QVector<ArchiveValue> values;
+    values.reserve(int(united.size()));
+    for (const auto &entry : united)
+        values << entry.second;
+    return values;
+}
+
+VerifyResult LoggerLibrary::Verify() const
+{
+    VerifyResult result;
+    const auto problem = [&result](const QString &text) {
+        result.ok = false;
+        result.problems << text;
+    };
+    QSqlQuery audit(d->db);
+    audit.setForwardOnly(true);
+    if (!audit.exec("SELECT seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash, hash"
+                    " FROM audit ORDER BY seq")) {
+        problem(Failed(audit));
+        return result;
+    }
+    QVector<AuditRow> rows;
+    while (audit.next())
+        rows << AuditRow{audit.value(0).toLongLong(), audit.value(1).toString(), audit.value(2).toString(),
+                         audit.value(3).toString(),   audit.value(4).toString(), audit.value(5).toString(),
+                         audit.value(6).toString(),   audit.value(7).toString(), audit.value(8).toString(),
+                         audit.value(9).toString()};
+    const QString chainBreak = FirstAuditBreak(rows);
+    if (!chainBreak.isEmpty())
+        problem(chainBreak);
+    QSqlQuery downloads(d->db);
+    downloads.setForwardOnly(true);
+    if (!downloads.exec("SELECT id, sha256, bytes FROM downloads ORDER BY id")) {
+        problem(Failed(downloads));
+        return result;
+    }
+    while (downloads.next()) {
+        if (Sha256Hex(downloads.value(2).toByteArray()) != downloads.value(1).toString())
+            problem(QStringLiteral("download %1: its bytes no longer match its SHA-256")
+                        .arg(downloads.value(0).toLongLong()));
+    }
+    return result;
+}
+
+} // namespace Library

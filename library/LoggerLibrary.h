@@ -1,0 +1,143 @@
+#pragma once
+
+// The logger library: every completed download kept whole (the bytes are the
+// source of truth) with its SHA-256 and columns decoded from it, the reports
+// issued from it, and the append-only audit trail of what was done with
+// loggers and their data, in one SQLite file or a PostgreSQL database shared
+// by several desks. One object owns one connection and lives on one thread.
+
+#include "model/ArchiveValues.h"
+#include "model/DeviceTime.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+namespace Library {
+
+// Who acts: the operating-system user and this computer's host name.
+struct Actor
+{
+    QString user;
+    QString host;
+    static Actor Current();
+};
+
+struct DownloadSummary
+{
+    qint64 id = 0;
+    QString sha256; // hex of the stored bytes
+    QString kind;   // "nfc" (saved-download bytes), "archive" (ARCHIVE.BIN), "settings" (SETTINGS.BIN)
+    quint32 model = 0;
+    QString serialText; // e.g. "fa204517"
+    QString firmware;   // "2.4"
+    QDateTime storedAt; // UTC
+    QString loggerTime; // DeviceTimeText of the logger clock (or the USB file time)
+    int sessions = 0, values = 0;
+    QString firstValue, lastValue; // DeviceTimeText, empty without values
+    bool violations = false;
+    double minimum = 0, maximum = 0; // of the values without sensor errors
+    QString workstation, user;
+};
+
+struct LoggerSummary
+{
+    QString serialText;
+    quint32 model = 0;
+    QDateTime lastDownload;
+    bool violations = false;
+    int downloads = 0;
+};
+
+// Empty or invalid: no limit. A download matches a date range when the
+// dates of its first and last value overlap it.
+struct DownloadQuery
+{
+    QString serialText;
+    QDate from, to;
+    bool violationsOnly = false;
+};
+
+enum class AuditKind
+{
+    Download,
+    SettingsWrite,
+    StorageCommand,
+    FactoryWrite,
+    ReportIssued,
+    FileOpened,
+    Import,
+    Export
+};
+// The name stored in the audit row ("download", "settings-write", ...).
+QString AuditKindName(AuditKind kind);
+
+struct AuditEvent
+{
+    AuditKind kind;
+    QString serialText;
+    QString dataSha256;
+    QJsonObject details;
+};
+
+// problems name the first bad audit row ("changed", "inserted", "removed")
+// and every stored item whose SHA-256 no longer holds.
+struct VerifyResult
+{
+    bool ok = true;
+    QStringList problems;
+};
+
+class LoggerLibrary
+{
+public:
+    // "sqlite:PATH", or a PostgreSQL URI ("postgresql://...", "postgres://...")
+    // or "service=NAME" handed to libpq as it is. Creates or migrates the
+    // schema. Null with a one-line error.
+    static std::unique_ptr<LoggerLibrary> Open(const QString &uri, QString &error);
+    // [library] uri= of tevrok-vialto.ini (beside the executable,
+    // /etc/tevrok-vialto/, ~/.config/tevrok-vialto/: first found), else
+    // "sqlite:" + AppDataLocation + "/library.sqlite".
+    static QString ConfiguredUri();
+    ~LoggerLibrary();
+    QString Uri() const;
+
+    // Stores the bytes once per SHA-256 with decoded columns and the actor,
+    // and appends an audit row (Download or Import) also when the bytes were
+    // already there. fileTime: the file time of a logger's own file, which is
+    // its clock. The id, or nullopt with error (nothing half-written).
+    std::optional<qint64> StoreDownload(const QByteArray &bytes, AuditKind why, QString &error,
+                                        DeviceTime fileTime = 0);
+    QVector<LoggerSummary> Loggers(QString &error) const;
+    QVector<DownloadSummary> Downloads(const DownloadQuery &query, QString &error) const; // newest first
+    std::optional<DownloadSummary> Download(qint64 id, QString &error) const;
+    std::optional<QByteArray> DownloadBytes(qint64 id, QString &error) const;
+    // A report issued from a stored download (id 0: from data not in the
+    // library): SHA-256 of both files, options, paths; and its audit row.
+    bool RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
+                      const QJsonObject &options, const QString &textPath, const QString &pdfPath,
+                      QString &error);
+    bool Audit(const AuditEvent &event, QString &error);
+    // Every value of the logger's downloads without repeats (same session and
+    // time), ordered by session then time: what the logger has since
+    // forgotten stays. model: that of its newest download.
+    QVector<ArchiveValue> LoggerValues(const QString &serialText, quint32 &model, QString &error) const;
+    VerifyResult Verify() const;
+
+private:
+    LoggerLibrary() = default;
+    bool AppendAudit(const AuditEvent &event, QString &error);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Library
