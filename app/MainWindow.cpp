@@ -1,7 +1,11 @@
 #include "app/MainWindow.h"
 
+#include "app/LibraryPage.h"
+#include "app/LibraryRecorder.h"
 #include "app/ShrinkingPicture.h"
 #include "app/VialtoWidgets.h"
+#include "data/TGetDataWidgets.h"
+#include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
 #include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
@@ -12,12 +16,15 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -51,6 +58,18 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     closeFileButton->hide();
     setAcceptDrops(true);
     pollTimer = new QTimer(this);
+    recorder = new LibraryRecorder(session.get(), Library::LoggerLibrary::ConfiguredUri(), this);
+    libraryPage = new LibraryPage(this);
+    libraryPage->setObjectName("libraryPage");
+    libraryPage->SetLibrary(recorder->Store(), recorder->Problem());
+    libraryButton = new QPushButton(this);
+    libraryButton->setObjectName("libraryButton");
+    libraryButton->setCheckable(true);
+    libraryStatus = new QLabel(this);
+    libraryStatus->setObjectName("libraryStatus");
+    libraryStatus->setWordWrap(true);
+    libraryStatus->hide();
+    pages = new QStackedWidget(this);
 
     if (FrameExtension::isCompositionEnabled()) {
         winId();
@@ -82,6 +101,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
     connect(closeFileButton, &QPushButton::clicked, this, &MainWindow::CloseLoggerFile);
     connect(pollTimer, &QTimer::timeout, this, [this] { OnVialtoStatePoll(false); });
+    connectLibrary();
 
     buildLayout();
 
@@ -161,11 +181,15 @@ void MainWindow::buildLayout()
     topRow->addWidget(logoLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     topRow->addWidget(productLabel, 0, Qt::AlignCenter);
     topRow->addWidget(closeFileButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+    topRow->addWidget(libraryButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     topRow->addWidget(languageButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     mainLayout->setContentsMargins(6, 4, 6, 4);
     mainLayout->setSpacing(4);
     mainLayout->addLayout(topRow);
-    mainLayout->addWidget(workspace, 1);
+    mainLayout->addWidget(libraryStatus);
+    pages->addWidget(workspace);
+    pages->addWidget(libraryPage);
+    mainLayout->addWidget(pages, 1);
     mainLayout->addWidget(exitButton, 0, Qt::AlignCenter);
 
     exitButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -173,6 +197,8 @@ void MainWindow::buildLayout()
     exitButton->setStyleSheet(ButtonStyle12);
     languageButton->setStyleSheet(ButtonStyle12);
     closeFileButton->setStyleSheet(ButtonStyle12);
+    libraryButton->setStyleSheet(ButtonStyle12);
+    libraryStatus->setStyleSheet(LabelStyle);
 }
 
 void MainWindow::SetConnected(bool connected, bool force)
@@ -182,6 +208,8 @@ void MainWindow::SetConnected(bool connected, bool force)
     if (workspace->isEnabled() == connected)
         return;
     workspace->setEnabled(connected);
+    if (connected)
+        showLibrary(false); // a logger that arrives is what the user wants to see
     exitButton->setVisible(!connected);
     exitButton->setEnabled(!connected);
     if (!connected && !SavedGeometry.isEmpty())
@@ -206,6 +234,7 @@ void MainWindow::setTagPresent(bool present)
 void MainWindow::tag_OnTagEvent(bool atStart)
 {
     setTagPresent(true);
+    recorder->ForgetShown();
     if (!atStart)
         CloseLoggerFile();
     SetConnected(true, false);
@@ -229,6 +258,7 @@ void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atSta
     if (fileOpen())
         return; // the file stays; the volume shows once it is closed
     session->Storage() = storageInfo;
+    recorder->ForgetShown();
     SetConnected(true, false);
     OnVialtoStatePoll(false);
 }
@@ -306,6 +336,8 @@ void MainWindow::Retranslate()
 {
     exitButton->setText(tr("ВЫХОД"));
     closeFileButton->setText(tr("ЗАКРЫТЬ ФАЙЛ"));
+    libraryButton->setText(tr("БИБЛИОТЕКА"));
+    libraryPage->Retranslate();
     workspace->Retranslate();
     OnVialtoStatePoll(true);
 }
@@ -324,6 +356,11 @@ void MainWindow::LanguageSelect_OnClick()
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
+    return openFile(path, 0);
+}
+
+bool MainWindow::openFile(const QString &path, qint64 libraryId)
+{
     LoggerStorageInfo file;
     QString reason;
     if (OpenSavedLoggerFile(path, file, reason) != LoggerFileError::None) {
@@ -334,6 +371,7 @@ bool MainWindow::OpenLoggerFile(const QString &path)
     session->Storage() = file;
     workspace->ForgetLogger();
     closeFileButton->show();
+    recorder->RecordFileOpened(path, libraryId);
     OnVialtoStatePoll(true);
     return true;
 }
@@ -344,6 +382,8 @@ void MainWindow::CloseLoggerFile()
         return;
     session->Storage() = attachedVolume;
     workspace->ForgetLogger();
+    recorder->ForgetShown();
+    libraryFiles.reset();
     closeFileButton->hide();
     OnVialtoStatePoll(true);
 }
@@ -370,4 +410,60 @@ void MainWindow::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     OpenLoggerFile(path);
+}
+
+void MainWindow::connectLibrary()
+{
+    connect(session.get(), &LoggerSession::DownloadEnded, this,
+            [this](LoggerSession::Download, DownloadEnd::Reason reason) {
+                if (reason == DownloadEnd::Finished && !fileOpen())
+                    recorder->StoreNfcDownload();
+            });
+    connect(session.get(), &LoggerSession::SettingsWritten, recorder, &LibraryRecorder::RecordWrite);
+    connect(workspace, &VialtoWidgets::VolumeRead, this, [this] { recorder->StoreVolume(session->Storage()); });
+    connect(workspace->Data(), &TGetDataWidgets::ReportWritten, recorder, &LibraryRecorder::RecordReport);
+    connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
+        libraryStatus->setText(text);
+        libraryStatus->setVisible(!text.isEmpty());
+    });
+    connect(libraryButton, &QPushButton::toggled, this, &MainWindow::showLibrary);
+    connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
+}
+
+void MainWindow::showLibrary(bool shown)
+{
+    libraryButton->setChecked(shown);
+    pages->setCurrentWidget(shown ? static_cast<QWidget *>(libraryPage) : workspace);
+    if (shown)
+        libraryPage->Refresh();
+}
+
+bool MainWindow::OpenLibraryDownload(qint64 id)
+{
+    Library::LoggerLibrary *library = recorder->Store();
+    QString error;
+    const std::optional<Library::DownloadSummary> summary = library ? library->Download(id, error) : std::nullopt;
+    const std::optional<QByteArray> bytes = library ? library->DownloadBytes(id, error) : std::nullopt;
+    if (!summary || !bytes) {
+        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(error));
+        return false;
+    }
+    auto files = std::make_unique<QTemporaryDir>();
+    // Named as "SAVE DATA" names a download; a logger's own file keeps its name and its clock as file time.
+    const QDateTime clock = DeviceTimeToDateTime(summary->loggerClock);
+    const QString name = summary->serialText + '_' + clock.toString("ddMMyyyy_hhmmss") + '_' +
+                         QLatin1String(summary->kind == "settings" ? LoggerFile::SettingsFileName
+                                                                   : LoggerFile::ArchiveFileName);
+    QFile file(files->filePath(name));
+    if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
+        return false;
+    }
+    file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
+    file.close();
+    if (!openFile(file.fileName(), id))
+        return false;
+    libraryFiles = std::move(files);
+    showLibrary(false);
+    return true;
 }

@@ -14,7 +14,11 @@
 
 #include <memory>
 
+class LibraryPage;
+class LibraryRecorder;
 class LoggerSession;
+class QStackedWidget;
+class QTemporaryDir;
 class QDragEnterEvent;
 class QDropEvent;
 class QHBoxLayout;
@@ -52,6 +56,9 @@ public:
     // attached, read-only, until it is closed or a logger arrives. A bad file
     // gets its reason in a message box and changes nothing; false then.
     bool OpenLoggerFile(const QString &path);
+    // Shows a download of the logger library the same way.
+    bool OpenLibraryDownload(qint64 id);
+    LibraryRecorder *Recorder() const { return recorder; }
     void CloseLoggerFile();
     QString OpenedFile() const;
     VialtoWidgets *Workspace() const { return workspace; }
@@ -78,6 +85,9 @@ private:
     void warnAccessRefused();
     bool fileOpen() const;
     void onReaderLost();
+    bool openFile(const QString &path, qint64 libraryId);
+    void connectLibrary();
+    void showLibrary(bool shown);
     void setTagPresent(bool present);
 
     QByteArray SavedGeometry;
@@ -99,5 +109,12 @@ private:
     QPushButton *languageButton;
     QPushButton *closeFileButton;
     QTimer *pollTimer;
+    LibraryRecorder *recorder;
+    LibraryPage *libraryPage;
+    QPushButton *libraryButton;
+    QLabel *libraryStatus;
+    QStackedWidget *pages;
+    // The opened library download's file, as long as it is shown.
+    std::unique_ptr<QTemporaryDir> libraryFiles;
     bool accessRefusalShown = false;
 };

@@ -163,6 +163,8 @@ void VialtoWidgets::PollStorage(bool force)
         Retranslate();
         session->MarkVolumeShown();
         rebuildStorageTabs();
+        if (session->Storage().FilePath.isEmpty())
+            emit VolumeRead();
     }
     statePanel->Refresh();
 }

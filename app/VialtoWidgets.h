@@ -42,6 +42,8 @@ public:
     LoggerSession *Session() const { return session; }
 
 signals:
+    // A logger's volume (not an opened file) was read anew.
+    void VolumeRead();
     // A state read found no reader (the detector lost it): the connection is gone.
     void ReaderLost();
 

@@ -510,6 +510,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
         return;
     }
+    emit ReportWritten(paths.text, paths.pdf, CurrentMode());
     if (open)
         openReportFiles(paths);
 }

@@ -61,6 +61,10 @@ public:
     ArcView *ArchiveView() const { return archiveView; }
     TStatViewTree *StatisticsTree() const { return statisticsTree; }
 
+signals:
+    // Both report files are in place; mode as CurrentMode gave it.
+    void ReportWritten(const QString &textPath, const QString &pdfPath, int mode);
+
 public slots:
     void OnShow(bool nfc_storage = true);
     // Checks the blocks that a USB load put into the archive image and sets

@@ -154,7 +154,7 @@ bool LoggerSession::WriteSettings(const SettingsRecord &edited)
     writing.model = state.model;
     writing.status = state.status;
     writing.settings = edited;
-    link->WriteSettings(writing);
+    SendWriting(writing);
     return true;
 }
 
@@ -165,8 +165,8 @@ bool LoggerSession::WriteFactory(const TManufactureSettings &edited)
     SettingsWriting writing;
     writing.kind = SettingsWriting::Factory;
     writing.factoryImage = edited;
+    SendWriting(writing);
     factory = edited;
-    link->WriteSettings(writing);
     return true;
 }
 
@@ -176,8 +176,16 @@ bool LoggerSession::SendStorageCommand()
         return false;
     SettingsWriting writing;
     writing.kind = SettingsWriting::StorageCommand;
-    link->WriteSettings(writing);
+    SendWriting(writing);
     return true;
+}
+
+void LoggerSession::SendWriting(const SettingsWriting &writing)
+{
+    lastWriting = writing;
+    settingsBeforeWrite = settings;
+    factoryBeforeWrite = factory;
+    link->WriteSettings(writing);
 }
 
 void LoggerSession::OnSettingsWritten(const WriteOutcome &outcome)

@@ -72,6 +72,10 @@ public:
     // NFC: false (nothing asked) while the link is busy.
     bool ReadSettings();
     bool WriteSettings(const SettingsRecord &edited);
+    // The write last asked for, and the images as they were before it: what an audit records.
+    const SettingsWriting &LastWriting() const { return lastWriting; }
+    const SettingsRecord &SettingsBeforeWrite() const { return settingsBeforeWrite; }
+    const TManufactureSettings &FactoryBeforeWrite() const { return factoryBeforeWrite; }
     bool WriteFactory(const TManufactureSettings &edited);
     bool SendStorageCommand();
 
@@ -105,6 +109,7 @@ private:
     void OnDownloadProgress(double value, quint32 quarter);
     void OnDownloadEnded(const DownloadEnd &end);
     bool Claim();
+    void SendWriting(const SettingsWriting &writing);
     void ForgetWalks();
     void SetBusy(bool value);
     void StartJob(Download which, DownloadJob job);
@@ -112,6 +117,9 @@ private:
     LoggerLink *link;
     VialtoDataStruct::StateStruct state{};
     SettingsRecord settings{};
+    SettingsWriting lastWriting;
+    SettingsRecord settingsBeforeWrite{};
+    TManufactureSettings factoryBeforeWrite{};
     TManufactureSettings factory{};
     std::unique_ptr<VialtoDataStruct::ArcStruct> images[2];
     LoggerStorageInfo storage;

@@ -1,0 +1,206 @@
+#include "app/LibraryPage.h"
+
+#include "library/LoggerLibrary.h"
+#include "model/ModelCodes.h"
+#include "ui/Styles.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The earliest date of the date fields stands for "no limit".
+const QDate NoLimit(2000, 1, 1);
+constexpr int IdRole = Qt::UserRole;
+
+QDateEdit *DateField(QWidget *parent, const char *name)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat("dd.MM.yyyy");
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(NoLimit);
+    edit->setSpecialValueText(QStringLiteral("—"));
+    edit->setDate(NoLimit);
+    edit->setStyleSheet(FieldStyle);
+    return edit;
+}
+
+QTableWidget *Table(QWidget *parent, const char *name)
+{
+    auto *table = new QTableWidget(parent);
+    table->setObjectName(name);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setStyleSheet(TableStyle);
+    return table;
+}
+
+void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 0)
+{
+    for (int column = 0; column < cells.size(); ++column) {
+        auto *item = new QTableWidgetItem(cells[column]);
+        item->setData(IdRole, id);
+        table->setItem(row, column, item);
+    }
+}
+
+QString Celsius(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+} // namespace
+
+LibraryPage::LibraryPage(QWidget *parent)
+    : QWidget(parent), serialLabel(new QLabel(this)), serialEdit(new QLineEdit(this)),
+      fromLabel(new QLabel(this)), fromEdit(DateField(this, "fromEdit")), toLabel(new QLabel(this)),
+      toEdit(DateField(this, "toEdit")), violationsCheck(new QCheckBox(this)), searchButton(new QPushButton(this)),
+      loggersTable(Table(this, "loggersTable")), downloadsTable(Table(this, "downloadsTable")),
+      openButton(new QPushButton(this)), messageLabel(new QLabel(this))
+{
+    serialEdit->setObjectName("serialEdit");
+    serialEdit->setStyleSheet(FieldStyle);
+    serialEdit->setClearButtonEnabled(true);
+    violationsCheck->setObjectName("violationsCheck");
+    searchButton->setObjectName("searchButton");
+    openButton->setObjectName("openButton");
+    messageLabel->setObjectName("libraryMessage");
+    messageLabel->setWordWrap(true);
+    messageLabel->setStyleSheet(LabelStyle);
+    for (QPushButton *button : {searchButton, openButton})
+        button->setStyleSheet(ButtonStyle12);
+    buildLayout();
+    connect(searchButton, &QPushButton::clicked, this, &LibraryPage::showDownloads);
+    connect(serialEdit, &QLineEdit::returnPressed, this, &LibraryPage::showDownloads);
+    connect(openButton, &QPushButton::clicked, this, &LibraryPage::openSelected);
+    connect(downloadsTable, &QTableWidget::cellDoubleClicked, this, &LibraryPage::openSelected);
+    connect(loggersTable, &QTableWidget::cellClicked, this, [this](int row) {
+        serialEdit->setText(loggersTable->item(row, 0)->text());
+        showDownloads();
+    });
+    Retranslate();
+}
+
+void LibraryPage::buildLayout()
+{
+    auto *search = new QHBoxLayout;
+    search->addWidget(serialLabel);
+    search->addWidget(serialEdit, 1);
+    search->addWidget(fromLabel);
+    search->addWidget(fromEdit);
+    search->addWidget(toLabel);
+    search->addWidget(toEdit);
+    search->addWidget(violationsCheck);
+    search->addWidget(searchButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(search);
+    layout->addWidget(messageLabel);
+    layout->addWidget(loggersTable, 1);
+    layout->addWidget(downloadsTable, 2);
+    layout->addWidget(openButton, 0, Qt::AlignCenter);
+}
+
+void LibraryPage::Retranslate()
+{
+    serialLabel->setText(tr("Заводской номер:"));
+    fromLabel->setText(tr("с"));
+    toLabel->setText(tr("по"));
+    violationsCheck->setText(tr("только с нарушениями"));
+    searchButton->setText(tr("НАЙТИ"));
+    openButton->setText(tr("ОТКРЫТЬ"));
+    loggersTable->setColumnCount(5);
+    loggersTable->setHorizontalHeaderLabels(
+        {tr("Заводской номер"), tr("Модель"), tr("Последняя загрузка"), tr("Загрузок"), tr("Нарушения")});
+    downloadsTable->setColumnCount(11);
+    downloadsTable->setHorizontalHeaderLabels(
+        {tr("Сохранено"), tr("Время прибора"), tr("Сессий"), tr("Значений"), tr("Первое значение"),
+         tr("Последнее значение"), tr("Нарушения"), tr("Tмин,°C"), tr("Tмакс,°C"), tr("Рабочее место"),
+         tr("Пользователь")});
+    if (isVisible())
+        Refresh();
+}
+
+void LibraryPage::SetLibrary(Library::LoggerLibrary *newLibrary, const QString &why)
+{
+    library = newLibrary;
+    problem = why;
+    Refresh();
+}
+
+void LibraryPage::say(const QString &text)
+{
+    messageLabel->setText(text);
+    messageLabel->setVisible(!text.isEmpty());
+}
+
+void LibraryPage::Refresh()
+{
+    showLoggers();
+    showDownloads();
+}
+
+void LibraryPage::showLoggers()
+{
+    loggersTable->setRowCount(0);
+    if (!library) {
+        say(tr("Библиотека недоступна: %1").arg(problem));
+        return;
+    }
+    QString error;
+    const QVector<Library::LoggerSummary> loggers = library->Loggers(error);
+    say(error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(error));
+    loggersTable->setRowCount(loggers.size());
+    for (int row = 0; row < loggers.size(); ++row) {
+        const Library::LoggerSummary &logger = loggers[row];
+        SetRow(loggersTable, row,
+               {logger.serialText, ModelName(logger.model),
+                logger.lastDownload.toLocalTime().toString("dd.MM.yyyy hh:mm"), QString::number(logger.downloads),
+                logger.violations ? tr("Да") : tr("Нет")});
+    }
+}
+
+void LibraryPage::showDownloads()
+{
+    downloadsTable->setRowCount(0);
+    if (!library)
+        return;
+    Library::DownloadQuery query;
+    query.serialText = serialEdit->text().trimmed();
+    query.from = fromEdit->date() == NoLimit ? QDate() : fromEdit->date();
+    query.to = toEdit->date() == NoLimit ? QDate() : toEdit->date();
+    query.violationsOnly = violationsCheck->isChecked();
+    QString error;
+    const QVector<Library::DownloadSummary> downloads = library->Downloads(query, error);
+    if (!error.isEmpty())
+        say(tr("Библиотека недоступна: %1").arg(error));
+    downloadsTable->setRowCount(downloads.size());
+    for (int row = 0; row < downloads.size(); ++row) {
+        const Library::DownloadSummary &d = downloads[row];
+        SetRow(downloadsTable, row,
+               {d.storedAt.toLocalTime().toString("dd.MM.yyyy hh:mm"), d.loggerTime, QString::number(d.sessions),
+                QString::number(d.values), d.firstValue, d.lastValue, d.violations ? tr("Да") : tr("Нет"),
+                d.values ? Celsius(d.minimum) : QString(), d.values ? Celsius(d.maximum) : QString(),
+                d.workstation, d.user},
+               d.id);
+    }
+    openButton->setEnabled(!downloads.isEmpty());
+}
+
+void LibraryPage::openSelected()
+{
+    const QList<QTableWidgetItem *> selected = downloadsTable->selectedItems();
+    const int row = selected.isEmpty() ? (downloadsTable->rowCount() == 1 ? 0 : -1) : selected.first()->row();
+    if (row >= 0)
+        emit OpenRequested(downloadsTable->item(row, 0)->data(IdRole).toLongLong());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The logger library in the window: the loggers it knows, their downloads,
+// and a search by serial number, dates and violations. Opening a download
+// is the main window's business (it shows it as an opened file).
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace Library {
+class LoggerLibrary;
+}
+
+class LibraryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LibraryPage(QWidget *parent = nullptr);
+
+    // Null: the page says why there is no library.
+    void SetLibrary(Library::LoggerLibrary *library, const QString &problem);
+    // Reads the loggers and the downloads of the current search again.
+    void Refresh();
+    void Retranslate();
+
+signals:
+    void OpenRequested(qint64 downloadId);
+
+private:
+    void buildLayout();
+    void showLoggers();
+    void showDownloads();
+    void openSelected();
+    void say(const QString &text);
+
+    Library::LoggerLibrary *library = nullptr;
+    QString problem;
+    QLabel *serialLabel;
+    QLineEdit *serialEdit;
+    QLabel *fromLabel;
+    QDateEdit *fromEdit;
+    QLabel *toLabel;
+    QDateEdit *toEdit;
+    QCheckBox *violationsCheck;
+    QPushButton *searchButton;
+    QTableWidget *loggersTable;
+    QTableWidget *downloadsTable;
+    QPushButton *openButton;
+    QLabel *messageLabel;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+// Keeps what the window does with loggers in the logger library without
+// asking: every completed download and every volume read (their bytes), the
+// settings, storage and factory writes, the files opened and the reports
+// issued, with their audit rows. A library that cannot be opened or written
+// only says so: the window's data stay as they are.
+
+#include "library/LoggerLibrary.h"
+#include "link/LinkWorker.h"
+
+#include <QObject>
+
+#include <memory>
+
+class LoggerSession;
+struct LoggerStorageInfo;
+
+class LibraryRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    LibraryRecorder(LoggerSession *session, const QString &uri, QObject *parent = nullptr);
+    ~LibraryRecorder() override;
+
+    // Null when the library could not be opened (Problem() says why).
+    Library::LoggerLibrary *Store() const { return library.get(); }
+    QString Problem() const { return problem; }
+
+    // The stored download the window shows (0: none, or data not in the library).
+    qint64 ShownDownload() const { return shownDownload; }
+    void ForgetShown() { shownDownload = 0; }
+
+    void StoreNfcDownload();
+    void StoreVolume(const LoggerStorageInfo &volume);
+    void RecordFileOpened(const QString &path, qint64 libraryId = 0);
+    void RecordWrite(const WriteOutcome &outcome);
+    void RecordReport(const QString &textPath, const QString &pdfPath, int mode);
+
+signals:
+    // A store or audit failed, or the library is not available; an empty text clears it.
+    void Status(const QString &text);
+
+private:
+    void Store(const QByteArray &bytes, DeviceTime fileTime);
+    void Audit(const Library::AuditEvent &event);
+    QString SerialText() const;
+    void Fail(const QString &text);
+
+    LoggerSession *session;
+    std::unique_ptr<Library::LoggerLibrary> library;
+    QString problem;
+    qint64 shownDownload = 0;
+};
