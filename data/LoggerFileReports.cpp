@@ -15,20 +15,25 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
     if (!file.open(QIODevice::ReadOnly))
         return LoggerFileError::CannotOpen;
     QByteArray bytes;
-    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
-    if (error == LoggerFileError::None && bytes.size() <= LoggerFile::BlockAreaOffset) {
-        SavedNfcDownload none;
-        error = DecodeLoggerFile(bytes, images.header, none);
-    }
+    const LoggerFileError error = ReadLoggerFileBytes(file, bytes);
     if (error != LoggerFileError::None)
         return error;
-    if (bytes.size() <= LoggerFile::BlockAreaOffset)
-        return LoggerFileError::TooShort;
     DeviceTime fileTime = 0;
     DateTimeToDeviceTime(QFileInfo(file).lastModified(), fileTime);
+    return LoadArchiveBytes(bytes, fileTime, images);
+}
+
+LoggerFileError LoadArchiveBytes(const QByteArray &bytes, DeviceTime fileTime, TLoggerFileImages &images)
+{
+    if (bytes.size() <= LoggerFile::BlockAreaOffset) {
+        SavedNfcDownload none;
+        const LoggerFileError error = DecodeLoggerFile(bytes, images.header, none);
+        return error != LoggerFileError::None ? error : LoggerFileError::TooShort;
+    }
     bool savedNfc = false;
-    error = LoadLoggerFileImages(bytes, fileTime, images.header, images.state, images.settings,
-                                 *images.archive, *images.statistics, savedNfc);
+    const LoggerFileError error =
+        LoadLoggerFileImages(bytes, fileTime, images.header, images.state, images.settings, *images.archive,
+                             *images.statistics, savedNfc);
     images.clockIsFileTime = !savedNfc;
     return error;
 }

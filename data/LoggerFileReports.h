@@ -34,6 +34,9 @@ struct TLoggerFileImages
 // LoggerFileError::None, or why it was refused; a file without a block area
 // is TooShort.
 LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images);
+// The same for bytes already read (a download kept in the library), whose
+// logger clock, for a logger's own file, is fileTime.
+LoggerFileError LoadArchiveBytes(const QByteArray &bytes, DeviceTime fileTime, TLoggerFileImages &images);
 
 // The archive section's rows for the choice: every value, or those with a
 // violation (alarm and profile models).

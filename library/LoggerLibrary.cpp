@@ -67,6 +67,7 @@ DownloadSummary SummaryOf(const QSqlQuery &row)
     summary.firmware = row.value(5).toString();
     summary.storedAt = QDateTime::fromString(row.value(6).toString(), Qt::ISODateWithMs);
     summary.loggerTime = OptionalTimeText(row.value(7));
+    summary.loggerClock = DeviceTime(row.value(7).toLongLong());
     summary.sessions = row.value(8).toInt();
     summary.values = row.value(9).toInt();
     summary.firstValue = OptionalTimeText(row.value(10));
@@ -174,8 +175,10 @@ QString LoggerLibrary::ConfiguredUri()
         if (!uri.isEmpty())
             return uri;
     }
+    // Every program of the suite shares one library, whatever its own name.
     return QStringLiteral("sqlite:") +
-           QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("library.sqlite");
+           QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+               .filePath("tevrok-vialto/library.sqlite");
 }
 
 LoggerLibrary::~LoggerLibrary()

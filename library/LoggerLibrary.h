@@ -37,10 +37,11 @@ struct DownloadSummary
     QString sha256; // hex of the stored bytes
     QString kind;   // "nfc" (saved-download bytes), "archive" (ARCHIVE.BIN), "settings" (SETTINGS.BIN)
     quint32 model = 0;
-    QString serialText; // e.g. "fa204517"
-    QString firmware;   // "2.4"
-    QDateTime storedAt; // UTC
-    QString loggerTime; // DeviceTimeText of the logger clock (or the USB file time)
+    QString serialText;         // e.g. "fa204517"
+    QString firmware;           // "2.4"
+    QDateTime storedAt;         // UTC
+    QString loggerTime;         // DeviceTimeText of the logger clock (or the USB file time)
+    DeviceTime loggerClock = 0; // the same as a logger time, to read the bytes again
     int sessions = 0, values = 0;
     QString firstValue, lastValue; // DeviceTimeText, empty without values
     bool violations = false;
@@ -105,7 +106,8 @@ public:
     static std::unique_ptr<LoggerLibrary> Open(const QString &uri, QString &error);
     // [library] uri= of tevrok-vialto.ini (beside the executable,
     // /etc/tevrok-vialto/, ~/.config/tevrok-vialto/: first found), else
-    // "sqlite:" + AppDataLocation + "/library.sqlite".
+    // "sqlite:" + the user's data folder + "/tevrok-vialto/library.sqlite"
+    // (~/.local/share/...), the same for every program of the suite.
     static QString ConfiguredUri();
     ~LoggerLibrary();
     QString Uri() const;

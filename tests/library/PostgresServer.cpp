@@ -25,7 +25,7 @@ bool Run(const QString &program, const QStringList &arguments, QString &output)
 }
 } // namespace
 
-PostgresServer::PostgresServer() = default;
+PostgresServer::PostgresServer(bool durable) : durable(durable) {}
 
 PostgresServer::~PostgresServer()
 {
@@ -68,8 +68,10 @@ bool PostgresServer::Start(QString &why)
     }
     for (int attempt = 0; attempt < 5 && !running; ++attempt) {
         port = int(QRandomGenerator::global()->bounded(20000, 60000));
-        const QString options =
-            QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off").arg(dir.path()).arg(port);
+        const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=%3")
+                                    .arg(dir.path())
+                                    .arg(port)
+                                    .arg(durable ? "on" : "off");
         running = RunAsOwner(
             BinDir + "pg_ctl",
             {"-D", dir.filePath("data"), "-l", dir.filePath("log"), "-o", options, "-w", "start"}, output);

@@ -11,7 +11,8 @@
 class PostgresServer
 {
 public:
-    PostgresServer();
+    // durable: the server syncs its writes (benchmarks); tests run without.
+    explicit PostgresServer(bool durable = false);
     ~PostgresServer();
     PostgresServer(const PostgresServer &) = delete;
     PostgresServer &operator=(const PostgresServer &) = delete;
@@ -29,4 +30,5 @@ private:
     QTemporaryDir dir;
     int port = 0;
     bool running = false;
+    bool durable = false;
 };

@@ -15,6 +15,7 @@ constexpr int Good = 0;
 constexpr int Refused = 1;     // the logger file was refused
 constexpr int UsageError = 2;  // the command line was wrong
 constexpr int WriteFailed = 3; // an output could not be written
+constexpr int Unavailable = 4; // the logger library could not be opened or read
 
 inline int Fail(int code, const QString &message)
 {
