@@ -64,13 +64,15 @@ QString Celsius(double value)
 LibraryPage::LibraryPage(QWidget *parent)
     : QWidget(parent), serialLabel(new QLabel(this)), serialEdit(new QLineEdit(this)),
       fromLabel(new QLabel(this)), fromEdit(DateField(this, "fromEdit")), toLabel(new QLabel(this)),
-      toEdit(DateField(this, "toEdit")), violationsCheck(new QCheckBox(this)), searchButton(new QPushButton(this)),
-      loggersTable(Table(this, "loggersTable")), downloadsTable(Table(this, "downloadsTable")),
-      openButton(new QPushButton(this)), messageLabel(new QLabel(this))
+      toEdit(DateField(this, "toEdit")), violationsCheck(new QCheckBox(this)),
+      searchButton(new QPushButton(this)), loggersTable(Table(this, "loggersTable")),
+      downloadsTable(Table(this, "downloadsTable")), openButton(new QPushButton(this)),
+      messageLabel(new QLabel(this))
 {
     serialEdit->setObjectName("serialEdit");
     serialEdit->setStyleSheet(FieldStyle);
     serialEdit->setClearButtonEnabled(true);
+    serialEdit->setMinimumWidth(120);
     violationsCheck->setObjectName("violationsCheck");
     searchButton->setObjectName("searchButton");
     openButton->setObjectName("openButton");
@@ -123,10 +125,10 @@ void LibraryPage::Retranslate()
     loggersTable->setHorizontalHeaderLabels(
         {tr("Заводской номер"), tr("Модель"), tr("Последняя загрузка"), tr("Загрузок"), tr("Нарушения")});
     downloadsTable->setColumnCount(11);
-    downloadsTable->setHorizontalHeaderLabels(
-        {tr("Сохранено"), tr("Время прибора"), tr("Сессий"), tr("Значений"), tr("Первое значение"),
-         tr("Последнее значение"), tr("Нарушения"), tr("Tмин,°C"), tr("Tмакс,°C"), tr("Рабочее место"),
-         tr("Пользователь")});
+    downloadsTable->setHorizontalHeaderLabels({tr("Сохранено"), tr("Время прибора"), tr("Сессий"),
+                                               tr("Значений"), tr("Первое значение"),
+                                               tr("Последнее значение"), tr("Нарушения"), tr("Tмин,°C"),
+                                               tr("Tмакс,°C"), tr("Рабочее место"), tr("Пользователь")});
     if (isVisible())
         Refresh();
 }
@@ -165,8 +167,8 @@ void LibraryPage::showLoggers()
         const Library::LoggerSummary &logger = loggers[row];
         SetRow(loggersTable, row,
                {logger.serialText, ModelName(logger.model),
-                logger.lastDownload.toLocalTime().toString("dd.MM.yyyy hh:mm"), QString::number(logger.downloads),
-                logger.violations ? tr("Да") : tr("Нет")});
+                logger.lastDownload.toLocalTime().toString("dd.MM.yyyy hh:mm"),
+                QString::number(logger.downloads), logger.violations ? tr("Да") : tr("Нет")});
     }
 }
 
@@ -188,10 +190,10 @@ void LibraryPage::showDownloads()
     for (int row = 0; row < downloads.size(); ++row) {
         const Library::DownloadSummary &d = downloads[row];
         SetRow(downloadsTable, row,
-               {d.storedAt.toLocalTime().toString("dd.MM.yyyy hh:mm"), d.loggerTime, QString::number(d.sessions),
-                QString::number(d.values), d.firstValue, d.lastValue, d.violations ? tr("Да") : tr("Нет"),
-                d.values ? Celsius(d.minimum) : QString(), d.values ? Celsius(d.maximum) : QString(),
-                d.workstation, d.user},
+               {d.storedAt.toLocalTime().toString("dd.MM.yyyy hh:mm"), d.loggerTime,
+                QString::number(d.sessions), QString::number(d.values), d.firstValue, d.lastValue,
+                d.violations ? tr("Да") : tr("Нет"), d.values ? Celsius(d.minimum) : QString(),
+                d.values ? Celsius(d.maximum) : QString(), d.workstation, d.user},
                d.id);
     }
     openButton->setEnabled(!downloads.isEmpty());

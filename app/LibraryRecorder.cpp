@@ -31,7 +31,8 @@ QJsonObject Changes(const SettingsFile::Entries &before, const SettingsFile::Ent
 {
     QJsonObject changes;
     for (int i = 0; i < after.size(); ++i) {
-        const QString old = i < before.size() && before[i].first == after[i].first ? before[i].second : QString();
+        const QString old =
+            i < before.size() && before[i].first == after[i].first ? before[i].second : QString();
         if (old != after[i].second)
             changes.insert(after[i].first, QJsonArray{old, after[i].second});
     }
@@ -61,6 +62,12 @@ LibraryRecorder::LibraryRecorder(LoggerSession *session, const QString &uri, QOb
 
 LibraryRecorder::~LibraryRecorder() = default;
 
+void LibraryRecorder::SayWhenUnavailable()
+{
+    if (!library)
+        emit Status(tr("Библиотека недоступна: %1").arg(problem));
+}
+
 void LibraryRecorder::Fail(const QString &text)
 {
     emit Status(text);
@@ -89,7 +96,8 @@ void LibraryRecorder::Store(const QByteArray &bytes, DeviceTime fileTime)
 
 void LibraryRecorder::StoreNfcDownload()
 {
-    Store(EncodeSavedNfcDownload(session->Settings(), session->State(), session->Image(LoggerSession::Archive),
+    Store(EncodeSavedNfcDownload(session->Settings(), session->State(),
+                                 session->Image(LoggerSession::Archive),
                                  session->Image(LoggerSession::Statistics)),
           0);
 }
@@ -126,8 +134,9 @@ void LibraryRecorder::RecordWrite(const WriteOutcome &outcome)
     AuditKind kind = AuditKind::StorageCommand;
     if (writing.kind == SettingsWriting::Settings) {
         kind = AuditKind::SettingsWrite;
-        details.insert("changes", Changes(SettingsFile::SettingsEntries(session->SettingsBeforeWrite(), writing.model),
-                                          SettingsFile::SettingsEntries(writing.settings, writing.model)));
+        details.insert("changes",
+                       Changes(SettingsFile::SettingsEntries(session->SettingsBeforeWrite(), writing.model),
+                               SettingsFile::SettingsEntries(writing.settings, writing.model)));
         if (outcome.clockTried)
             details.insert("clockError", qint64(outcome.clockError));
     } else if (writing.kind == SettingsWriting::Factory) {

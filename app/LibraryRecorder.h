@@ -26,6 +26,8 @@ public:
     // Null when the library could not be opened (Problem() says why).
     Library::LoggerLibrary *Store() const { return library.get(); }
     QString Problem() const { return problem; }
+    // Status() with the reason when the library could not be opened.
+    void SayWhenUnavailable();
 
     // The stored download the window shows (0: none, or data not in the library).
     qint64 ShownDownload() const { return shownDownload; }
@@ -48,7 +50,7 @@ private:
     void Fail(const QString &text);
 
     LoggerSession *session;
+    QString problem; // before the library: opening it may fill it
     std::unique_ptr<Library::LoggerLibrary> library;
-    QString problem;
     qint64 shownDownload = 0;
 };

@@ -197,7 +197,7 @@ void MainWindow::buildLayout()
     exitButton->setStyleSheet(ButtonStyle12);
     languageButton->setStyleSheet(ButtonStyle12);
     closeFileButton->setStyleSheet(ButtonStyle12);
-    libraryButton->setStyleSheet(ButtonStyle12);
+    libraryButton->setStyleSheet(ToggleButtonStyle12);
     libraryStatus->setStyleSheet(LabelStyle);
 }
 
@@ -428,6 +428,7 @@ void MainWindow::connectLibrary()
     });
     connect(libraryButton, &QPushButton::toggled, this, &MainWindow::showLibrary);
     connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
+    recorder->SayWhenUnavailable();
 }
 
 void MainWindow::showLibrary(bool shown)

@@ -43,6 +43,10 @@ const QString ButtonStyle12 = QStringLiteral(
     "10;border-width: 10px;color: white;font: 12pt; }:pressed {border-image: "
     "url(:/images/border_but0_pressed.png) 10;border-width: 10px;color: white;font: 12pt; }");
 
+const QString ToggleButtonStyle12 =
+    ButtonStyle12 + QStringLiteral(":checked {border-image: url(:/images/border_but0_pressed.png) 10;border-width: "
+                                   "10px;color: white;font: 12pt; }");
+
 const QString ButtonStyle10 = QStringLiteral(
     ":enabled {border-image: url(:/images/border_but0_enabled.png) 10;border-width: 10px;color: white;font: "
     "10pt; }:disabled {border-image: url(:/images/border_but0_disabled.png) 10;border-width: 10px;color: "

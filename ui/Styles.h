@@ -11,6 +11,8 @@ extern const QString FieldStyleDark;
 extern const QString SpinButtonsStyle;
 extern const QString DropDownStyle;
 extern const QString ButtonStyle12;
+// ButtonStyle12 for a button that stays down while its place is shown.
+extern const QString ToggleButtonStyle12;
 extern const QString ButtonStyle10;
 extern const QString TitleTextStyle;
 extern const QString TableStyle;

@@ -142,6 +142,120 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         </message>
     </context>
     <context>
+        <name>LibraryPage</name>
+        <message>
+            <source>Заводской номер:</source>
+            <translation>Serial number:</translation>
+        </message>
+        <message>
+            <source>с</source>
+            <translation>from</translation>
+        </message>
+        <message>
+            <source>по</source>
+            <translation>to</translation>
+        </message>
+        <message>
+            <source>только с нарушениями</source>
+            <translation>violations only</translation>
+        </message>
+        <message>
+            <source>НАЙТИ</source>
+            <translation>SEARCH</translation>
+        </message>
+        <message>
+            <source>ОТКРЫТЬ</source>
+            <translation>OPEN</translation>
+        </message>
+        <message>
+            <source>Заводской номер</source>
+            <translation>Serial number</translation>
+        </message>
+        <message>
+            <source>Модель</source>
+            <translation>Model</translation>
+        </message>
+        <message>
+            <source>Последняя загрузка</source>
+            <translation>Last download</translation>
+        </message>
+        <message>
+            <source>Загрузок</source>
+            <translation>Downloads</translation>
+        </message>
+        <message>
+            <source>Нарушения</source>
+            <translation>Violations</translation>
+        </message>
+        <message>
+            <source>Сохранено</source>
+            <translation>Stored</translation>
+        </message>
+        <message>
+            <source>Время прибора</source>
+            <translation>Device time</translation>
+        </message>
+        <message>
+            <source>Сессий</source>
+            <translation>Sessions</translation>
+        </message>
+        <message>
+            <source>Значений</source>
+            <translation>Values</translation>
+        </message>
+        <message>
+            <source>Первое значение</source>
+            <translation>First value</translation>
+        </message>
+        <message>
+            <source>Последнее значение</source>
+            <translation>Last value</translation>
+        </message>
+        <message>
+            <source>Tмин,°C</source>
+            <translation>Tmin,°C</translation>
+        </message>
+        <message>
+            <source>Tмакс,°C</source>
+            <translation>Tmax,°C</translation>
+        </message>
+        <message>
+            <source>Рабочее место</source>
+            <translation>Workstation</translation>
+        </message>
+        <message>
+            <source>Пользователь</source>
+            <translation>User</translation>
+        </message>
+        <message>
+            <source>Библиотека недоступна: %1</source>
+            <translation>The library is not available: %1</translation>
+        </message>
+        <message>
+            <source>Да</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>Нет</source>
+            <translation>No</translation>
+        </message>
+    </context>
+    <context>
+        <name>LibraryRecorder</name>
+        <message>
+            <source>Библиотека недоступна: %1</source>
+            <translation>The library is not available: %1</translation>
+        </message>
+        <message>
+            <source>Загрузка не сохранена в библиотеке (данные остались в окне): %1</source>
+            <translation>The download is not stored in the library (its data stay in the window): %1</translation>
+        </message>
+        <message>
+            <source>Событие не записано в журнал: %1</source>
+            <translation>The event is not written to the audit trail: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Tevrok Vialto -</source>
@@ -188,6 +302,14 @@ In a local desktop session the active user has access. For a remote session (SSH
         <message>
             <source>Файл "%1" не открыт: %2</source>
             <translation>The file "%1" was not opened: %2</translation>
+        </message>
+        <message>
+            <source>БИБЛИОТЕКА</source>
+            <translation>LIBRARY</translation>
+        </message>
+        <message>
+            <source>Загрузка из библиотеки не открыта: %1</source>
+            <translation>The library download is not opened: %1</translation>
         </message>
     </context>
     <context>
