@@ -1,6 +1,7 @@
 #include "data/LoggerFileReports.h"
 
 #include "model/ModelCodes.h"
+#include "reports/ReportSigning.h"
 #include "session/ReportFilter.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
         return error;
     if (bytes.size() <= LoggerFile::BlockAreaOffset)
         return LoggerFileError::TooShort;
+    images.fileSha256 = TReportDigests::Sha256(bytes);
     LoggerStorageInfo storage;
     DateTimeToDeviceTime(QFileInfo(file).lastModified(), storage.FileTime);
     ApplyLoggerFileHeader(images.header, storage, nullptr, &images.settings, images.state);
@@ -62,6 +64,7 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
     input.clockIsFileTime = images.clockIsFileTime;
     input.leftOut = CountLeftOutBlocks(*images.archive, images.state.model);
     input.pcNow = pcNow;
+    input.dataSha256 = images.fileSha256;
 }
 
 namespace {

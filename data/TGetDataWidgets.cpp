@@ -10,6 +10,7 @@
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "session/LoggerSession.h"
 #include "session/ReportFilter.h"
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -459,6 +461,21 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
     });
 }
 
+namespace {
+// The bytes the report was made from: what "SAVE DATA" writes for a download,
+// the logger file itself otherwise.
+QByteArray DataSha256(bool download, const QByteArray &savedDownload, const LoggerStorageInfo &storage)
+{
+    if (download)
+        return savedDownload.isEmpty() ? QByteArray() : TReportDigests::Sha256(savedDownload);
+    QFile file(LoggerFilePath(storage));
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return QByteArray();
+    return TReportDigests::Sha256(bytes);
+}
+} // namespace
+
 TReportInput TGetDataWidgets::reportInput()
 {
     TReportInput input;
@@ -475,6 +492,11 @@ TReportInput TGetDataWidgets::reportInput()
     if (nfcStorage)
         input.leftOut.badCrc += int(loggerSession->DroppedBlocks(LoggerSession::Archive) +
                                     loggerSession->DroppedBlocks(LoggerSession::Statistics));
+    input.dataSha256 = DataSha256(
+        nfcStorage,
+        nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
+                   : QByteArray(),
+        loggerSession->Storage());
     return input;
 }
 
@@ -505,11 +527,12 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
             tr("Файл '%1' уже существует. Заменить его?").arg(QDir::toNativeSeparators(paths.pdf))))
         return;
     const bool open = Dialogs::Current().Question(this, title, tr("Открыть файлы отчёта после создания?"));
-    QString failure;
-    if (!TReportFiles::Write(content, *pdf, paths, true, failure)) {
+    QString failure, signer;
+    if (!TReportFiles::Write(content, *pdf, paths, true, failure, &signer)) {
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
         return;
     }
+    Dialogs::Information(this, TReportFiles::SigningText(signer));
     if (open)
         openReportFiles(paths);
 }

@@ -112,9 +112,12 @@ void TestReportCli::goodFiles()
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
     QVERIFY(outcome.err.isEmpty());
 
-    const QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
     const bool pdfOnly = options.contains("--pdf-only");
-    QCOMPARE(written.size(), pdfOnly ? 2 : 3);
+    QCOMPARE(written.size(), pdfOnly ? 3 : 4);
+    // Without a deployment that names a signing identity the report says so.
+    QCOMPARE(written.takeLast(),
+             QString(options.contains("en") ? "The report is not signed" : "Отчёт не подписан"));
     QVERIFY(written[0].endsWith(".pdf"));
     QVERIFY(ReadFile(written[0]).startsWith("%PDF-"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), pdfOnly ? 1 : 2);
@@ -174,6 +177,8 @@ void TestReportCli::usageErrors_data()
     QTest::newRow("values") << QStringList{"--out", ".", "--values", "some"} << "--values takes all";
     QTest::newRow("violations of a basic logger")
         << QStringList{"--out", ".", "--values", "violations"} << "records no violations";
+    QTest::newRow("verify three files") << QStringList{"--verify", "a.pdf", "a.txt"}
+                                        << "--verify takes REPORT.pdf and optionally REPORT.txt";
 }
 
 void TestReportCli::usageErrors()
