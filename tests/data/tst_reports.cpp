@@ -152,6 +152,7 @@ private slots:
     void goldenTextReports_data();
     void goldenTextReports();
     void windowWritesTheSameReport();
+    void windowPrintsTheLoggerFileDigest();
     void headerLines_data();
     void headerLines();
     void reportPaths_data();
@@ -219,6 +220,28 @@ void TestReports::windowWritesTheSameReport()
     QCOMPARE(dialogs.opened, (QStringList{dir.filePath("demo report.pdf"), dir.filePath("demo report.txt")}));
     CompareWithGolden(ReadFile(dir.filePath("demo report.txt")), "report-alarm-ru.txt");
     QVERIFY(ReadFile(dir.filePath("demo report.pdf")).startsWith("%PDF-"));
+}
+
+// The report of an opened logger file names the file's bytes.
+void TestReports::windowPrintsTheLoggerFileDigest()
+{
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    QTemporaryDir dir;
+    TLoggerFileImages images;
+    const QString archive = WriteArchive("demo", dir);
+    QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
+    Window window(images);
+    window.session.Storage().FilePath = archive;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("r.txt");
+    dialogs.answers << false;
+    window.Press();
+    QCOMPARE(dialogs.Texts(), QStringList{"Отчёт не подписан"});
+    const QString first = PageText(dir.filePath("r.pdf"), 1);
+    QCOMPARE(TReportDigests::PrintedDataSha256(first), TReportDigests::Sha256(ReadFile(archive)).toHex());
+    QCOMPARE(TReportDigests::PrintedTextSha256(first),
+             TReportDigests::Sha256(ReadFile(dir.filePath("r.txt"))).toHex());
 }
 
 void TestReports::headerLines_data()
