@@ -77,8 +77,8 @@ TSigningIdentity ThrowawayIdentity(const QString &folder)
         return {};
     noise.close();
     if (!certutil({"-N", "-d", database, "--empty-password"}) ||
-        !certutil({"-S", "-x", "-n", "bench", "-s", "CN=Bench signer", "-t", ",,", "-v", "12", "-d", database, "-z",
-                   noise.fileName()}))
+        !certutil({"-S", "-x", "-n", "bench", "-s", "CN=Bench signer", "-t", ",,", "-v", "12", "-d", database,
+                   "-z", noise.fileName()}))
         return {};
     TSigningIdentity identity;
     identity.configured = true;
@@ -153,17 +153,18 @@ int main(int argc, char **argv)
     TMakePdf unsignedPdf(TReportDeployment{});
     TMakePdf signedPdf(deployment);
     // The first signing opens the NSS database: once per program, not per report.
-    if (!TReportFiles::Write(report.content, signedPdf, ReportPaths(dir.filePath("warm.txt")), true, failure)) {
+    if (!TReportFiles::Write(report.content, signedPdf, ReportPaths(dir.filePath("warm.txt")), true,
+                             failure)) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return 1;
     }
     timer.restart();
-    const bool unsignedWritten =
-        TReportFiles::Write(report.content, unsignedPdf, ReportPaths(dir.filePath("unsigned.txt")), true, failure);
+    const bool unsignedWritten = TReportFiles::Write(
+        report.content, unsignedPdf, ReportPaths(dir.filePath("unsigned.txt")), true, failure);
     const qint64 unsignedReport = timer.elapsed();
     timer.restart();
-    const bool signedWritten =
-        TReportFiles::Write(report.content, signedPdf, ReportPaths(dir.filePath("signed.txt")), true, failure);
+    const bool signedWritten = TReportFiles::Write(report.content, signedPdf,
+                                                   ReportPaths(dir.filePath("signed.txt")), true, failure);
     const qint64 signedReport = timer.elapsed();
     if (!unsignedWritten || !signedWritten) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
@@ -173,7 +174,8 @@ int main(int argc, char **argv)
     const qint64 signedSize = QFile(dir.filePath("signed.pdf")).size();
     std::printf("unsigned report:           %lld ms (%lld-byte PDF)\n", unsignedReport, unsignedSize);
     std::printf("signed report:             %lld ms (%lld-byte PDF)\n", signedReport, signedSize);
-    std::printf("signing ratio:             %.2f (target: at most 1.2)\n", Ratio(signedReport, unsignedReport));
+    std::printf("signing ratio:             %.2f (target: at most 1.2)\n",
+                Ratio(signedReport, unsignedReport));
     std::printf("signature size growth:     %lld bytes (%.2fx)\n", signedSize - unsignedSize,
                 double(signedSize) / double(std::max<qint64>(unsignedSize, 1)));
     return 0;

@@ -32,8 +32,8 @@ struct TReportDeployment
     QByteArray ownerPassword; // empty: RandomOwnerPassword() for each report
     QByteArray logoJpeg;      // empty: no logo
     QString companyText;      // empty: no company block
-    TSigningIdentity signing;
     QString sourceFile;       // where the values came from; empty for the defaults
+    TSigningIdentity signing;
 };
 
 QStringList ReportDeploymentSearchPaths();

@@ -63,9 +63,7 @@ bool DatabaseExists(const QString &database)
 }
 } // namespace
 
-TReportSigner::TReportSigner(TSigningIdentity identity) : identity(std::move(identity))
-{
-}
+TReportSigner::TReportSigner(TSigningIdentity identity) : identity(std::move(identity)) {}
 
 bool TReportSigner::Fail(Failure why, const QString &text)
 {
@@ -99,9 +97,10 @@ bool TReportSigner::OpenDatabase()
         Poppler::setNSSDir(url);
         DatabaseInUse() = url;
     } else if (DatabaseInUse() != url) {
-        return Fail(Failure::OtherDatabase,
-                    tr("программа уже подписывает ключами базы \"%1\"; перезапустите её, чтобы перейти на \"%2\"")
-                        .arg(DatabaseInUse(), url));
+        return Fail(
+            Failure::OtherDatabase,
+            tr("программа уже подписывает ключами базы \"%1\"; перезапустите её, чтобы перейти на \"%2\"")
+                .arg(DatabaseInUse(), url));
     }
     return true;
 }
@@ -112,9 +111,9 @@ bool TReportSigner::ReadPassword(QByteArray &password)
         return true;
     QFile file(identity.passwordFile);
     if (!file.open(QIODevice::ReadOnly))
-        return Fail(Failure::PasswordUnreadable, tr("файл пароля ключа \"%1\" не читается: %2")
-                                                     .arg(QDir::toNativeSeparators(identity.passwordFile),
-                                                          file.errorString()));
+        return Fail(Failure::PasswordUnreadable,
+                    tr("файл пароля ключа \"%1\" не читается: %2")
+                        .arg(QDir::toNativeSeparators(identity.passwordFile), file.errorString()));
     // The first line, as certutil -f reads it.
     password = file.readLine();
     while (password.endsWith('\n') || password.endsWith('\r'))
@@ -132,15 +131,16 @@ bool TReportSigner::CheckCertificate(const QByteArray &password)
                     tr("база ключей NSS \"%1\" защищена паролем, а файл пароля (password_file) не указан")
                         .arg(identity.nssDatabase));
     if (questions > 1)
-        return Fail(Failure::WrongPassword, tr("неверный пароль базы ключей NSS \"%1\"").arg(identity.nssDatabase));
+        return Fail(Failure::WrongPassword,
+                    tr("неверный пароль базы ключей NSS \"%1\"").arg(identity.nssDatabase));
     for (const Poppler::CertificateInfo &certificate : certificates) {
         if (certificate.nickName() != identity.nickname)
             continue;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (certificate.validityEnd() < now)
-            return Fail(Failure::CertificateExpired, tr("срок действия сертификата \"%1\" истёк %2")
-                                                         .arg(identity.nickname,
-                                                              certificate.validityEnd().toString(Qt::ISODate)));
+            return Fail(Failure::CertificateExpired,
+                        tr("срок действия сертификата \"%1\" истёк %2")
+                            .arg(identity.nickname, certificate.validityEnd().toString(Qt::ISODate)));
         if (certificate.validityStart() > now)
             return Fail(Failure::CertificateNotYetValid,
                         tr("сертификат \"%1\" действует только с %2")
@@ -279,7 +279,8 @@ TSignatureCheck CheckReportSignature(const QByteArray &pdf)
     }
     const QVector<Poppler::FormFieldSignature *> signatures = document->signatures();
     // The caller owns the fields; a report carries one signature, the last one added.
-    const std::unique_ptr<Poppler::FormFieldSignature> last(signatures.isEmpty() ? nullptr : signatures.last());
+    const std::unique_ptr<Poppler::FormFieldSignature> last(signatures.isEmpty() ? nullptr
+                                                                                 : signatures.last());
     for (Poppler::FormFieldSignature *signature : signatures)
         if (signature != last.get())
             delete signature;

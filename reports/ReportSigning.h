@@ -35,7 +35,7 @@ public:
     enum class Failure
     {
         None,
-        NoSupport,          // poppler was built without NSS
+        NoSupport, // poppler was built without NSS
         MissingDatabase,
         OtherDatabase,      // this process already signs with another database
         PasswordUnreadable, // password_file cannot be read
@@ -94,7 +94,7 @@ struct TSignatureCheck
     enum class Outcome
     {
         Valid,
-        Unreadable,       // no PDF
+        Unreadable, // no PDF
         NotSigned,
         InvalidSignature, // changed after signing, or a broken signature
         NotWholeDocument, // bytes follow the signed ones

@@ -613,16 +613,18 @@ private slots:
             << "/etc/tevrok-vialto/nssdb.pw"
             << "Проверено"
             << "Склад 2";
-        QTest::newRow("relative") << "[signing]\nnss_database=sql:nssdb\nnickname=s\npassword_file=pw.txt\n" << true
-                                  << "sql:@/nssdb"
+        QTest::newRow("relative") << "[signing]\nnss_database=sql:nssdb\nnickname=s\npassword_file=pw.txt\n"
+                                  << true << "sql:@/nssdb"
                                   << "s"
                                   << "@/pw.txt" << QString() << QString();
-        QTest::newRow("plain folder") << "[signing]\nnss_database=keys\nnickname=s\n" << true << "@/keys"
+        QTest::newRow("plain folder") << "[signing]\nnss_database=keys\nnickname=s\n"
+                                      << true << "@/keys"
                                       << "s" << QString() << QString() << QString();
-        QTest::newRow("misspelt keys only") << "[report]\ncompany=A\n[signing]\nnickame=s\n" << true << QString()
-                                            << QString() << QString() << QString() << QString();
-        QTest::newRow("no group") << "[report]\ncompany=A\n" << false << QString() << QString() << QString()
-                                  << QString() << QString();
+        QTest::newRow("misspelt keys only")
+            << "[report]\ncompany=A\n[signing]\nnickame=s\n"
+            << true << QString() << QString() << QString() << QString() << QString();
+        QTest::newRow("no group") << "[report]\ncompany=A\n"
+                                  << false << QString() << QString() << QString() << QString() << QString();
     }
     void signingGroup()
     {

@@ -4,8 +4,8 @@
 #include "reports/ReportSigning.h"
 #include "tools/common/ToolExit.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -83,8 +83,9 @@ int Run(const QString &pdfPath, const QString &textPath)
     QString textVerdict;
     const bool textHolds = CheckText(check, textPath.isEmpty() ? TextBeside(pdfPath) : textPath, textVerdict);
     Print("text report SHA-256", textVerdict);
-    Print("logger data SHA-256",
-          check.printedDataSha256.isEmpty() ? QString("none printed") : QString::fromLatin1(check.printedDataSha256));
+    Print("logger data SHA-256", check.printedDataSha256.isEmpty()
+                                     ? QString("none printed")
+                                     : QString::fromLatin1(check.printedDataSha256));
     if (check.issuedFromLibrary)
         Print("issued from library", *check.issuedFromLibrary ? "yes" : "no");
     if (check.outcome == TSignatureCheck::Outcome::InvalidSignature)

@@ -1,47 +1,28 @@
 // tevrok-vialto-report on good files of each USB model and on files it must
 // refuse: what it writes, its exit codes and its one-line errors.
 
+#include "ReportProgram.h"
 #include "Scenario.h"
 #include "UsbVolume.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
 namespace {
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ReportProgram::Outcome;
+using ReportProgram::ReadFile;
 
 Outcome RunReport(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(REPORT_PROGRAM, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReportProgram::Run(REPORT_PROGRAM, arguments);
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!ReportProgram::WriteFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
 }
 
@@ -177,8 +158,8 @@ void TestReportCli::usageErrors_data()
     QTest::newRow("values") << QStringList{"--out", ".", "--values", "some"} << "--values takes all";
     QTest::newRow("violations of a basic logger")
         << QStringList{"--out", ".", "--values", "violations"} << "records no violations";
-    QTest::newRow("verify three files") << QStringList{"--verify", "a.pdf", "a.txt"}
-                                        << "--verify takes REPORT.pdf and optionally REPORT.txt";
+    QTest::newRow("verify three files")
+        << QStringList{"--verify", "a.pdf", "a.txt"} << "--verify takes REPORT.pdf and optionally REPORT.txt";
 }
 
 void TestReportCli::usageErrors()

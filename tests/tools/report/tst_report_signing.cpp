@@ -4,58 +4,20 @@
 // the identities that cannot sign. One program run per case, as NSS opens one
 // database per process.
 
+#include "ReportProgram.h"
 #include "Scenario.h"
 #include "TestSupport.h"
 #include "UsbVolume.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome Run(const QString &program, const QStringList &arguments, const QString &configHome = {},
-            const QByteArray &input = {})
-{
-    QProcess process;
-    if (!configHome.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", configHome);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using namespace ReportProgram;
 
 QByteArray ArchiveBin()
 {
@@ -128,11 +90,12 @@ void TestReportSigning::initTestCase()
     QCOMPARE(Run("certutil", {"-N", "-d", "sql:" + database, "-f", work.filePath("pw.txt")}).exitCode, 0);
     const QString z = work.filePath("noise");
     QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
-                            {"-n", "Test CA", "-s", "CN=Tevrok Test CA", "-x", "-t", "CT,C,C", "-v", "12", "-2",
-                             "--keyUsage", "certSigning,crlSigning"}));
-    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
-                            {"-n", "signer", "-s", QString("CN=%1,O=Test Lab").arg(Signer), "-c", "Test CA", "-t",
-                             ",,", "-v", "12", "-m", "101", "--keyUsage", "digitalSignature,nonRepudiation"}));
+                            {"-n", "Test CA", "-s", "CN=Tevrok Test CA", "-x", "-t", "CT,C,C", "-v", "12",
+                             "-2", "--keyUsage", "certSigning,crlSigning"}));
+    QVERIFY(
+        MakeCertificate(database, work.filePath("pw.txt"), z,
+                        {"-n", "signer", "-s", QString("CN=%1,O=Test Lab").arg(Signer), "-c", "Test CA", "-t",
+                         ",,", "-v", "12", "-m", "101", "--keyUsage", "digitalSignature,nonRepudiation"}));
     // Valid for a year that ended a month ago.
     QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
                             {"-n", "expired", "-s", "CN=Old Signer", "-c", "Test CA", "-t", ",,", "-w", "-13",
@@ -174,8 +137,8 @@ void TestReportSigning::signedReportReadsValid()
 
     const QString signature = Run("pdfsig", {pdf}).out;
     for (const QString &expected : {QString("Signer Certificate Common Name: %1").arg(Signer),
-                                    QString("Signing Hash Algorithm: SHA-256"), QString("Total document signed"),
-                                    QString("Signature is Valid.")})
+                                    QString("Signing Hash Algorithm: SHA-256"),
+                                    QString("Total document signed"), QString("Signature is Valid.")})
         QVERIFY2(signature.contains(expected), qPrintable(expected + "\n" + signature));
     // The print-only protection with its owner password stays.
     const QString encryption = Run("qpdf", {"--show-encryption", pdf}).out;
@@ -185,15 +148,17 @@ void TestReportSigning::signedReportReadsValid()
 
     const Outcome verify = Run(REPORT_PROGRAM, {"--verify", pdf});
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
-    for (const QString &expected : {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
-                                    QString("whole document signed: yes"), QString("Отчёт сформирован"),
-                                    QString("Test lab"), QString("text report SHA-256:   matches")})
+    for (const QString &expected :
+         {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
+          QString("whole document signed: yes"), QString("Отчёт сформирован"), QString("Test lab"),
+          QString("text report SHA-256:   matches")})
         QVERIFY2(verify.out.contains(expected), qPrintable(expected + "\n" + verify.out));
 
     // A picture of the first page to look at: the digests under the results.
     const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                                 .filePath("tevrok-signed-report-page1");
-    QCOMPARE(Run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, picture}).exitCode, 0);
+    QCOMPARE(
+        Run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, picture}).exitCode, 0);
     qInfo("first page: %s.png", qPrintable(picture));
 }
 
@@ -203,13 +168,16 @@ void TestReportSigning::tampering_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("pdfsig"); // what pdfsig reads, empty: not asked
     QTest::addColumn<QString>("verdict");
-    QTest::newRow("untouched") << "none" << 0 << "Signature is Valid." << "whole document signed: yes";
-    QTest::newRow("a byte in the signed range")
-        << "byte" << 5 << "Digest Mismatch." << "digest mismatch";
+    QTest::newRow("untouched") << "none" << 0 << "Signature is Valid."
+                               << "whole document signed: yes";
+    QTest::newRow("a byte in the signed range") << "byte" << 5 << "Digest Mismatch."
+                                                << "digest mismatch";
     QTest::newRow("bytes appended") << "append" << 6 << "Not total document signed"
                                     << "no: bytes were added after signing";
-    QTest::newRow("text report changed") << "text" << 7 << "Signature is Valid." << "differs";
-    QTest::newRow("text report missing") << "no text" << 7 << "" << "the text report is missing";
+    QTest::newRow("text report changed") << "text" << 7 << "Signature is Valid."
+                                         << "differs";
+    QTest::newRow("text report missing") << "no text" << 7 << ""
+                                         << "the text report is missing";
 }
 
 void TestReportSigning::tampering()
@@ -267,12 +235,30 @@ void TestReportSigning::identityThatCannotSign_data()
     QTest::addColumn<QString>("nickname");
     QTest::addColumn<QString>("passwordFile");
     QTest::addColumn<QString>("message");
-    QTest::newRow("expired certificate") << "nssdb" << "expired" << "pw.txt" << "срок действия сертификата \"expired\" истёк";
-    QTest::newRow("wrong password") << "nssdb" << "signer" << "wrong-pw.txt" << "неверный пароль базы ключей NSS";
-    QTest::newRow("no password file") << "nssdb" << "signer" << "" << "защищена паролем";
-    QTest::newRow("unreadable password file") << "nssdb" << "signer" << "missing-pw.txt" << "не читается";
-    QTest::newRow("missing database") << "no-such-db" << "signer" << "pw.txt" << "не найдена";
-    QTest::newRow("missing nickname") << "nssdb" << "nobody" << "pw.txt" << "нет сертификата с ключом \"nobody\"";
+    QTest::newRow("expired certificate") << "nssdb"
+                                         << "expired"
+                                         << "pw.txt"
+                                         << "срок действия сертификата \"expired\" истёк";
+    QTest::newRow("wrong password") << "nssdb"
+                                    << "signer"
+                                    << "wrong-pw.txt"
+                                    << "неверный пароль базы ключей NSS";
+    QTest::newRow("no password file") << "nssdb"
+                                      << "signer"
+                                      << ""
+                                      << "защищена паролем";
+    QTest::newRow("unreadable password file") << "nssdb"
+                                              << "signer"
+                                              << "missing-pw.txt"
+                                              << "не читается";
+    QTest::newRow("missing database") << "no-such-db"
+                                      << "signer"
+                                      << "pw.txt"
+                                      << "не найдена";
+    QTest::newRow("missing nickname") << "nssdb"
+                                      << "nobody"
+                                      << "pw.txt"
+                                      << "нет сертификата с ключом \"nobody\"";
 }
 
 void TestReportSigning::identityThatCannotSign()
@@ -283,10 +269,12 @@ void TestReportSigning::identityThatCannotSign()
     QFETCH(QString, passwordFile);
     QFETCH(QString, message);
     const QString name = QString("fail-%1").arg(QTest::currentDataTag()).replace(' ', '-');
-    const Outcome report = Report(name, Signing(work.filePath(database), nickname,
-                                                passwordFile.isEmpty() ? QString() : work.filePath(passwordFile)));
+    const Outcome report =
+        Report(name, Signing(work.filePath(database), nickname,
+                             passwordFile.isEmpty() ? QString() : work.filePath(passwordFile)));
     QCOMPARE(report.exitCode, 3);
-    QVERIFY2(report.err.contains("Отчёт нельзя подписать: ") && report.err.contains(message), qPrintable(report.err));
+    QVERIFY2(report.err.contains("Отчёт нельзя подписать: ") && report.err.contains(message),
+             qPrintable(report.err));
     QVERIFY(!report.err.contains(Password));
     // Nothing that could pass for a signed report.
     QCOMPARE(QDir(work.filePath(name + "/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
