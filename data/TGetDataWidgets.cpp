@@ -462,17 +462,19 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
 }
 
 namespace {
-// The bytes the report was made from: what "SAVE DATA" writes for a download,
-// the logger file itself otherwise.
-QByteArray DataSha256(bool download, const QByteArray &savedDownload, const LoggerStorageInfo &storage)
+// A logger file's bytes as a load reads them; empty when it cannot be read.
+QByteArray LoggerFileBytes(const LoggerStorageInfo &storage)
 {
-    if (download)
-        return savedDownload.isEmpty() ? QByteArray() : TReportDigests::Sha256(savedDownload);
     QFile file(LoggerFilePath(storage));
     QByteArray bytes;
     if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
         return QByteArray();
-    return TReportDigests::Sha256(bytes);
+    return bytes;
+}
+
+QByteArray Sha256OrNone(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QByteArray() : TReportDigests::Sha256(bytes);
 }
 } // namespace
 
@@ -492,11 +494,10 @@ TReportInput TGetDataWidgets::reportInput()
     if (nfcStorage)
         input.leftOut.badCrc += int(loggerSession->DroppedBlocks(LoggerSession::Archive) +
                                     loggerSession->DroppedBlocks(LoggerSession::Statistics));
-    input.dataSha256 = DataSha256(
-        nfcStorage,
+    // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
+    input.dataSha256 = Sha256OrNone(
         nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
-                   : QByteArray(),
-        loggerSession->Storage());
+                   : LoggerFileBytes(loggerSession->Storage()));
     return input;
 }
 
