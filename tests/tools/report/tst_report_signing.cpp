@@ -100,6 +100,10 @@ void TestReportSigning::initTestCase()
     QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
                             {"-n", "expired", "-s", "CN=Old Signer", "-c", "Test CA", "-t", ",,", "-w", "-13",
                              "-v", "12", "-m", "102", "--keyUsage", "digitalSignature"}));
+    // Valid from next month on.
+    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
+                            {"-n", "future", "-s", "CN=Future Signer", "-c", "Test CA", "-t", ",,", "-w", "1",
+                             "-v", "12", "-m", "103", "--keyUsage", "digitalSignature"}));
     archive = work.filePath("ARCHIVE.BIN");
     QVERIFY(WriteFile(archive, ArchiveBin()));
     ready = true;
@@ -239,6 +243,10 @@ void TestReportSigning::identityThatCannotSign_data()
                                          << "expired"
                                          << "pw.txt"
                                          << "срок действия сертификата \"expired\" истёк";
+    QTest::newRow("certificate not valid yet") << "nssdb"
+                                               << "future"
+                                               << "pw.txt"
+                                               << "сертификат \"future\" действует только с";
     QTest::newRow("wrong password") << "nssdb"
                                     << "signer"
                                     << "wrong-pw.txt"
