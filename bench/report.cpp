@@ -2,8 +2,11 @@
 // as the report button and tevrok-vialto-report make it: the PDF report
 // (title page, statistics, chart and about 520 pages of archive table)
 // against a bare libharu loop drawing the same archive cells, and the text
-// report against writing the same lines with a plain text stream. Prints
-// the times and their ratios (targets: at most 2); never fails on speed.
+// report against writing the same lines with a plain text stream, and the
+// signed report (a throwaway key in a temporary NSS database, made with
+// certutil) against the unsigned one. Prints the times, their ratios
+// (targets: at most 2; signing at most 1.2) and the signature's size growth;
+// never fails on speed.
 
 #include "BareLibharu.h"
 #include "FullArchive.h"
@@ -13,6 +16,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
@@ -53,6 +58,33 @@ bool PlainStream(const QStringList &lines, const QString &path)
         stream << line << "\r\n";
     stream.flush();
     return true;
+}
+
+// A key and a self-signed certificate in a new database without a password.
+TSigningIdentity ThrowawayIdentity(const QString &folder)
+{
+    if (QStandardPaths::findExecutable("certutil").isEmpty())
+        return {};
+    const QString database = "sql:" + folder;
+    const auto certutil = [](const QStringList &arguments) {
+        QProcess process;
+        process.start("certutil", arguments);
+        process.closeWriteChannel();
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    QFile noise(folder + "/noise");
+    if (!noise.open(QIODevice::WriteOnly) || noise.write(QByteArray(64, '\x5a') + folder.toUtf8()) < 0)
+        return {};
+    noise.close();
+    if (!certutil({"-N", "-d", database, "--empty-password"}) ||
+        !certutil({"-S", "-x", "-n", "bench", "-s", "CN=Bench signer", "-t", ",,", "-v", "12", "-d", database,
+                   "-z", noise.fileName()}))
+        return {};
+    TSigningIdentity identity;
+    identity.configured = true;
+    identity.nssDatabase = database;
+    identity.nickname = "bench";
+    return identity;
 }
 
 bool TextReport(const TReportContent &content, const QString &path)
@@ -109,5 +141,42 @@ int main(int argc, char **argv)
     std::printf("text report:               %lld us (best of %d)\n", textReport, TextRuns);
     std::printf("plain text stream:         %lld us (%d lines)\n", plain, int(lines.size()));
     std::printf("text ratio:                %.2f (target: at most 2)\n", Ratio(textReport, plain));
+
+    // Both with the text report, as the button writes them.
+    QTemporaryDir nss;
+    TReportDeployment deployment;
+    deployment.signing = ThrowawayIdentity(nss.path());
+    if (!deployment.signing.configured) {
+        std::printf("signed report:             skipped (certutil from libnss3-tools is missing)\n");
+        return 0;
+    }
+    TMakePdf unsignedPdf(TReportDeployment{});
+    TMakePdf signedPdf(deployment);
+    // The first signing opens the NSS database: once per program, not per report.
+    if (!TReportFiles::Write(report.content, signedPdf, ReportPaths(dir.filePath("warm.txt")), true,
+                             failure)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    timer.restart();
+    const bool unsignedWritten = TReportFiles::Write(
+        report.content, unsignedPdf, ReportPaths(dir.filePath("unsigned.txt")), true, failure);
+    const qint64 unsignedReport = timer.elapsed();
+    timer.restart();
+    const bool signedWritten = TReportFiles::Write(report.content, signedPdf,
+                                                   ReportPaths(dir.filePath("signed.txt")), true, failure);
+    const qint64 signedReport = timer.elapsed();
+    if (!unsignedWritten || !signedWritten) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    const qint64 unsignedSize = QFile(dir.filePath("unsigned.pdf")).size();
+    const qint64 signedSize = QFile(dir.filePath("signed.pdf")).size();
+    std::printf("unsigned report:           %lld ms (%lld-byte PDF)\n", unsignedReport, unsignedSize);
+    std::printf("signed report:             %lld ms (%lld-byte PDF)\n", signedReport, signedSize);
+    std::printf("signing ratio:             %.2f (target: at most 1.2)\n",
+                Ratio(signedReport, unsignedReport));
+    std::printf("signature size growth:     %lld bytes (%.2fx)\n", signedSize - unsignedSize,
+                double(signedSize) / double(std::max<qint64>(unsignedSize, 1)));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "data/LoggerFileReports.h"
 
 #include "model/ModelCodes.h"
+#include "reports/ReportSigning.h"
 #include "session/ReportFilter.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ LoggerFileError ReadArchiveFile(const QString &path, TLoggerFileImages &images)
 
 LoggerFileError LoadArchiveBytes(const QByteArray &bytes, DeviceTime fileTime, TLoggerFileImages &images)
 {
+    images.fileSha256 = TReportDigests::Sha256(bytes);
     if (bytes.size() <= LoggerFile::BlockAreaOffset) {
         SavedNfcDownload none;
         const LoggerFileError error = DecodeLoggerFile(bytes, images.header, none);
@@ -65,6 +67,7 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
     input.clockIsFileTime = images.clockIsFileTime;
     input.leftOut = CountLeftOutBlocks(*images.archive, images.state.model);
     input.pcNow = pcNow;
+    input.dataSha256 = images.fileSha256;
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct TLoggerFileImages
 {
     LoggerFileHeader header;
     bool clockIsFileTime = false; // a logger's own file, not a saved NFC download
+    QByteArray fileSha256;        // of the file's bytes
     VialtoDataStruct::StateStruct state{};
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     std::unique_ptr<VialtoDataStruct::ArcStruct> archive = std::make_unique<VialtoDataStruct::ArcStruct>();

@@ -4,6 +4,7 @@
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
 #include "reports/PdfChart.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ class Pdf
 constexpr float TitleSize = 18;
 constexpr float HeaderSize = 18;
 constexpr float RowSize = 16;
+constexpr float DigestSize = 12;
 constexpr double TitleBlockHeight = 161;
 constexpr double CompanyBlockGap = 80; // below the logo
 const TMakePdf::Colour Black{0, 0, 0};
@@ -328,7 +330,7 @@ void DrawProfile(TMakePdf &pdf, const SettingsStruct::ProfileTail &profile)
 }
 } // namespace
 
-bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath) const
+bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteArray &textSha256) const
 {
     const DeviceIdentity identity = DescribeDevice(input.state, input.tagUid);
     if (!pdf.BeginDocument(pdfPath, Pdf::tr("ТЕРМОРЕГИСТРАТОР ") + identity.shortName, identity.serialText))
@@ -370,6 +372,7 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath) const
         1, HeaderSize);
     if (input.leftOut.Any())
         Row(pdf, {LeftOutText()}, 2);
+    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256)}, 2, DigestSize);
 
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);
@@ -418,17 +421,31 @@ bool SameFile(const QString &a, const QString &b)
 } // namespace
 
 bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
-                         bool withText, QString &failure)
+                         bool withText, QString &failure, QString *signer)
 {
     if (withText && SameFile(paths.text, paths.pdf)) {
         failure = tr("Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1")
                       .arg(QDir::toNativeSeparators(paths.pdf));
         return false;
     }
+    const QByteArray textBytes = withText ? TextReportBytes(content.Text()) : QByteArray();
     QByteArray pdfBytes;
-    if (!content.DrawPdf(pdf, paths.pdf) || !pdf.DocumentBytes(pdfBytes)) {
+    if (!content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(textBytes) : QByteArray()) ||
+        !pdf.DocumentBytes(pdfBytes)) {
         failure = pdf.ErrorText();
         return false;
+    }
+    const TSigningIdentity &identity = pdf.Deployment().signing;
+    QString signerName;
+    if (identity.configured) {
+        TReportSigner signer(identity);
+        QByteArray signedBytes;
+        if (!signer.Sign(pdfBytes, signedBytes)) {
+            failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
+            return false;
+        }
+        pdfBytes = signedBytes;
+        signerName = signer.SignerName();
     }
     QSaveFile pdfFile(paths.pdf);
     QSaveFile textFile(paths.text);
@@ -439,7 +456,7 @@ bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TRe
                       .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         return false;
     };
-    if (!open(pdfFile, pdfBytes) || (withText && !open(textFile, TextReportBytes(content.Text()))))
+    if (!open(pdfFile, pdfBytes) || (withText && !open(textFile, textBytes)))
         return false;
     // Both files are complete before either replaces an earlier one.
     for (QSaveFile *file : {&pdfFile, &textFile}) {
@@ -449,5 +466,12 @@ bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TRe
             return false;
         }
     }
+    if (signer)
+        *signer = signerName;
     return true;
+}
+
+QString TReportFiles::SigningText(const QString &signer)
+{
+    return signer.isEmpty() ? tr("Отчёт не подписан") : tr("Отчёт подписан: %1").arg(signer);
 }

@@ -30,6 +30,9 @@ struct TReportInput
     // computer's zone rather than the logger's.
     bool clockIsFileTime = false;
     LeftOutBlocks leftOut; // of the archive image
+    // SHA-256 of the logger data the report was made from: the logger file's
+    // bytes, or those "SAVE DATA" writes for a download. Empty: unknown.
+    QByteArray dataSha256;
 };
 
 // The recording-mode texts, index = storeMode.
@@ -52,8 +55,9 @@ public:
     // The text report with "\n" line ends.
     QString Text() const;
     // Draws the whole report into a document started for pdfPath; false,
-    // with the engine's ErrorText(), when the document fails.
-    bool DrawPdf(TMakePdf &pdf, const QString &pdfPath) const;
+    // with the engine's ErrorText(), when the document fails. The first page
+    // prints textSha256 (empty: no text report) and the logger data's digest.
+    bool DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteArray &textSha256 = {}) const;
 
     // The report's file name without folder and suffix: serial text, "_" and
     // the logger clock (when set) or the end of the last shown value.
@@ -99,9 +103,12 @@ class TReportFiles
     Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
 
 public:
-    // Builds the PDF and (withText) the text report completely, then puts
-    // both in place; on any failure no file is touched and failure says what
-    // failed, in one line.
+    // Builds the text report (withText), then the PDF with its digest, signs
+    // the PDF when the deployment names a signing identity, then puts both in
+    // place; on any failure no file is touched and failure says what failed,
+    // in one line. signer: the signer's name, empty for an unsigned report.
     static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
-                      QString &failure);
+                      QString &failure, QString *signer = nullptr);
+    // "The report is signed: NAME" or "The report is not signed".
+    static QString SigningText(const QString &signer);
 };

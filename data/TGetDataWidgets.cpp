@@ -10,6 +10,7 @@
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "session/LoggerSession.h"
 #include "session/ReportFilter.h"
@@ -21,6 +22,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -459,6 +461,23 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
     });
 }
 
+namespace {
+// A logger file's bytes as a load reads them; empty when it cannot be read.
+QByteArray LoggerFileBytes(const LoggerStorageInfo &storage)
+{
+    QFile file(LoggerFilePath(storage));
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return QByteArray();
+    return bytes;
+}
+
+QByteArray Sha256OrNone(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QByteArray() : TReportDigests::Sha256(bytes);
+}
+} // namespace
+
 TReportInput TGetDataWidgets::reportInput()
 {
     TReportInput input;
@@ -475,6 +494,10 @@ TReportInput TGetDataWidgets::reportInput()
     if (nfcStorage)
         input.leftOut.badCrc += int(loggerSession->DroppedBlocks(LoggerSession::Archive) +
                                     loggerSession->DroppedBlocks(LoggerSession::Statistics));
+    // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
+    input.dataSha256 = Sha256OrNone(
+        nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
+                   : LoggerFileBytes(loggerSession->Storage()));
     return input;
 }
 
@@ -505,12 +528,13 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
             tr("Файл '%1' уже существует. Заменить его?").arg(QDir::toNativeSeparators(paths.pdf))))
         return;
     const bool open = Dialogs::Current().Question(this, title, tr("Открыть файлы отчёта после создания?"));
-    QString failure;
-    if (!TReportFiles::Write(content, *pdf, paths, true, failure)) {
+    QString failure, signer;
+    if (!TReportFiles::Write(content, *pdf, paths, true, failure, &signer)) {
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
         return;
     }
     emit ReportWritten(paths.text, paths.pdf, CurrentMode());
+    Dialogs::Information(this, TReportFiles::SigningText(signer));
     if (open)
         openReportFiles(paths);
 }

@@ -33,6 +33,34 @@ QByteArray ReadLogo(const QString &path)
     }
     return bytes;
 }
+
+QString FileBeside(const QString &iniPath, const QString &path)
+{
+    return path.isEmpty() ? path : QFileInfo(iniPath).dir().absoluteFilePath(path);
+}
+
+// "sql:" or "dbm:" before a relative folder stays in front of it.
+QString DatabaseBeside(const QString &iniPath, const QString &database)
+{
+    const int colon = database.indexOf(':');
+    if (colon != 3)
+        return FileBeside(iniPath, database);
+    return database.left(4) + FileBeside(iniPath, database.mid(4));
+}
+
+TSigningIdentity LoadSigning(QSettings &file, const QString &path)
+{
+    TSigningIdentity signing;
+    signing.configured = file.childGroups().contains("signing");
+    file.beginGroup("signing");
+    signing.nssDatabase = DatabaseBeside(path, file.value("nss_database").toString());
+    signing.nickname = file.value("nickname").toString();
+    signing.passwordFile = FileBeside(path, file.value("password_file").toString());
+    signing.reason = file.value("reason").toString();
+    signing.location = file.value("location").toString();
+    file.endGroup();
+    return signing;
+}
 } // namespace
 
 QStringList ReportDeploymentSearchPaths()
@@ -50,8 +78,9 @@ TReportDeployment LoadReportDeploymentFile(const QString &path)
 {
     QSettings file(path, QSettings::IniFormat);
     file.setIniCodec("UTF-8");
-    file.beginGroup("report");
     TReportDeployment deployment;
+    deployment.signing = LoadSigning(file, path);
+    file.beginGroup("report");
     deployment.sourceFile = path;
     deployment.ownerPassword = file.value("owner_password").toString().toUtf8();
     deployment.companyText = file.value("company").toString();

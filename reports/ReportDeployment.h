@@ -1,7 +1,7 @@
 #pragma once
 
-// The report's deployment data: the PDF owner password, the company logo and
-// the company block text. They come from the deploying organisation's file
+// The report's deployment data: the PDF owner password, the company logo,
+// the company block text and the signing identity. They come from the deploying organisation's file
 // "tevrok-vialto-report.ini"; the first one found in this order is used:
 //   1. beside the executable,
 //   2. /etc/tevrok-vialto/,
@@ -11,7 +11,17 @@
 //   owner_password=...          ; empty or missing: a fresh random one per report
 //   logo=logo.jpg               ; JPEG, relative to the file's folder; missing: no logo
 //   company=Name\nStreet\n...   ; lines separated by \n; missing: no company block
+//   [signing]                   ; missing: reports are not signed
+//   nss_database=sql:/etc/tevrok-vialto/nssdb
+//   nickname=...                ; the signing certificate's nickname in it
+//   password_file=...           ; optional: the key's password is its first line
+//   reason=...                  ; optional: "Отчёт сформирован"
+//   location=...                ; optional
+// Relative paths are relative to the file's folder. The password itself
+// never stands in this file.
 // The report font is not configurable: it is built into the program.
+
+#include "reports/ReportSigning.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +33,7 @@ struct TReportDeployment
     QByteArray logoJpeg;      // empty: no logo
     QString companyText;      // empty: no company block
     QString sourceFile;       // where the values came from; empty for the defaults
+    TSigningIdentity signing;
 };
 
 QStringList ReportDeploymentSearchPaths();

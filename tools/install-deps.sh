@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libhpdf-dev libpcsclite-dev pcscd pcsc-tools vsmartcard-vpcd
   libmodbus-dev python3-pymodbus
-  poppler-utils libpoppler-qt5-dev qpdf fonts-liberation fonts-dejavu-core
+  poppler-utils libpoppler-qt5-dev qpdf libnss3-tools fonts-liberation fonts-dejavu-core
   xvfb x11-apps imagemagick xauth
   dosfstools mtools fusefat
   dpkg-dev lintian desktop-file-utils appstream dbus-daemon

@@ -789,6 +789,18 @@ Recorded: %1 sessions, %2 values in total,
             <source>Не показано блоков архива: %1 (ошибка контрольной суммы), %2 (значений больше, чем вмещает блок)</source>
             <translation>Archive blocks left out: %1 (checksum error), %2 (more values than a block holds)</translation>
         </message>
+        <message>
+            <source>Отчёт нельзя подписать: %1</source>
+            <translation>The report cannot be signed: %1</translation>
+        </message>
+        <message>
+            <source>Отчёт не подписан</source>
+            <translation>The report is not signed</translation>
+        </message>
+        <message>
+            <source>Отчёт подписан: %1</source>
+            <translation>The report is signed: %1</translation>
+        </message>
     </context>
     <context>
         <name>TMakePdf</name>
@@ -1070,6 +1082,64 @@ Recorded: %1 sessions, %2 values in total,
         <message>
             <source>Калибровка, истинное значение в точке 1, °C</source>
             <translation>Calibration, true value at point 1, °C</translation>
+        </message>
+    </context>
+    <context>
+        <name>TReportDigests</name>
+        <message>
+            <source>нет</source>
+            <translation>none</translation>
+        </message>
+        <message>
+            <source>SHA-256 текстового отчёта: %1</source>
+            <translation>SHA-256 of the text report: %1</translation>
+        </message>
+        <message>
+            <source>SHA-256 данных прибора: %1</source>
+            <translation>SHA-256 of the logger data: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>TReportSigner</name>
+        <message>
+            <source>библиотека PDF собрана без поддержки подписи (NSS)</source>
+            <translation>the PDF library was built without signing support (NSS)</translation>
+        </message>
+        <message>
+            <source>база ключей NSS "%1" не найдена</source>
+            <translation>NSS key database "%1" not found</translation>
+        </message>
+        <message>
+            <source>программа уже подписывает ключами базы "%1"; перезапустите её, чтобы перейти на "%2"</source>
+            <translation>the program already signs with the keys of database "%1"; restart it to use "%2"</translation>
+        </message>
+        <message>
+            <source>файл пароля ключа "%1" не читается: %2</source>
+            <translation>the key password file "%1" cannot be read: %2</translation>
+        </message>
+        <message>
+            <source>неверный пароль базы ключей NSS "%1"</source>
+            <translation>wrong password for NSS key database "%1"</translation>
+        </message>
+        <message>
+            <source>срок действия сертификата "%1" истёк %2</source>
+            <translation>certificate "%1" expired on %2</translation>
+        </message>
+        <message>
+            <source>сертификат "%1" действует только с %2</source>
+            <translation>certificate "%1" is valid only from %2</translation>
+        </message>
+        <message>
+            <source>в базе ключей NSS "%1" нет сертификата с ключом "%2"</source>
+            <translation>NSS key database "%1" holds no certificate with a key named "%2"</translation>
+        </message>
+        <message>
+            <source>подпись не создана</source>
+            <translation>the signature could not be made</translation>
+        </message>
+        <message>
+            <source>Отчёт сформирован</source>
+            <translation>Report issued</translation>
         </message>
     </context>
     <context>

@@ -290,7 +290,10 @@ void TestE2eWindow::demoLoggerOnTheReader()
     dialogs->saveNames << reports.filePath("demo.report.txt");
     dialogs->answers << false;
     data->findChild<QPushButton *>("reportButton")->click();
-    QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->Texts().join('\n')));
+    // Without a signing identity the one message says the report is not signed.
+    QCOMPARE(dialogs->Texts().size(), 1);
+    QVERIFY2(dialogs->Texts().first().contains(QRegularExpression("не подписан|not signed")),
+             qPrintable(dialogs->Texts().first()));
     QVERIFY(dialogs->opened.isEmpty());
     dialogs.reset();
     checkTextReport(reports.filePath("demo.report.txt"), data->ArchiveView()->ShownValuesCount());

@@ -17,6 +17,7 @@
 #include "data/TStatViewTree.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
 #include "ui/PlatformWindow.h"
@@ -151,6 +152,7 @@ private slots:
     void goldenTextReports_data();
     void goldenTextReports();
     void windowWritesTheSameReport();
+    void windowPrintsTheLoggerFileDigest();
     void headerLines_data();
     void headerLines();
     void reportPaths_data();
@@ -213,10 +215,33 @@ void TestReports::windowWritesTheSameReport()
     QCOMPARE(dialogs.saveDirectories, QStringList{QDir(folder).filePath("fa204517_20112024_200500")});
     QCOMPARE(dialogs.questions.size(), 1);
     QCOMPARE(dialogs.questions[0].text, QString("Открыть файлы отчёта после создания?"));
-    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.Texts().join('\n')));
+    QCOMPARE(dialogs.Texts(), QStringList{"Отчёт не подписан"});
+    QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Information);
     QCOMPARE(dialogs.opened, (QStringList{dir.filePath("demo report.pdf"), dir.filePath("demo report.txt")}));
     CompareWithGolden(ReadFile(dir.filePath("demo report.txt")), "report-alarm-ru.txt");
     QVERIFY(ReadFile(dir.filePath("demo report.pdf")).startsWith("%PDF-"));
+}
+
+// The report of an opened logger file names the file's bytes.
+void TestReports::windowPrintsTheLoggerFileDigest()
+{
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    QTemporaryDir dir;
+    TLoggerFileImages images;
+    const QString archive = WriteArchive("demo", dir);
+    QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
+    Window window(images);
+    window.session.Storage().FilePath = archive;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("r.txt");
+    dialogs.answers << false;
+    window.Press();
+    QCOMPARE(dialogs.Texts(), QStringList{"Отчёт не подписан"});
+    const QString first = PageText(dir.filePath("r.pdf"), 1);
+    QCOMPARE(TReportDigests::PrintedDataSha256(first), TReportDigests::Sha256(ReadFile(archive)).toHex());
+    QCOMPARE(TReportDigests::PrintedTextSha256(first),
+             TReportDigests::Sha256(ReadFile(dir.filePath("r.txt"))).toHex());
 }
 
 void TestReports::headerLines_data()
@@ -381,7 +406,7 @@ void TestReports::buttonAsksAndRefuses()
         dialogs.saveNames << dir.filePath("r.txt");
         dialogs.answers << true << false;
         window.Press();
-        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.Texts().join('\n')));
+        QCOMPARE(dialogs.Texts(), QStringList{"Отчёт не подписан"});
         QVERIFY(ReadFile(pdf).startsWith("%PDF-"));
         QVERIFY(dialogs.opened.isEmpty());
     }
@@ -415,9 +440,10 @@ void TestReports::openFailureNamesTheFolder()
     dialogs.saveNames << dir.filePath("r");
     dialogs.answers << true;
     window.Press();
-    QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Information);
-    QVERIFY(dialogs.messages[0].text.contains(QDir::toNativeSeparators(dir.path())));
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0].text, QString("Отчёт не подписан"));
+    QCOMPARE(dialogs.messages[1].kind, Dialogs::Kind::Information);
+    QVERIFY(dialogs.messages[1].text.contains(QDir::toNativeSeparators(dir.path())));
 }
 
 void TestReports::pdfReadBack()
@@ -426,12 +452,14 @@ void TestReports::pdfReadBack()
                            "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
     QTemporaryDir dir;
     TLoggerFileImages images;
-    QCOMPARE(ReadArchiveFile(WriteArchive("demo", dir), images), LoggerFileError::None);
+    const QString archive = WriteArchive("demo", dir);
+    QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
     const TLoggerFileReport report(images, ReportValues::All, PcNow);
     const TReportPaths paths = ReportPaths(dir.filePath("demo.txt"));
     TMakePdf pdf;
-    QString failure;
-    QVERIFY2(TReportFiles::Write(report.content, pdf, paths, true, failure), qPrintable(failure));
+    QString failure, signer = "stale";
+    QVERIFY2(TReportFiles::Write(report.content, pdf, paths, true, failure, &signer), qPrintable(failure));
+    QVERIFY(signer.isEmpty());
 
     const ToolResult check = Run("qpdf", {"--check", paths.pdf});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
@@ -452,6 +480,9 @@ void TestReports::pdfReadBack()
                      "СТАТИСТИКА ПО СЕССИЯМ", "04.11.2024 08:00"})
         QVERIFY2(first.contains(expected), qPrintable(expected + "\n" + first));
     QVERIFY(first.contains(QRegularExpression("Верхний порог сигнализации: 8.0°C")));
+    // The first page ties the text report and the logger file to the PDF.
+    QCOMPARE(TReportDigests::PrintedTextSha256(first), TReportDigests::Sha256(ReadFile(paths.text)).toHex());
+    QCOMPARE(TReportDigests::PrintedDataSha256(first), TReportDigests::Sha256(ReadFile(archive)).toHex());
     QVERIFY(PageText(paths.pdf, 2).contains("ГРАФИК ТЕМПЕРАТУРЫ"));
     const QString table = PageText(paths.pdf, 3);
     QVERIFY2(table.contains("АРХИВ") && table.contains("642 значений (6 страниц)"), qPrintable(table));
@@ -506,6 +537,10 @@ void TestReports::pdfContentChoices()
     const QString text = PageText(dir.filePath("r.pdf"), pages);
     QVERIFY2(text.contains(QRegularExpression(lastPage)), qPrintable(text));
     QVERIFY2(!text.contains(absent), qPrintable(text));
+    // Without a text report the first page names none, and still the logger data.
+    const QString first = PageText(dir.filePath("r.pdf"), 1);
+    QVERIFY2(first.contains("SHA-256 текстового отчёта: нет"), qPrintable(first));
+    QCOMPARE(TReportDigests::PrintedDataSha256(first), images.fileSha256.toHex());
 }
 
 void TestReports::pdfDeviceCells_data()

@@ -593,6 +593,63 @@ private slots:
         QVERIFY(paths[2].endsWith("/tevrok-vialto/tevrok-vialto-report.ini"));
     }
 
+    // Paths of the group are relative to the file's folder; a group with any
+    // key asks for a signature, so that a broken one is never taken for
+    // "unsigned".
+    void signingGroup_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("database"); // "@" stands for the file's folder
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<QString>("passwordFile");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("absolute")
+            << "[signing]\nnss_database=sql:/etc/tevrok-vialto/nssdb\nnickname=Report signer\n"
+               "password_file=/etc/tevrok-vialto/nssdb.pw\nreason=Проверено\nlocation=Склад 2\n"
+            << true << "sql:/etc/tevrok-vialto/nssdb"
+            << "Report signer"
+            << "/etc/tevrok-vialto/nssdb.pw"
+            << "Проверено"
+            << "Склад 2";
+        QTest::newRow("relative") << "[signing]\nnss_database=sql:nssdb\nnickname=s\npassword_file=pw.txt\n"
+                                  << true << "sql:@/nssdb"
+                                  << "s"
+                                  << "@/pw.txt" << QString() << QString();
+        QTest::newRow("plain folder") << "[signing]\nnss_database=keys\nnickname=s\n"
+                                      << true << "@/keys"
+                                      << "s" << QString() << QString() << QString();
+        QTest::newRow("misspelt keys only")
+            << "[report]\ncompany=A\n[signing]\nnickame=s\n"
+            << true << QString() << QString() << QString() << QString() << QString();
+        QTest::newRow("no group") << "[report]\ncompany=A\n"
+                                  << false << QString() << QString() << QString() << QString() << QString();
+    }
+    void signingGroup()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, configured);
+        QFETCH(QString, database);
+        QFETCH(QString, nickname);
+        QFETCH(QString, passwordFile);
+        QFETCH(QString, reason);
+        QFETCH(QString, location);
+        const QString folder = dir.filePath("signing");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + "/tevrok-vialto-report.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini.toUtf8());
+        file.close();
+        const TSigningIdentity signing = LoadReportDeploymentFile(file.fileName()).signing;
+        QCOMPARE(signing.configured, configured);
+        QCOMPARE(signing.nssDatabase, QString(database).replace('@', folder));
+        QCOMPARE(signing.nickname, nickname);
+        QCOMPARE(signing.passwordFile, QString(passwordFile).replace('@', folder));
+        QCOMPARE(signing.reason, reason);
+        QCOMPARE(signing.location, location);
+    }
+
 private:
     QTemporaryDir dir;
     QTranslator english;

@@ -1,8 +1,11 @@
 // tevrok-vialto-report: writes the text report and the protected PDF report
 // of a USB logger's ARCHIVE.BIN, with the code of the application's report
-// button, and optionally the measurements as CSV. Exit codes: 0 reports
-// written; 1 refused file; 2 usage; 3 a report could not be written.
+// button (signed when the deployment names a signing identity), and
+// optionally the measurements as CSV; or checks a signed report. Exit codes:
+// 0 reports written (or the check holds); 1 refused file; 2 usage; 3 a report
+// could not be written; 4-7 the check failed (ReportVerify.h).
 
+#include "ReportVerify.h"
 #include "data/LoggerFileReports.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFile.h"
@@ -47,8 +50,12 @@ int main(int argc, char *argv[])
         "Writes the text report and the protected PDF report of a Tevrok-Vialto logger's\n"
         "ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into\n"
         "DIR, as the application's report button does, and optionally the measurements as CSV.\n"
-        "Exit code 0: reports written; 1: refused file; 2: usage error;\n"
-        "3: a report could not be written.");
+        "The last line says whether the PDF report is signed.\n"
+        "With --verify, checks the signature of a PDF report and its text report instead.\n"
+        "Exit code 0: reports written, or the check holds; 1: refused or unreadable file;\n"
+        "2: usage error; 3: a report could not be written (or signed); 4: the PDF is not\n"
+        "signed; 5: the signature is not valid; 6: bytes were added after signing;\n"
+        "7: the text report is missing or not the one printed in the PDF.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
     const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",
@@ -58,7 +65,10 @@ int main(int argc, char *argv[])
         "all|violations|none", "all");
     const QCommandLineOption pdfOnlyOption("pdf-only", "Write the PDF report only.");
     const QCommandLineOption csvOption("csv", "Also write the measurements as CSV to FILE.", "FILE");
-    parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption});
+    const QCommandLineOption verifyOption(
+        "verify", "Check the signature of REPORT.pdf and that REPORT.txt (default: beside it) is the text "
+                  "report it names; the positional arguments are then REPORT.pdf [REPORT.txt].");
+    parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption});
     parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
 
     if (!parser.parse(app.arguments()))
@@ -67,7 +77,13 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return ToolExit::Good;
     }
-    if (parser.positionalArguments().size() != 1)
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(verifyOption)) {
+        if (positional.isEmpty() || positional.size() > 2)
+            return ToolExit::Usage(parser, "--verify takes REPORT.pdf and optionally REPORT.txt");
+        return ReportVerify::Run(positional[0], positional.value(1));
+    }
+    if (positional.size() != 1)
         return ToolExit::Usage(parser, "exactly one logger file is needed");
     if (!parser.isSet(outOption))
         return ToolExit::Usage(parser, "--out DIR is needed");
@@ -106,8 +122,8 @@ int main(int argc, char *argv[])
     const TLoggerFileReport report(images, choice, SystemClock::Now());
     const TReportPaths paths = ReportPaths(QDir(outDir).filePath(report.content.DefaultName() + ".txt"));
     TMakePdf pdf;
-    QString failure;
-    if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure))
+    QString failure, signer;
+    if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure, &signer))
         return ToolExit::Fail(ToolExit::WriteFailed, failure);
     std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.pdf)));
     if (!parser.isSet(pdfOnlyOption))
@@ -119,5 +135,6 @@ int main(int argc, char *argv[])
             return ToolExit::Fail(ToolExit::WriteFailed, QString("%1: cannot be written").arg(csv));
         std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(csv)));
     }
+    std::printf("%s\n", qUtf8Printable(TReportFiles::SigningText(signer)));
     return ToolExit::Good;
 }

@@ -1,47 +1,28 @@
 // tevrok-vialto-report on good files of each USB model and on files it must
 // refuse: what it writes, its exit codes and its one-line errors.
 
+#include "ReportProgram.h"
 #include "Scenario.h"
 #include "UsbVolume.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
 namespace {
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ReportProgram::Outcome;
+using ReportProgram::ReadFile;
 
 Outcome RunReport(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(REPORT_PROGRAM, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReportProgram::Run(REPORT_PROGRAM, arguments);
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!ReportProgram::WriteFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
 }
 
@@ -112,9 +93,12 @@ void TestReportCli::goodFiles()
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.err));
     QVERIFY(outcome.err.isEmpty());
 
-    const QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
     const bool pdfOnly = options.contains("--pdf-only");
-    QCOMPARE(written.size(), pdfOnly ? 2 : 3);
+    QCOMPARE(written.size(), pdfOnly ? 3 : 4);
+    // Without a deployment that names a signing identity the report says so.
+    QCOMPARE(written.takeLast(),
+             QString(options.contains("en") ? "The report is not signed" : "Отчёт не подписан"));
     QVERIFY(written[0].endsWith(".pdf"));
     QVERIFY(ReadFile(written[0]).startsWith("%PDF-"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), pdfOnly ? 1 : 2);
@@ -174,6 +158,8 @@ void TestReportCli::usageErrors_data()
     QTest::newRow("values") << QStringList{"--out", ".", "--values", "some"} << "--values takes all";
     QTest::newRow("violations of a basic logger")
         << QStringList{"--out", ".", "--values", "violations"} << "records no violations";
+    QTest::newRow("verify three files")
+        << QStringList{"--verify", "a.pdf", "a.txt"} << "--verify takes REPORT.pdf and optionally REPORT.txt";
 }
 
 void TestReportCli::usageErrors()

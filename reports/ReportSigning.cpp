@@ -1,0 +1,308 @@
+#include "reports/ReportSigning.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <poppler-form.h>
+#include <poppler-qt5.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+// NSS asks for the key's password through one process-wide callback; a
+// second question in the same operation means it refused the first answer.
+// Answering it again would make NSS ask for ever.
+struct PasswordExchange
+{
+    QByteArray password;
+    int questions = 0;
+};
+PasswordExchange &Exchange()
+{
+    static PasswordExchange exchange;
+    return exchange;
+}
+
+void InstallPasswordCallback()
+{
+    Poppler::setNSSPasswordCallback([](const char *) -> char * {
+        PasswordExchange &exchange = Exchange();
+        if (++exchange.questions > 1 || exchange.password.isEmpty())
+            return nullptr;
+        return strdup(exchange.password.constData()); // NSS frees it
+    });
+}
+
+QString &DatabaseInUse()
+{
+    static QString database;
+    return database;
+}
+
+// "sql:DIR", "dbm:DIR" or a plain folder (NSS takes it as sql:).
+QString DatabaseFolder(const QString &database)
+{
+    const int colon = database.indexOf(':');
+    return colon == 3 ? database.mid(4) : database;
+}
+
+QString DatabaseUrl(const QString &database)
+{
+    return DatabaseFolder(database) == database ? QStringLiteral("sql:") + database : database;
+}
+
+bool DatabaseExists(const QString &database)
+{
+    const QDir folder(DatabaseFolder(database));
+    return folder.exists() && (folder.exists("cert9.db") || folder.exists("cert8.db"));
+}
+} // namespace
+
+TReportSigner::TReportSigner(TSigningIdentity identity) : identity(std::move(identity)) {}
+
+bool TReportSigner::Fail(Failure why, const QString &text)
+{
+    failure = why;
+    errorText = text;
+    return false;
+}
+
+bool TReportSigner::Sign(const QByteArray &pdf, QByteArray &signedPdf)
+{
+    failure = Failure::None;
+    errorText.clear();
+    signerName.clear();
+    QByteArray password;
+    if (!OpenDatabase() || !ReadPassword(password) || !CheckCertificate(password))
+        return false;
+    return SignBytes(pdf, password, signedPdf);
+}
+
+bool TReportSigner::OpenDatabase()
+{
+    if (!Poppler::hasNSSSupport())
+        return Fail(Failure::NoSupport, tr("библиотека PDF собрана без поддержки подписи (NSS)"));
+    const QString database = identity.nssDatabase;
+    if (database.isEmpty() || !DatabaseExists(database))
+        return Fail(Failure::MissingDatabase,
+                    tr("база ключей NSS \"%1\" не найдена").arg(QDir::toNativeSeparators(database)));
+    const QString url = DatabaseUrl(database);
+    if (DatabaseInUse().isEmpty()) {
+        InstallPasswordCallback();
+        Poppler::setNSSDir(url);
+        DatabaseInUse() = url;
+    } else if (DatabaseInUse() != url) {
+        return Fail(
+            Failure::OtherDatabase,
+            tr("программа уже подписывает ключами базы \"%1\"; перезапустите её, чтобы перейти на \"%2\"")
+                .arg(DatabaseInUse(), url));
+    }
+    return true;
+}
+
+bool TReportSigner::ReadPassword(QByteArray &password)
+{
+    if (identity.passwordFile.isEmpty())
+        return true;
+    QFile file(identity.passwordFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(Failure::PasswordUnreadable,
+                    tr("файл пароля ключа \"%1\" не читается: %2")
+                        .arg(QDir::toNativeSeparators(identity.passwordFile), file.errorString()));
+    // The first line, as certutil -f reads it.
+    password = file.readLine();
+    while (password.endsWith('\n') || password.endsWith('\r'))
+        password.chop(1);
+    return true;
+}
+
+bool TReportSigner::CheckCertificate(const QByteArray &password)
+{
+    Exchange() = PasswordExchange{password, 0};
+    const QVector<Poppler::CertificateInfo> certificates = Poppler::getAvailableSigningCertificates();
+    const int questions = Exchange().questions;
+    if (questions == 1 && password.isEmpty())
+        return Fail(Failure::WrongPassword,
+                    tr("база ключей NSS \"%1\" защищена паролем, а файл пароля (password_file) не указан")
+                        .arg(identity.nssDatabase));
+    if (questions > 1)
+        return Fail(Failure::WrongPassword,
+                    tr("неверный пароль базы ключей NSS \"%1\"").arg(identity.nssDatabase));
+    for (const Poppler::CertificateInfo &certificate : certificates) {
+        if (certificate.nickName() != identity.nickname)
+            continue;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (certificate.validityEnd() < now)
+            return Fail(Failure::CertificateExpired,
+                        tr("срок действия сертификата \"%1\" истёк %2")
+                            .arg(identity.nickname, certificate.validityEnd().toString(Qt::ISODate)));
+        if (certificate.validityStart() > now)
+            return Fail(Failure::CertificateNotYetValid,
+                        tr("сертификат \"%1\" действует только с %2")
+                            .arg(identity.nickname, certificate.validityStart().toString(Qt::ISODate)));
+        signerName = certificate.subjectInfo(Poppler::CertificateInfo::CommonName);
+        if (signerName.isEmpty())
+            signerName = identity.nickname;
+        return true;
+    }
+    return Fail(Failure::MissingCertificate, tr("в базе ключей NSS \"%1\" нет сертификата с ключом \"%2\"")
+                                                 .arg(identity.nssDatabase, identity.nickname));
+}
+
+// poppler signs into a file: a private temporary folder holds it until its
+// bytes are read back.
+bool TReportSigner::SignBytes(const QByteArray &pdf, const QByteArray &password, QByteArray &signedPdf)
+{
+    const QString failed = tr("подпись не создана");
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+    QTemporaryDir folder;
+    if (!document || document->isLocked() || !folder.isValid())
+        return Fail(Failure::SigningFailed, failed);
+    const QString path = folder.filePath("signed.pdf");
+    std::unique_ptr<Poppler::PDFConverter> converter(document->pdfConverter());
+    converter->setOutputFileName(path);
+    Poppler::PDFConverter::NewSignatureData data;
+    data.setCertNickname(identity.nickname);
+    data.setPassword(QString::fromUtf8(password));
+    data.setPage(0);
+    data.setBoundingRectangle(QRectF()); // invisible
+    data.setSignatureText(signerName);
+    data.setReason(identity.reason.isEmpty() ? DefaultReason() : identity.reason);
+    data.setLocation(identity.location);
+    Exchange() = PasswordExchange{password, 0};
+    const bool signedOk = converter->sign(data);
+    Exchange() = PasswordExchange{};
+    QFile file(path);
+    if (!signedOk || !file.open(QIODevice::ReadOnly))
+        return Fail(Failure::SigningFailed, failed);
+    signedPdf = file.readAll();
+    if (signedPdf.size() <= pdf.size() || !signedPdf.startsWith(pdf))
+        return Fail(Failure::SigningFailed, failed);
+    return true;
+}
+
+QByteArray TReportDigests::Sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QString TReportDigests::Lines(const QByteArray &textSha256, const QByteArray &dataSha256)
+{
+    const auto hex = [](const QByteArray &digest) {
+        return digest.isEmpty() ? tr("нет") : QString::fromLatin1(digest.toHex());
+    };
+    return tr("SHA-256 текстового отчёта: %1").arg(hex(textSha256)) + '\n' +
+           tr("SHA-256 данных прибора: %1").arg(hex(dataSha256));
+}
+
+namespace {
+// Both labels begin with "SHA-256" in every language; the text report's comes first.
+QByteArray PrintedDigest(const QString &pageText, int index)
+{
+    static const QRegularExpression line(QStringLiteral("SHA-256[^:\\n]*:\\s*(\\S+)"));
+    QRegularExpressionMatchIterator matches = line.globalMatch(pageText);
+    for (int i = 0; matches.hasNext(); ++i) {
+        const QString value = matches.next().captured(1);
+        if (i == index)
+            return QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(value).hasMatch()
+                       ? value.toLatin1()
+                       : QByteArray();
+    }
+    return QByteArray();
+}
+} // namespace
+
+QByteArray TReportDigests::PrintedTextSha256(const QString &pageText)
+{
+    return PrintedDigest(pageText, 0);
+}
+
+QByteArray TReportDigests::PrintedDataSha256(const QString &pageText)
+{
+    return PrintedDigest(pageText, 1);
+}
+
+namespace {
+QString SignatureStatusText(Poppler::SignatureValidationInfo::SignatureStatus status)
+{
+    using Info = Poppler::SignatureValidationInfo;
+    switch (status) {
+    case Info::SignatureValid:
+        return QStringLiteral("valid");
+    case Info::SignatureDigestMismatch:
+        return QStringLiteral("digest mismatch: the document was changed after signing");
+    case Info::SignatureDecodingError:
+        return QStringLiteral("the signature cannot be decoded");
+    case Info::SignatureInvalid:
+        return QStringLiteral("invalid");
+    default:
+        return QStringLiteral("cannot be verified");
+    }
+}
+
+QString CertificateStatusText(Poppler::SignatureValidationInfo::CertificateStatus status)
+{
+    using Info = Poppler::SignatureValidationInfo;
+    switch (status) {
+    case Info::CertificateTrusted:
+        return QStringLiteral("trusted");
+    case Info::CertificateUntrustedIssuer:
+        return QStringLiteral("untrusted issuer");
+    case Info::CertificateUnknownIssuer:
+        return QStringLiteral("issuer unknown to this computer");
+    case Info::CertificateRevoked:
+        return QStringLiteral("revoked");
+    case Info::CertificateExpired:
+        return QStringLiteral("expired at the signing time");
+    default:
+        return QStringLiteral("cannot be verified");
+    }
+}
+
+} // namespace
+
+TSignatureCheck CheckReportSignature(const QByteArray &pdf)
+{
+    TSignatureCheck check;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+    if (!document || document->isLocked())
+        return check;
+    if (std::unique_ptr<Poppler::Page> first{document->page(0)}) {
+        const QString text = first->text(QRectF());
+        check.printedTextSha256 = TReportDigests::PrintedTextSha256(text);
+        check.printedDataSha256 = TReportDigests::PrintedDataSha256(text);
+    }
+    const QVector<Poppler::FormFieldSignature *> signatures = document->signatures();
+    // The caller owns the fields; a report carries one signature, the last one added.
+    const std::unique_ptr<Poppler::FormFieldSignature> last(signatures.isEmpty() ? nullptr
+                                                                                 : signatures.last());
+    for (Poppler::FormFieldSignature *signature : signatures)
+        if (signature != last.get())
+            delete signature;
+    if (!last || last->signatureType() == Poppler::FormFieldSignature::UnsignedSignature) {
+        check.outcome = TSignatureCheck::Outcome::NotSigned;
+        return check;
+    }
+    const Poppler::SignatureValidationInfo info =
+        last->validate(Poppler::FormFieldSignature::ValidateVerifyCertificate |
+                           Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck,
+                       QDateTime::currentDateTime());
+    check.status = SignatureStatusText(info.signatureStatus());
+    check.certificate = CertificateStatusText(info.certificateStatus());
+    check.signer = info.signerName();
+    check.signingTime = QDateTime::fromSecsSinceEpoch(info.signingTime());
+    check.reason = info.reason();
+    check.location = info.location();
+    check.wholeDocument = info.signsTotalDocument();
+    if (info.signatureStatus() != Poppler::SignatureValidationInfo::SignatureValid)
+        check.outcome = TSignatureCheck::Outcome::InvalidSignature;
+    else
+        check.outcome = check.wholeDocument ? TSignatureCheck::Outcome::Valid
+                                            : TSignatureCheck::Outcome::NotWholeDocument;
+    return check;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The digital signature of the PDF report: a detached CMS signature with
+// SHA-256 over the byte range, added as an incremental update with the key of
+// an NSS database, and its check. The print-only protection of the report
+// stays as it is. poppler-qt5 does the PDF and NSS work.
+//
+// NSS opens one database per process: the first signing chooses it, and a
+// later one naming another database fails instead of signing with the wrong
+// key.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The deployment's [signing] group; see ReportDeployment.h.
+struct TSigningIdentity
+{
+    bool configured = false; // the group exists: every report must be signed
+    QString nssDatabase;     // "sql:/etc/tevrok-vialto/nssdb", or a folder
+    QString nickname;
+    QString passwordFile; // empty: the database has no password
+    QString reason;       // empty: DefaultReason()
+    QString location;
+};
+
+class TReportSigner
+{
+    Q_DECLARE_TR_FUNCTIONS(TReportSigner)
+
+public:
+    enum class Failure
+    {
+        None,
+        NoSupport, // poppler was built without NSS
+        MissingDatabase,
+        OtherDatabase,      // this process already signs with another database
+        PasswordUnreadable, // password_file cannot be read
+        WrongPassword,      // also: a database that needs a password and has none
+        MissingCertificate, // no certificate with a private key under the nickname
+        CertificateExpired,
+        CertificateNotYetValid,
+        SigningFailed,
+    };
+
+    explicit TReportSigner(TSigningIdentity identity);
+
+    // The complete PDF bytes signed; false, with LastFailure() and ErrorText(),
+    // when the identity cannot sign (nothing is signed then).
+    bool Sign(const QByteArray &pdf, QByteArray &signedPdf);
+    Failure LastFailure() const { return failure; }
+    QString ErrorText() const { return errorText; }
+    // After a signing: the certificate's common name.
+    QString SignerName() const { return signerName; }
+
+    static QString DefaultReason() { return tr("Отчёт сформирован"); }
+
+private:
+    bool Fail(Failure why, const QString &text);
+    bool OpenDatabase();
+    bool ReadPassword(QByteArray &password);
+    bool CheckCertificate(const QByteArray &password);
+    bool SignBytes(const QByteArray &pdf, const QByteArray &password, QByteArray &signedPdf);
+
+    TSigningIdentity identity;
+    Failure failure = Failure::None;
+    QString errorText;
+    QString signerName;
+};
+
+// The first page's lines that tie the text report and the logger data to
+// the signed PDF.
+class TReportDigests
+{
+    Q_DECLARE_TR_FUNCTIONS(TReportDigests)
+
+public:
+    static QByteArray Sha256(const QByteArray &bytes);
+    // "SHA-256 of the text report: <hex>" and the logger data's line; a
+    // missing digest shows as "none". The text report's line comes first.
+    static QString Lines(const QByteArray &textSha256, const QByteArray &dataSha256);
+    // The digests printed by Lines() in a page's text, in either language;
+    // empty when a line is missing or shows none.
+    static QByteArray PrintedTextSha256(const QString &pageText);
+    static QByteArray PrintedDataSha256(const QString &pageText);
+};
+
+// What the signature of a report says.
+struct TSignatureCheck
+{
+    enum class Outcome
+    {
+        Valid,
+        Unreadable, // no PDF
+        NotSigned,
+        InvalidSignature, // changed after signing, or a broken signature
+        NotWholeDocument, // bytes follow the signed ones
+    };
+    Outcome outcome = Outcome::Unreadable;
+    QString status;      // the signature's verdict in words
+    QString certificate; // the certificate's verdict in words
+    QString signer;
+    QDateTime signingTime;
+    QString reason, location;
+    bool wholeDocument = false;
+    QByteArray printedTextSha256; // hex, as the first page prints it
+    QByteArray printedDataSha256;
+    // Whether the logger library issued the report: unknown until a library
+    // answers for it.
+    std::optional<bool> issuedFromLibrary;
+};
+
+// Checks the last signature added to the PDF.
+TSignatureCheck CheckReportSignature(const QByteArray &pdf);

@@ -1,0 +1,293 @@
+// Signed reports through tevrok-vialto-report, with a throwaway certificate
+// authority and signing keys made in a temporary NSS database: what pdfsig
+// and qpdf read in the signed file, what --verify says after tampering, and
+// the identities that cannot sign. One program run per case, as NSS opens one
+// database per process.
+
+#include "ReportProgram.h"
+#include "Scenario.h"
+#include "TestSupport.h"
+#include "UsbVolume.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+using namespace ReportProgram;
+
+QByteArray ArchiveBin()
+{
+    LoggerSim::Scenario scenario;
+    QString error;
+    QByteArray bytes;
+    const QString text = QString::fromUtf8(ReadFile(TEVROK_SOURCE_DIR "/tools/demo/demo.scenario"))
+                             .replace("model = 12", "model = 2");
+    if (!LoggerSim::ParseScenario(text, scenario, error) || !LoggerSim::ArchiveFile(scenario, bytes, error))
+        qFatal("test scenario: %s", qPrintable(error));
+    return bytes;
+}
+
+bool ToolsAvailable()
+{
+    for (const char *tool : {"certutil", "pdfsig", "qpdf", "pdfinfo", "pdftoppm"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return false;
+    return true;
+}
+
+const char Password[] = "s3cret-for-tests";
+const char Signer[] = "Ivan Testsigner";
+
+// certutil -S: a certificate with a new key, issued by the test CA (or self-signed).
+bool MakeCertificate(const QString &database, const QString &passwordFile, const QString &noise,
+                     const QStringList &options)
+{
+    const Outcome outcome =
+        Run("certutil", QStringList{"-S", "-d", "sql:" + database, "-f", passwordFile, "-z", noise} + options,
+            {}, "y\n\ny\n"); // the CA's basic constraints: a CA, no path length, critical
+    if (outcome.exitCode != 0)
+        qWarning("certutil: %s", qPrintable(outcome.err));
+    return outcome.exitCode == 0;
+}
+} // namespace
+
+class TestReportSigning : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void signedReportReadsValid();
+    void tampering_data();
+    void tampering();
+    void unsignedReportFailsTheCheck();
+    void identityThatCannotSign_data();
+    void identityThatCannotSign();
+
+private:
+    // Writes the deployment file of a case and runs the report into out/.
+    Outcome Report(const QString &name, const QString &signing);
+    QTemporaryDir work;
+    QString archive;
+    bool ready = false;
+};
+
+void TestReportSigning::initTestCase()
+{
+    if (!ToolsAvailable())
+        return;
+    const QString database = work.filePath("nssdb");
+    QVERIFY(QDir().mkpath(database));
+    QVERIFY(WriteFile(work.filePath("pw.txt"), QByteArray(Password) + "\n"));
+    QVERIFY(WriteFile(work.filePath("wrong-pw.txt"), "not-the-password\n"));
+    QByteArray noise(64, '\0');
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(WriteFile(work.filePath("noise"), noise));
+    QCOMPARE(Run("certutil", {"-N", "-d", "sql:" + database, "-f", work.filePath("pw.txt")}).exitCode, 0);
+    const QString z = work.filePath("noise");
+    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
+                            {"-n", "Test CA", "-s", "CN=Tevrok Test CA", "-x", "-t", "CT,C,C", "-v", "12",
+                             "-2", "--keyUsage", "certSigning,crlSigning"}));
+    QVERIFY(
+        MakeCertificate(database, work.filePath("pw.txt"), z,
+                        {"-n", "signer", "-s", QString("CN=%1,O=Test Lab").arg(Signer), "-c", "Test CA", "-t",
+                         ",,", "-v", "12", "-m", "101", "--keyUsage", "digitalSignature,nonRepudiation"}));
+    // Valid for a year that ended a month ago.
+    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
+                            {"-n", "expired", "-s", "CN=Old Signer", "-c", "Test CA", "-t", ",,", "-w", "-13",
+                             "-v", "12", "-m", "102", "--keyUsage", "digitalSignature"}));
+    // Valid from next month on.
+    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
+                            {"-n", "future", "-s", "CN=Future Signer", "-c", "Test CA", "-t", ",,", "-w", "1",
+                             "-v", "12", "-m", "103", "--keyUsage", "digitalSignature"}));
+    archive = work.filePath("ARCHIVE.BIN");
+    QVERIFY(WriteFile(archive, ArchiveBin()));
+    ready = true;
+}
+
+Outcome TestReportSigning::Report(const QString &name, const QString &signing)
+{
+    const QString config = work.filePath(name + "/config");
+    const QString out = work.filePath(name + "/out");
+    QDir().mkpath(config + "/tevrok-vialto");
+    QDir().mkpath(out);
+    WriteFile(config + "/tevrok-vialto/tevrok-vialto-report.ini", signing.toUtf8());
+    return Run(REPORT_PROGRAM, {archive, "--out", out}, config);
+}
+
+namespace {
+QString Signing(const QString &database, const QString &nickname, const QString &passwordFile)
+{
+    return QString("[signing]\nnss_database=sql:%1\nnickname=%2\npassword_file=%3\nlocation=Test lab\n")
+        .arg(database, nickname, passwordFile);
+}
+} // namespace
+
+void TestReportSigning::signedReportReadsValid()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    const Outcome report =
+        Report("valid", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")));
+    QVERIFY2(report.exitCode == 0, qPrintable(report.err));
+    const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[2], QString("Отчёт подписан: %1").arg(Signer));
+    QVERIFY(!report.err.contains(Password));
+    const QString pdf = lines[0];
+
+    const QString signature = Run("pdfsig", {pdf}).out;
+    for (const QString &expected : {QString("Signer Certificate Common Name: %1").arg(Signer),
+                                    QString("Signing Hash Algorithm: SHA-256"),
+                                    QString("Total document signed"), QString("Signature is Valid.")})
+        QVERIFY2(signature.contains(expected), qPrintable(expected + "\n" + signature));
+    // The print-only protection with its owner password stays.
+    const QString encryption = Run("qpdf", {"--show-encryption", pdf}).out;
+    QVERIFY2(encryption.contains("R = 2") && encryption.contains("P = 4"), qPrintable(encryption));
+    QVERIFY2(encryption.contains("Supplied password is user password"), qPrintable(encryption));
+    QVERIFY(Run("pdfinfo", {pdf}).out.contains("print:yes copy:no change:no addNotes:no"));
+
+    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", pdf});
+    QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
+    for (const QString &expected :
+         {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
+          QString("whole document signed: yes"), QString("Отчёт сформирован"), QString("Test lab"),
+          QString("text report SHA-256:   matches")})
+        QVERIFY2(verify.out.contains(expected), qPrintable(expected + "\n" + verify.out));
+
+    // A picture of the first page to look at: the digests under the results.
+    const QString picture = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                .filePath("tevrok-signed-report-page1");
+    QCOMPARE(
+        Run("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, picture}).exitCode, 0);
+    qInfo("first page: %s.png", qPrintable(picture));
+}
+
+void TestReportSigning::tampering_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("pdfsig"); // what pdfsig reads, empty: not asked
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("untouched") << "none" << 0 << "Signature is Valid."
+                               << "whole document signed: yes";
+    QTest::newRow("a byte in the signed range") << "byte" << 5 << "Digest Mismatch."
+                                                << "digest mismatch";
+    QTest::newRow("bytes appended") << "append" << 6 << "Not total document signed"
+                                    << "no: bytes were added after signing";
+    QTest::newRow("text report changed") << "text" << 7 << "Signature is Valid."
+                                         << "differs";
+    QTest::newRow("text report missing") << "no text" << 7 << ""
+                                         << "the text report is missing";
+}
+
+void TestReportSigning::tampering()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    QFETCH(QString, change);
+    QFETCH(int, exitCode);
+    QFETCH(QString, pdfsig);
+    QFETCH(QString, verdict);
+    const QString name = QString("tamper-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+    const Outcome report = Report(name, Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")));
+    QVERIFY2(report.exitCode == 0, qPrintable(report.err));
+    const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
+    const QString pdf = lines[0], text = lines[1];
+    QByteArray bytes = ReadFile(pdf);
+    if (change == "byte") {
+        // The binary comment on the second line: the file still parses.
+        QCOMPARE(bytes.at(10) & 0x80, 0x80);
+        bytes[10] = char(bytes[10] ^ 0x01);
+    } else if (change == "append") {
+        bytes += "\n% appended after signing\n";
+    } else if (change == "text") {
+        QByteArray changed = ReadFile(text);
+        changed.replace("fa204517", "fa204518");
+        QVERIFY(WriteFile(text, changed));
+    } else if (change == "no text") {
+        QVERIFY(QFile::remove(text));
+    }
+    QVERIFY(WriteFile(pdf, bytes));
+    if (!pdfsig.isEmpty()) {
+        const QString signature = Run("pdfsig", {pdf}).out;
+        QVERIFY2(signature.contains(pdfsig), qPrintable(signature));
+    }
+    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", pdf, text});
+    QVERIFY2(verify.exitCode == exitCode, qPrintable(verify.out + verify.err));
+    QVERIFY2(verify.out.contains(verdict), qPrintable(verify.out));
+}
+
+void TestReportSigning::unsignedReportFailsTheCheck()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    const Outcome report = Report("unsigned", "[report]\ncompany=Test\n");
+    QVERIFY2(report.exitCode == 0, qPrintable(report.err));
+    const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.last(), QString("Отчёт не подписан"));
+    QVERIFY(Run("pdfsig", {lines[0]}).out.contains("does not contain any signatures"));
+    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", lines[0]});
+    QCOMPARE(verify.exitCode, 4);
+    QVERIFY2(verify.out.contains("not signed"), qPrintable(verify.out));
+}
+
+void TestReportSigning::identityThatCannotSign_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("passwordFile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("expired certificate") << "nssdb"
+                                         << "expired"
+                                         << "pw.txt"
+                                         << "срок действия сертификата \"expired\" истёк";
+    QTest::newRow("certificate not valid yet") << "nssdb"
+                                               << "future"
+                                               << "pw.txt"
+                                               << "сертификат \"future\" действует только с";
+    QTest::newRow("wrong password") << "nssdb"
+                                    << "signer"
+                                    << "wrong-pw.txt"
+                                    << "неверный пароль базы ключей NSS";
+    QTest::newRow("no password file") << "nssdb"
+                                      << "signer"
+                                      << ""
+                                      << "защищена паролем";
+    QTest::newRow("unreadable password file") << "nssdb"
+                                              << "signer"
+                                              << "missing-pw.txt"
+                                              << "не читается";
+    QTest::newRow("missing database") << "no-such-db"
+                                      << "signer"
+                                      << "pw.txt"
+                                      << "не найдена";
+    QTest::newRow("missing nickname") << "nssdb"
+                                      << "nobody"
+                                      << "pw.txt"
+                                      << "нет сертификата с ключом \"nobody\"";
+}
+
+void TestReportSigning::identityThatCannotSign()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    QFETCH(QString, database);
+    QFETCH(QString, nickname);
+    QFETCH(QString, passwordFile);
+    QFETCH(QString, message);
+    const QString name = QString("fail-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+    const Outcome report =
+        Report(name, Signing(work.filePath(database), nickname,
+                             passwordFile.isEmpty() ? QString() : work.filePath(passwordFile)));
+    QCOMPARE(report.exitCode, 3);
+    QVERIFY2(report.err.contains("Отчёт нельзя подписать: ") && report.err.contains(message),
+             qPrintable(report.err));
+    QVERIFY(!report.err.contains(Password));
+    // Nothing that could pass for a signed report.
+    QCOMPARE(QDir(work.filePath(name + "/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(report.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestReportSigning)
+#include "tst_report_signing.moc"
