@@ -95,18 +95,22 @@ LibraryPage::LibraryPage(QWidget *parent)
 
 void LibraryPage::buildLayout()
 {
-    auto *search = new QHBoxLayout;
-    search->addWidget(serialLabel);
-    search->addWidget(serialEdit, 1);
-    search->addWidget(fromLabel);
-    search->addWidget(fromEdit);
-    search->addWidget(toLabel);
-    search->addWidget(toEdit);
-    search->addWidget(violationsCheck);
-    search->addWidget(searchButton);
+    // Two rows, so that the page needs no more width than the workspace.
+    auto *serialRow = new QHBoxLayout;
+    serialRow->addWidget(serialLabel);
+    serialRow->addWidget(serialEdit, 1);
+    serialRow->addWidget(violationsCheck);
+    serialRow->addWidget(searchButton);
+    auto *datesRow = new QHBoxLayout;
+    datesRow->addWidget(fromLabel);
+    datesRow->addWidget(fromEdit);
+    datesRow->addWidget(toLabel);
+    datesRow->addWidget(toEdit);
+    datesRow->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(search);
+    layout->addLayout(serialRow);
+    layout->addLayout(datesRow);
     layout->addWidget(messageLabel);
     layout->addWidget(loggersTable, 1);
     layout->addWidget(downloadsTable, 2);

@@ -1141,6 +1141,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>Отчёт сформирован</source>
             <translation>Report issued</translation>
         </message>
+        <message>
+            <source>база ключей NSS "%1" защищена паролем, а файл пароля (password_file) не указан</source>
+            <translation>the NSS key database "%1" is protected by a password, but no password file (password_file) is given</translation>
+        </message>
     </context>
     <context>
         <name>TSettings</name>
