@@ -413,6 +413,18 @@ bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes,
     return AppendAudit(event, error) && transaction.Commit(error);
 }
 
+std::optional<bool> LoggerLibrary::ReportRecorded(const QByteArray &pdfBytes, QString &error) const
+{
+    QSqlQuery query(d->db);
+    query.prepare("SELECT COUNT(*) FROM reports WHERE pdf_sha256 = ?");
+    query.addBindValue(Sha256Hex(pdfBytes));
+    if (!query.exec() || !query.next()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong() > 0;
+}
+
 QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, quint32 &model,
                                                   QString &error) const
 {

@@ -127,6 +127,9 @@ public:
     bool RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
                       const QJsonObject &options, const QString &textPath, const QString &pdfPath,
                       QString &error);
+    // Whether a report with exactly these PDF bytes was recorded; nullopt with error when the library cannot
+    // say.
+    std::optional<bool> ReportRecorded(const QByteArray &pdfBytes, QString &error) const;
     bool Audit(const AuditEvent &event, QString &error);
     // Every value of the logger's downloads without repeats (same session and
     // time), ordered by session then time: what the logger has since

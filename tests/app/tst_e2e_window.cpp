@@ -10,6 +10,7 @@
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "WindowVolumes.h"
+#include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
@@ -17,6 +18,7 @@
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
+#include "library/LoggerLibrary.h"
 #include "resources/Resources.h"
 
 #include "Scenario.h"
@@ -59,6 +61,12 @@ constexpr int firstReader = 0;
 bool russianSystem()
 {
     return MainWindow::IsRussianLocale(QLocale::system().name());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString demoScenario()
@@ -215,6 +223,9 @@ private slots:
     void windowAnswersWhileTheLinkWorks_data();
     void windowAnswersWhileTheLinkWorks();
     void closedDuringDownload();
+
+private:
+    void checkLibraryCopy(MainWindow &w, const QString &liveReport);
 };
 
 void TestE2eWindow::demoLoggerOnTheReader()
@@ -302,6 +313,28 @@ void TestE2eWindow::demoLoggerOnTheReader()
     QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), noConnection, arrivalTimeoutMs);
     QVERIFY(!exit->isHidden());
     checkPdfReport(reports.filePath("demo.report.pdf"));
+    checkLibraryCopy(w, reports.filePath("demo.report.txt"));
+}
+
+// Both downloads went into the logger library without a question; the newest
+// opens again with the same table, statistics and text report.
+void TestE2eWindow::checkLibraryCopy(MainWindow &w, const QString &liveReport)
+{
+    QString error;
+    const QVector<Library::DownloadSummary> stored = w.Recorder()->Store()->Downloads({}, error);
+    QCOMPARE(stored.size(), 2); // the statistics, then the statistics with the archive
+    TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
+    const int values = stored.first().values;
+    QCOMPARE(stored.first().serialText, QStringLiteral("fa204517"));
+    QVERIFY(w.OpenLibraryDownload(stored.first().id));
+    QCOMPARE(data->ArchiveView()->ShownValuesCount(), values);
+    QCOMPARE(data->StatisticsTree()->SessionCount(), 3);
+    QTemporaryDir reports;
+    FakeDialogs dialogs;
+    dialogs.saveNames << reports.filePath("copy.txt");
+    data->findChild<QPushButton *>("reportButton")->click();
+    QCOMPARE(readAll(reports.filePath("copy.txt")), readAll(liveReport));
+    QVERIFY(w.Recorder()->Store()->Verify().ok);
 }
 
 void TestE2eWindow::settingsTab_data()

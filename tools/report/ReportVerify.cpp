@@ -1,6 +1,7 @@
 #include "ReportVerify.h"
 
 #include "data/ReportContent.h"
+#include "library/LoggerLibrary.h"
 #include "reports/ReportSigning.h"
 #include "tools/common/ToolExit.h"
 
@@ -60,12 +61,12 @@ QString TextBeside(const QString &pdfPath)
 }
 } // namespace
 
-int Run(const QString &pdfPath, const QString &textPath)
+int Run(const QString &pdfPath, const QString &textPath, const QString &libraryUri)
 {
     QByteArray pdf;
     if (!ReadAll(pdfPath, pdf))
         return ToolExit::Fail(ToolExit::Refused, QString("%1: cannot be read").arg(pdfPath));
-    const TSignatureCheck check = CheckReportSignature(pdf);
+    TSignatureCheck check = CheckReportSignature(pdf);
     if (check.outcome == TSignatureCheck::Outcome::Unreadable)
         return ToolExit::Fail(ToolExit::Refused, QString("%1: not a readable PDF").arg(pdfPath));
     if (check.outcome == TSignatureCheck::Outcome::NotSigned) {
@@ -86,12 +87,21 @@ int Run(const QString &pdfPath, const QString &textPath)
     Print("logger data SHA-256", check.printedDataSha256.isEmpty()
                                      ? QString("none printed")
                                      : QString::fromLatin1(check.printedDataSha256));
-    if (check.issuedFromLibrary)
+    if (!libraryUri.isEmpty()) {
+        QString error;
+        const std::unique_ptr<Library::LoggerLibrary> library =
+            Library::LoggerLibrary::Open(libraryUri, error);
+        check.issuedFromLibrary = library ? library->ReportRecorded(pdf, error) : std::nullopt;
+        if (!check.issuedFromLibrary)
+            return ToolExit::Fail(LibraryUnavailable, error);
         Print("issued from library", *check.issuedFromLibrary ? "yes" : "no");
+    }
     if (check.outcome == TSignatureCheck::Outcome::InvalidSignature)
         return InvalidSignature;
     if (check.outcome == TSignatureCheck::Outcome::NotWholeDocument)
         return NotWholeDocument;
-    return textHolds ? ToolExit::Good : TextMismatch;
+    if (!textHolds)
+        return TextMismatch;
+    return check.issuedFromLibrary.value_or(true) ? ToolExit::Good : NotFromLibrary;
 }
 } // namespace ReportVerify

@@ -8,10 +8,13 @@
 namespace ReportVerify {
 // Exit codes beside the tool's common ones (0 good, 1 unreadable file, 2 usage).
 constexpr int NotSigned = 4;
-constexpr int InvalidSignature = 5; // changed after signing, or a broken signature
-constexpr int NotWholeDocument = 6; // bytes were added after the signature
-constexpr int TextMismatch = 7;     // the text report is missing or not the one printed
+constexpr int InvalidSignature = 5;   // changed after signing, or a broken signature
+constexpr int NotWholeDocument = 6;   // bytes were added after the signature
+constexpr int TextMismatch = 7;       // the text report is missing or not the one printed
+constexpr int NotFromLibrary = 8;     // the logger library named has no record of this report
+constexpr int LibraryUnavailable = 9; // the logger library named cannot be opened or read
 
-// textPath empty: the PDF's name with ".txt", when that file exists.
-int Run(const QString &pdfPath, const QString &textPath);
+// textPath empty: the PDF's name with ".txt", when that file exists. With a
+// library URI, also whether that library recorded the report.
+int Run(const QString &pdfPath, const QString &textPath, const QString &libraryUri);
 } // namespace ReportVerify

@@ -7,6 +7,7 @@
 
 #include "ReportVerify.h"
 #include "data/LoggerFileReports.h"
+#include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
@@ -19,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QMap>
 #include <QTranslator>
 
@@ -38,6 +41,27 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
         return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
     return LoggerFileRefusalReason(error, images.header, size);
 }
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The logger file as an import and the reports issued from it, with their audit rows.
+bool RecordInLibrary(const QString &uri, const QString &loggerFile, const TReportPaths &paths,
+                     const QJsonObject &options, QString &error)
+{
+    const std::unique_ptr<Library::LoggerLibrary> library = Library::LoggerLibrary::Open(uri, error);
+    if (!library)
+        return false;
+    DeviceTime fileTime = 0;
+    DateTimeToDeviceTime(QFileInfo(loggerFile).lastModified(), fileTime);
+    const std::optional<qint64> id =
+        library->StoreDownload(FileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
+    return id && library->RecordReport(*id, FileBytes(paths.text), FileBytes(paths.pdf), options,
+                                       QFileInfo(paths.text).absoluteFilePath(),
+                                       QFileInfo(paths.pdf).absoluteFilePath(), error);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -55,7 +79,8 @@ int main(int argc, char *argv[])
         "Exit code 0: reports written, or the check holds; 1: refused or unreadable file;\n"
         "2: usage error; 3: a report could not be written (or signed); 4: the PDF is not\n"
         "signed; 5: the signature is not valid; 6: bytes were added after signing;\n"
-        "7: the text report is missing or not the one printed in the PDF.");
+        "7: the text report is missing or not the one printed in the PDF; 8: the library\n"
+        "given has no record of the report; 9: the library given cannot be opened or written.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
     const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",
@@ -68,7 +93,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption verifyOption(
         "verify", "Check the signature of REPORT.pdf and that REPORT.txt (default: beside it) is the text "
                   "report it names; the positional arguments are then REPORT.pdf [REPORT.txt].");
-    parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption});
+    const QCommandLineOption libraryOption(
+        "library",
+        "The logger library (sqlite:PATH or a PostgreSQL URI): the logger file and the reports "
+        "written are recorded there; with --verify, also check that it recorded the report.",
+        "URI");
+    parser.addOptions(
+        {outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption, libraryOption});
     parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
 
     if (!parser.parse(app.arguments()))
@@ -81,7 +112,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(verifyOption)) {
         if (positional.isEmpty() || positional.size() > 2)
             return ToolExit::Usage(parser, "--verify takes REPORT.pdf and optionally REPORT.txt");
-        return ReportVerify::Run(positional[0], positional.value(1));
+        return ReportVerify::Run(positional[0], positional.value(1), parser.value(libraryOption));
     }
     if (positional.size() != 1)
         return ToolExit::Usage(parser, "exactly one logger file is needed");
@@ -125,6 +156,11 @@ int main(int argc, char *argv[])
     QString failure, signer;
     if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure, &signer))
         return ToolExit::Fail(ToolExit::WriteFailed, failure);
+    const QJsonObject options{
+        {"values", parser.value(valuesOption)}, {"lang", lang}, {"pdfOnly", parser.isSet(pdfOnlyOption)}};
+    if (parser.isSet(libraryOption) &&
+        !RecordInLibrary(parser.value(libraryOption), path, paths, options, failure))
+        return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
     std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.pdf)));
     if (!parser.isSet(pdfOnlyOption))
         std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.text)));

@@ -64,12 +64,13 @@ private slots:
     void tampering_data();
     void tampering();
     void unsignedReportFailsTheCheck();
+    void libraryAnswersForItsReports();
     void identityThatCannotSign_data();
     void identityThatCannotSign();
 
 private:
     // Writes the deployment file of a case and runs the report into out/.
-    Outcome Report(const QString &name, const QString &signing);
+    Outcome Report(const QString &name, const QString &signing, const QStringList &more = {});
     QTemporaryDir work;
     QString archive;
     bool ready = false;
@@ -109,14 +110,14 @@ void TestReportSigning::initTestCase()
     ready = true;
 }
 
-Outcome TestReportSigning::Report(const QString &name, const QString &signing)
+Outcome TestReportSigning::Report(const QString &name, const QString &signing, const QStringList &more)
 {
     const QString config = work.filePath(name + "/config");
     const QString out = work.filePath(name + "/out");
     QDir().mkpath(config + "/tevrok-vialto");
     QDir().mkpath(out);
     WriteFile(config + "/tevrok-vialto/tevrok-vialto-report.ini", signing.toUtf8());
-    return Run(REPORT_PROGRAM, {archive, "--out", out}, config);
+    return Run(REPORT_PROGRAM, QStringList{archive, "--out", out} + more, config);
 }
 
 namespace {
@@ -231,6 +232,28 @@ void TestReportSigning::unsignedReportFailsTheCheck()
     const Outcome verify = Run(REPORT_PROGRAM, {"--verify", lines[0]});
     QCOMPARE(verify.exitCode, 4);
     QVERIFY2(verify.out.contains("not signed"), qPrintable(verify.out));
+}
+
+// A report written with --library is recorded there; the check asks that library.
+void TestReportSigning::libraryAnswersForItsReports()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    const QString library = "sqlite:" + work.filePath("library.sqlite");
+    const Outcome report = Report("library", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")),
+                                  {"--library", library});
+    QVERIFY2(report.exitCode == 0, qPrintable(report.err));
+    const QString pdf = report.out.split('\n', Qt::SkipEmptyParts).first();
+
+    const Outcome recorded = Run(REPORT_PROGRAM, {"--verify", pdf, "--library", library});
+    QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.out + recorded.err));
+    QVERIFY2(recorded.out.contains("issued from library:   yes"), qPrintable(recorded.out));
+    const Outcome other =
+        Run(REPORT_PROGRAM, {"--verify", pdf, "--library", "sqlite:" + work.filePath("other.sqlite")});
+    QCOMPARE(other.exitCode, 8);
+    QVERIFY2(other.out.contains("issued from library:   no"), qPrintable(other.out));
+    const Outcome unusable =
+        Run(REPORT_PROGRAM, {"--verify", pdf, "--library", "sqlite:" + archive + "/library.sqlite"});
+    QCOMPARE(unusable.exitCode, 9);
 }
 
 void TestReportSigning::identityThatCannotSign_data()
