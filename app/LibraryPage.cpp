@@ -67,7 +67,7 @@ LibraryPage::LibraryPage(QWidget *parent)
       toEdit(DateField(this, "toEdit")), violationsCheck(new QCheckBox(this)),
       searchButton(new QPushButton(this)), loggersTable(Table(this, "loggersTable")),
       downloadsTable(Table(this, "downloadsTable")), openButton(new QPushButton(this)),
-      messageLabel(new QLabel(this))
+      historyButton(new QPushButton(this)), messageLabel(new QLabel(this))
 {
     serialEdit->setObjectName("serialEdit");
     serialEdit->setStyleSheet(FieldStyle);
@@ -76,10 +76,12 @@ LibraryPage::LibraryPage(QWidget *parent)
     violationsCheck->setObjectName("violationsCheck");
     searchButton->setObjectName("searchButton");
     openButton->setObjectName("openButton");
+    historyButton->setObjectName("historyButton");
+    historyButton->setEnabled(false);
     messageLabel->setObjectName("libraryMessage");
     messageLabel->setWordWrap(true);
     messageLabel->setStyleSheet(LabelStyle);
-    for (QPushButton *button : {searchButton, openButton})
+    for (QPushButton *button : {searchButton, openButton, historyButton})
         button->setStyleSheet(ButtonStyle12);
     buildLayout();
     connect(searchButton, &QPushButton::clicked, this, &LibraryPage::showDownloads);
@@ -88,7 +90,13 @@ LibraryPage::LibraryPage(QWidget *parent)
     connect(downloadsTable, &QTableWidget::cellDoubleClicked, this, &LibraryPage::openSelected);
     connect(loggersTable, &QTableWidget::cellClicked, this, [this](int row) {
         serialEdit->setText(loggersTable->item(row, 0)->text());
+        historyButton->setEnabled(true);
         showDownloads();
+    });
+    connect(historyButton, &QPushButton::clicked, this, [this] {
+        const QList<QTableWidgetItem *> selected = loggersTable->selectedItems();
+        if (!selected.isEmpty())
+            emit HistoryRequested(loggersTable->item(selected.first()->row(), 0)->text());
     });
     Retranslate();
 }
@@ -114,7 +122,12 @@ void LibraryPage::buildLayout()
     layout->addWidget(messageLabel);
     layout->addWidget(loggersTable, 1);
     layout->addWidget(downloadsTable, 2);
-    layout->addWidget(openButton, 0, Qt::AlignCenter);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(openButton);
+    buttons->addWidget(historyButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
 }
 
 void LibraryPage::Retranslate()
@@ -125,6 +138,7 @@ void LibraryPage::Retranslate()
     violationsCheck->setText(tr("только с нарушениями"));
     searchButton->setText(tr("НАЙТИ"));
     openButton->setText(tr("ОТКРЫТЬ"));
+    historyButton->setText(tr("ВСЕ ЗНАЧЕНИЯ ПРИБОРА"));
     loggersTable->setColumnCount(5);
     loggersTable->setHorizontalHeaderLabels(
         {tr("Заводской номер"), tr("Модель"), tr("Последняя загрузка"), tr("Загрузок"), tr("Нарушения")});
@@ -159,6 +173,7 @@ void LibraryPage::Refresh()
 void LibraryPage::showLoggers()
 {
     loggersTable->setRowCount(0);
+    historyButton->setEnabled(false);
     if (!library) {
         say(tr("Библиотека недоступна: %1").arg(problem));
         return;

@@ -31,6 +31,8 @@ public:
 
 signals:
     void OpenRequested(qint64 downloadId);
+    // Every value of the logger the library holds.
+    void HistoryRequested(const QString &serialText);
 
 private:
     void buildLayout();
@@ -52,5 +54,6 @@ private:
     QTableWidget *loggersTable;
     QTableWidget *downloadsTable;
     QPushButton *openButton;
+    QPushButton *historyButton;
     QLabel *messageLabel;
 };

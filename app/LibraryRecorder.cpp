@@ -149,10 +149,22 @@ void LibraryRecorder::RecordWrite(const WriteOutcome &outcome)
 
 void LibraryRecorder::RecordReport(const QString &textPath, const QString &pdfPath, int mode)
 {
+    RecordIssued(textPath, pdfPath, QJsonObject{{"content", ModeName(mode)}}, shownDownload);
+}
+
+void LibraryRecorder::RecordHistoryReport(const QString &textPath, const QString &pdfPath,
+                                          const QString &serialText)
+{
+    RecordIssued(textPath, pdfPath, QJsonObject{{"content", "logger values"}, {"serial", serialText}}, 0);
+}
+
+void LibraryRecorder::RecordIssued(const QString &textPath, const QString &pdfPath,
+                                   const QJsonObject &options, qint64 downloadId)
+{
     QString error;
     if (!library)
         Fail(tr("Событие не записано в журнал: %1").arg(problem));
-    else if (!library->RecordReport(shownDownload, FileBytes(textPath), FileBytes(pdfPath),
-                                    QJsonObject{{"content", ModeName(mode)}}, textPath, pdfPath, error))
+    else if (!library->RecordReport(downloadId, FileBytes(textPath), FileBytes(pdfPath), options, textPath,
+                                    pdfPath, error))
         Fail(tr("Событие не записано в журнал: %1").arg(error));
 }

@@ -38,6 +38,8 @@ public:
     void RecordFileOpened(const QString &path, qint64 libraryId = 0);
     void RecordWrite(const WriteOutcome &outcome);
     void RecordReport(const QString &textPath, const QString &pdfPath, int mode);
+    // A report of a logger's values gathered from the library's downloads.
+    void RecordHistoryReport(const QString &textPath, const QString &pdfPath, const QString &serialText);
 
 signals:
     // A store or audit failed, or the library is not available; an empty text clears it.
@@ -46,6 +48,8 @@ signals:
 private:
     void Store(const QByteArray &bytes, DeviceTime fileTime);
     void Audit(const Library::AuditEvent &event);
+    void RecordIssued(const QString &textPath, const QString &pdfPath, const QJsonObject &options,
+                      qint64 downloadId);
     QString SerialText() const;
     void Fail(const QString &text);
 

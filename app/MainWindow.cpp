@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/HistoryPage.h"
 #include "app/LibraryPage.h"
 #include "app/LibraryRecorder.h"
 #include "app/ShrinkingPicture.h"
@@ -62,6 +63,8 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     libraryPage = new LibraryPage(this);
     libraryPage->setObjectName("libraryPage");
     libraryPage->SetLibrary(recorder->Store(), recorder->Problem());
+    historyPage = new HistoryPage(this);
+    historyPage->setObjectName("historyPage");
     libraryButton = new QPushButton(this);
     libraryButton->setObjectName("libraryButton");
     libraryButton->setCheckable(true);
@@ -189,6 +192,7 @@ void MainWindow::buildLayout()
     mainLayout->addWidget(libraryStatus);
     pages->addWidget(workspace);
     pages->addWidget(libraryPage);
+    pages->addWidget(historyPage);
     mainLayout->addWidget(pages, 1);
     mainLayout->addWidget(exitButton, 0, Qt::AlignCenter);
 
@@ -300,7 +304,8 @@ void MainWindow::OnVialtoStatePoll(bool force)
         SavedGeometry = saveGeometry();
     const QString prefix = titlePrefix();
     if (fileOpen()) {
-        setWindowTitle(prefix + tr("- Файл \"") + QDir::toNativeSeparators(session->Storage().FilePath) + "\"");
+        setWindowTitle(prefix + tr("- Файл \"") + QDir::toNativeSeparators(session->Storage().FilePath) +
+                       "\"");
         SetConnected(true, false);
         workspace->PollStorage(force);
     } else if (tagPresent) {
@@ -338,6 +343,7 @@ void MainWindow::Retranslate()
     closeFileButton->setText(tr("ЗАКРЫТЬ ФАЙЛ"));
     libraryButton->setText(tr("БИБЛИОТЕКА"));
     libraryPage->Retranslate();
+    historyPage->Retranslate();
     workspace->Retranslate();
     OnVialtoStatePoll(true);
 }
@@ -420,7 +426,8 @@ void MainWindow::connectLibrary()
                     recorder->StoreNfcDownload();
             });
     connect(session.get(), &LoggerSession::SettingsWritten, recorder, &LibraryRecorder::RecordWrite);
-    connect(workspace, &VialtoWidgets::VolumeRead, this, [this] { recorder->StoreVolume(session->Storage()); });
+    connect(workspace, &VialtoWidgets::VolumeRead, this,
+            [this] { recorder->StoreVolume(session->Storage()); });
     connect(workspace->Data(), &TGetDataWidgets::ReportWritten, recorder, &LibraryRecorder::RecordReport);
     connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
         libraryStatus->setText(text);
@@ -428,6 +435,9 @@ void MainWindow::connectLibrary()
     });
     connect(libraryButton, &QPushButton::toggled, this, &MainWindow::showLibrary);
     connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
+    connect(libraryPage, &LibraryPage::HistoryRequested, this, &MainWindow::showHistory);
+    connect(historyPage, &HistoryPage::Back, this, [this] { showLibrary(true); });
+    connect(historyPage, &HistoryPage::ReportWritten, recorder, &LibraryRecorder::RecordHistoryReport);
     recorder->SayWhenUnavailable();
 }
 
@@ -439,11 +449,23 @@ void MainWindow::showLibrary(bool shown)
         libraryPage->Refresh();
 }
 
+void MainWindow::showHistory(const QString &serialText)
+{
+    QString error;
+    if (!recorder->Store() || !historyPage->Show(*recorder->Store(), serialText, error)) {
+        Dialogs::Critical(this, tr("Ошибка"),
+                          tr("Значения прибора не получены из библиотеки: %1").arg(error));
+        return;
+    }
+    pages->setCurrentWidget(historyPage);
+}
+
 bool MainWindow::OpenLibraryDownload(qint64 id)
 {
     Library::LoggerLibrary *library = recorder->Store();
     QString error;
-    const std::optional<Library::DownloadSummary> summary = library ? library->Download(id, error) : std::nullopt;
+    const std::optional<Library::DownloadSummary> summary =
+        library ? library->Download(id, error) : std::nullopt;
     const std::optional<QByteArray> bytes = library ? library->DownloadBytes(id, error) : std::nullopt;
     if (!summary || !bytes) {
         Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(error));
@@ -457,7 +479,8 @@ bool MainWindow::OpenLibraryDownload(qint64 id)
                                                                    : LoggerFile::ArchiveFileName);
     QFile file(files->filePath(name));
     if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
+        Dialogs::Critical(this, tr("Ошибка"),
+                          tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
         return false;
     }
     file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class HistoryPage;
 class LibraryPage;
 class LibraryRecorder;
 class LoggerSession;
@@ -88,6 +89,7 @@ private:
     bool openFile(const QString &path, qint64 libraryId);
     void connectLibrary();
     void showLibrary(bool shown);
+    void showHistory(const QString &serialText);
     void setTagPresent(bool present);
 
     QByteArray SavedGeometry;
@@ -111,6 +113,7 @@ private:
     QTimer *pollTimer;
     LibraryRecorder *recorder;
     LibraryPage *libraryPage;
+    HistoryPage *historyPage;
     QPushButton *libraryButton;
     QLabel *libraryStatus;
     QStackedWidget *pages;

@@ -89,16 +89,26 @@ void ArcView::Clear()
 
 bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 shownModel, quint32)
 {
-    Clear();
-    model = shownModel;
-    values = ArchiveValues(image, model);
     bool shown = false;
     for (int slot = 0; slot < UsedSlots(image) && !shown; ++slot)
-        shown = IsUsableDataBlock(image.blocks[slot], model);
+        shown = IsUsableDataBlock(image.blocks[slot], shownModel);
+    showValues(ArchiveValues(image, shownModel), shownModel, shown);
+    return shown;
+}
+
+void ArcView::ShowValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel)
+{
+    showValues(shownValues, shownModel, !shownValues.isEmpty());
+}
+
+void ArcView::showValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel, bool shown)
+{
+    Clear();
+    model = shownModel;
+    values = shownValues;
     table->ShowValues(values, model, shown);
     table->ShowFullModel(model);
     chart->SetValues(values);
-    return shown;
 }
 
 void ArcView::SetReportRows(const std::optional<QVector<int>> &rows, const QString &text)

@@ -46,6 +46,8 @@ public:
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
+    // Values that no one image holds (a logger's values gathered from its downloads).
+    void ShowValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel);
     void WriteTextReport(QTextStream &stream) override;
     void WritePdfTables(TMakePdf &pdf) override;
     void WritePdfChart(TMakePdf &pdf) override;
@@ -66,6 +68,7 @@ public:
     TArchiveReport Report() const;
 
 private:
+    void showValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel, bool shown);
     QDateTime shownTime(int index) const;
 
     ArcChart *chart;

@@ -56,7 +56,13 @@ TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, 
 
 TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
                                      const QDateTime &pcNow)
-    : values(ArchiveValues(*images.archive, images.state.model)),
+    : TLoggerFileReport(images, choice, pcNow, ArchiveValues(*images.archive, images.state.model))
+{
+}
+
+TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
+                                     const QDateTime &pcNow, const QVector<ArchiveValue> &values)
+    : values(values),
       statistics(ReportSessions(*images.statistics, images.state.model, images.state.sessions)),
       archive(ArchiveRowsFor(values, images.state.model, choice)), content(input, statistics, archive)
 {

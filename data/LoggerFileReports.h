@@ -47,6 +47,9 @@ TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, 
 struct TLoggerFileReport
 {
     TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice, const QDateTime &pcNow);
+    // The report of the images with other values (a logger's values gathered from several downloads).
+    TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice, const QDateTime &pcNow,
+                      const QVector<ArchiveValue> &values);
     TReportInput input;
     QVector<ArchiveValue> values;
     TStatisticsReport statistics;

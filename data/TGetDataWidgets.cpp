@@ -501,14 +501,6 @@ TReportInput TGetDataWidgets::reportInput()
     return input;
 }
 
-namespace {
-QString DocumentsFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
-}
-} // namespace
-
 void TGetDataWidgets::OnSaveReportButtonClicked()
 {
     const TReportInput input = reportInput();
@@ -516,7 +508,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
     const TReportContent content(input, *statisticsTree, *archiveView);
 
     const QString chosen = Dialogs::Current().SaveFileName(
-        this, tr("Файл для сохранения отчёта"), QDir(DocumentsFolder()).filePath(content.DefaultName()),
+        this, tr("Файл для сохранения отчёта"), QDir(Dialogs::DocumentsFolder()).filePath(content.DefaultName()),
         tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
@@ -547,7 +539,7 @@ void TGetDataWidgets::OnSaveDataButtonClicked()
                          DeviceTimeToDateTime(state->time).toString("ddMMyyyy_hhmmss") + '_' +
                          QLatin1String(LoggerFile::ArchiveFileName);
     const QString path = Dialogs::Current().SaveFileName(
-        this, tr("Файл для сохранения данных прибора"), QDir(DocumentsFolder()).filePath(name),
+        this, tr("Файл для сохранения данных прибора"), QDir(Dialogs::DocumentsFolder()).filePath(name),
         tr("Данные прибора (*.BIN *.bin)"), QStringLiteral("BIN"));
     if (path.isEmpty())
         return;

@@ -1,5 +1,8 @@
 #include "ui/Dialogs.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -57,3 +60,9 @@ QtDialogs qtDialogs;
 } // namespace
 
 Seam<Dialogs> Dialogs::seam(qtDialogs);
+
+QString Dialogs::DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}

@@ -46,6 +46,8 @@ public:
     {
         Current().Message(parent, Kind::Critical, title, text);
     }
+    // Where save dialogs start: the user's documents, or home without them.
+    static QString DocumentsFolder();
 
 private:
     friend class SeamServed<Dialogs>;

@@ -142,6 +142,37 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         </message>
     </context>
     <context>
+        <name>HistoryPage</name>
+        <message>
+            <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
+            <translation>GENERATE REPORT</translation>
+        </message>
+        <message>
+            <source>НАЗАД</source>
+            <translation>BACK</translation>
+        </message>
+        <message>
+            <source>Прибор %1: все значения из загрузок в библиотеке, %2</source>
+            <translation>Logger %1: all values of its downloads in the library, %2</translation>
+        </message>
+        <message>
+            <source>загрузка %1 не читается</source>
+            <translation>download %1 cannot be read</translation>
+        </message>
+        <message>
+            <source>Файл для сохранения отчёта</source>
+            <translation>File to save the report</translation>
+        </message>
+        <message>
+            <source>Текстовый файл (*.txt)</source>
+            <translation>Text file (*.txt)</translation>
+        </message>
+        <message>
+            <source>Отчёт не создан: %1</source>
+            <translation>The report is not made: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>LibraryPage</name>
         <message>
             <source>Заводской номер:</source>
@@ -239,6 +270,10 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <source>Нет</source>
             <translation>No</translation>
         </message>
+        <message>
+            <source>ВСЕ ЗНАЧЕНИЯ ПРИБОРА</source>
+            <translation>ALL VALUES OF THE LOGGER</translation>
+        </message>
     </context>
     <context>
         <name>LibraryRecorder</name>
@@ -310,6 +345,10 @@ In a local desktop session the active user has access. For a remote session (SSH
         <message>
             <source>Загрузка из библиотеки не открыта: %1</source>
             <translation>The library download is not opened: %1</translation>
+        </message>
+        <message>
+            <source>Значения прибора не получены из библиотеки: %1</source>
+            <translation>The logger's values are not read from the library: %1</translation>
         </message>
     </context>
     <context>

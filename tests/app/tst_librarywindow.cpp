@@ -10,6 +10,7 @@
 #include "LoggerFixtures.h"
 #include "TestSupport.h"
 
+#include "app/HistoryPage.h"
 #include "app/LibraryPage.h"
 #include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
@@ -25,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
     void cleanup();
     void volumeIsStoredAndOpensAgain();
     void unusableLibraryKeepsTheData();
+    void loggerValuesFromSeveralDownloads();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -181,6 +184,51 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
     QVERIFY(w.findChild<QLabel *>("libraryMessage")->isVisible());
+}
+
+// Two downloads of one logger that share a session: the logger's values are
+// shown once each, also those only the older download still holds.
+void TestLibraryWindow::loggerValuesFromSeveralDownloads()
+{
+    using namespace LoggerFixtures;
+    const DeviceTime t = 1709294400;
+    const QByteArray older =
+        ArchiveBin(HeaderFor(ModelUsbAlarm),
+                   {DataBlock(ModelUsbAlarm, 1, t, 1, 50), DataBlock(ModelUsbAlarm, 2, t + 100000, 1, 30)});
+    const QByteArray newer =
+        ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 2, t + 100000, 1, 30),
+                                              DataBlock(ModelUsbAlarm, 3, t + 200000, 1, 20)});
+    FakeDialogs dialogs;
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QString error;
+    QVERIFY(
+        w.Recorder()->Store()->StoreDownload(older, Library::AuditKind::Import, error, t + 100000 + 3000));
+    QVERIFY(
+        w.Recorder()->Store()->StoreDownload(newer, Library::AuditKind::Import, error, t + 200000 + 3000));
+
+    w.findChild<QPushButton *>("libraryButton")->click();
+    auto *loggers = w.findChild<QTableWidget *>("loggersTable");
+    QCOMPARE(loggers->rowCount(), 1);
+    loggers->selectRow(0);
+    emit loggers->cellClicked(0, 0);
+    w.findChild<QPushButton *>("historyButton")->click();
+    auto *history = w.findChild<HistoryPage *>("historyPage");
+    QVERIFY(history->isVisible());
+    QCOMPARE(history->View()->ShownValuesCount(), 100);
+
+    const QTemporaryDir reports;
+    dialogs.saveNames << reports.filePath("history.txt");
+    w.findChild<QPushButton *>("historyReportButton")->click();
+    QFile text(reports.filePath("history.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(QTextCodec::codecForName("Windows-1251")
+                ->toUnicode(text.readAll())
+                .contains(QRegularExpression("\\b100 (значений отображено|values displayed)")));
+    QVERIFY(QFile::exists(reports.filePath("history.pdf")));
+    w.findChild<QPushButton *>("historyBackButton")->click();
+    QVERIFY(w.findChild<LibraryPage *>("libraryPage")->isVisible());
 }
 
 QTEST_MAIN(TestLibraryWindow)

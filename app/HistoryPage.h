@@ -1,0 +1,51 @@
+#pragma once
+
+// Every value the logger library holds of one logger, gathered from all its
+// downloads without repeats: what the logger itself has overwritten since
+// stays. Shown as the archive table and chart, and reportable with the
+// newest download's logger state and settings.
+
+#include "data/LoggerFileReports.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class ArcView;
+class QLabel;
+class QPushButton;
+class TMakePdf;
+
+namespace Library {
+class LoggerLibrary;
+}
+
+class HistoryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HistoryPage(QWidget *parent = nullptr);
+    ~HistoryPage() override;
+
+    // False with error when the library cannot give the logger's values.
+    bool Show(const Library::LoggerLibrary &library, const QString &serialText, QString &error);
+    void Retranslate();
+    ArcView *View() const { return view; }
+
+signals:
+    void Back();
+    void ReportWritten(const QString &textPath, const QString &pdfPath, const QString &serialText);
+
+private:
+    void writeReport();
+    void showTitle();
+
+    QLabel *title;
+    ArcView *view;
+    QPushButton *reportButton;
+    QPushButton *backButton;
+    std::unique_ptr<TMakePdf> pdf;
+    QString serial;
+    QVector<ArchiveValue> values;
+    TLoggerFileImages newest;
+};
