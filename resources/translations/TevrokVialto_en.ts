@@ -169,7 +169,7 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         </message>
         <message>
             <source>Отчёт не создан: %1</source>
-            <translation>The report is not made: %1</translation>
+            <translation>The report was not made: %1</translation>
         </message>
     </context>
     <context>
