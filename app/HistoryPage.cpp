@@ -97,6 +97,6 @@ void HistoryPage::writeReport()
         Dialogs::Critical(this, QString(), tr("Отчёт не создан: %1").arg(failure));
         return;
     }
-    emit ReportWritten(paths.text, paths.pdf, serial);
+    emit ReportWritten(paths.text, paths.pdf, serial, signer);
     Dialogs::Information(this, TReportFiles::SigningText(signer));
 }

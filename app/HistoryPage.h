@@ -34,7 +34,8 @@ public:
 
 signals:
     void Back();
-    void ReportWritten(const QString &textPath, const QString &pdfPath, const QString &serialText);
+    void ReportWritten(const QString &textPath, const QString &pdfPath, const QString &serialText,
+                       const QString &signer);
 
 private:
     void writeReport();

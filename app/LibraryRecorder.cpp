@@ -147,15 +147,18 @@ void LibraryRecorder::RecordWrite(const WriteOutcome &outcome)
     Audit(AuditEvent{kind, SerialText(), QString(), details});
 }
 
-void LibraryRecorder::RecordReport(const QString &textPath, const QString &pdfPath, int mode)
+void LibraryRecorder::RecordReport(const QString &textPath, const QString &pdfPath, int mode,
+                                   const QString &signer)
 {
-    RecordIssued(textPath, pdfPath, QJsonObject{{"content", ModeName(mode)}}, shownDownload);
+    RecordIssued(textPath, pdfPath, QJsonObject{{"content", ModeName(mode)}, {"signer", signer}},
+                 shownDownload);
 }
 
 void LibraryRecorder::RecordHistoryReport(const QString &textPath, const QString &pdfPath,
-                                          const QString &serialText)
+                                          const QString &serialText, const QString &signer)
 {
-    RecordIssued(textPath, pdfPath, QJsonObject{{"content", "logger values"}, {"serial", serialText}}, 0);
+    RecordIssued(textPath, pdfPath,
+                 QJsonObject{{"content", "logger values"}, {"serial", serialText}, {"signer", signer}}, 0);
 }
 
 void LibraryRecorder::RecordIssued(const QString &textPath, const QString &pdfPath,

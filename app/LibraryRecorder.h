@@ -37,9 +37,11 @@ public:
     void StoreVolume(const LoggerStorageInfo &volume);
     void RecordFileOpened(const QString &path, qint64 libraryId = 0);
     void RecordWrite(const WriteOutcome &outcome);
-    void RecordReport(const QString &textPath, const QString &pdfPath, int mode);
+    // signer: who signed the PDF, empty when it is not signed.
+    void RecordReport(const QString &textPath, const QString &pdfPath, int mode, const QString &signer);
     // A report of a logger's values gathered from the library's downloads.
-    void RecordHistoryReport(const QString &textPath, const QString &pdfPath, const QString &serialText);
+    void RecordHistoryReport(const QString &textPath, const QString &pdfPath, const QString &serialText,
+                             const QString &signer);
 
 signals:
     // A store or audit failed, or the library is not available; an empty text clears it.

@@ -525,7 +525,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
         return;
     }
-    emit ReportWritten(paths.text, paths.pdf, CurrentMode());
+    emit ReportWritten(paths.text, paths.pdf, CurrentMode(), signer);
     Dialogs::Information(this, TReportFiles::SigningText(signer));
     if (open)
         openReportFiles(paths);

@@ -62,8 +62,8 @@ public:
     TStatViewTree *StatisticsTree() const { return statisticsTree; }
 
 signals:
-    // Both report files are in place; mode as CurrentMode gave it.
-    void ReportWritten(const QString &textPath, const QString &pdfPath, int mode);
+    // Both report files are in place; mode as CurrentMode gave it; signer empty when not signed.
+    void ReportWritten(const QString &textPath, const QString &pdfPath, int mode, const QString &signer);
 
 public slots:
     void OnShow(bool nfc_storage = true);
