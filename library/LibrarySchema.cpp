@@ -32,6 +32,9 @@ const QVector<SchemaStep> &Steps()
         {{"CREATE TABLE reports (id {id}, download_id BIGINT REFERENCES downloads (id), at TEXT NOT NULL,"
           " os_user TEXT NOT NULL, host TEXT NOT NULL, text_sha256 TEXT NOT NULL, pdf_sha256 TEXT NOT NULL,"
           " options TEXT NOT NULL, text_path TEXT NOT NULL, pdf_path TEXT NOT NULL)"}},
+        // packed 1: bytes are zlib-compressed (qCompress); erased memory and slow curves make a
+        // logger file a fraction of its size, and less to write and to sync.
+        {{"ALTER TABLE downloads ADD COLUMN packed INTEGER NOT NULL DEFAULT 0"}},
     };
     return steps;
 }

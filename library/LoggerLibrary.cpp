@@ -30,6 +30,18 @@ const char DownloadColumns[] =
     "id, sha256, kind, model, serial, firmware, stored_at, logger_time, sessions, value_count,"
     " first_value, last_value, violations, minimum, maximum, workstation, os_user";
 
+// The bytes as stored, and back: what the downloads table's packed column says.
+QByteArray Packed(const QByteArray &bytes)
+{
+    return qCompress(bytes, 1);
+}
+
+QByteArray Unpacked(const QSqlQuery &query, int bytesColumn, int packedColumn)
+{
+    const QByteArray stored = query.value(bytesColumn).toByteArray();
+    return query.value(packedColumn).toInt() != 0 ? qUncompress(stored) : stored;
+}
+
 QString Sha256Hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -265,13 +277,14 @@ std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, Audi
     query.finish();
     if (!known) {
         query.prepare(
-            "INSERT INTO downloads (sha256, kind, bytes, model, serial, firmware, stored_at, logger_time,"
+            "INSERT INTO downloads (sha256, kind, bytes, packed, model, serial, firmware, stored_at, "
+            "logger_time,"
             " sessions, value_count, first_value, last_value, violations, minimum, maximum, workstation,"
-            " os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+            " os_user) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
         for (const QVariant &value :
-             {QVariant(sha256), QVariant(decoded.kind), QVariant(bytes), QVariant(qint64(decoded.model)),
-              Text(decoded.serialText), Text(decoded.firmware), QVariant(UtcNowText()),
-              QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
+             {QVariant(sha256), QVariant(decoded.kind), QVariant(Packed(bytes)),
+              QVariant(qint64(decoded.model)), Text(decoded.serialText), Text(decoded.firmware),
+              QVariant(UtcNowText()), QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
               QVariant(decoded.values.size()), FirstOrLastTime(decoded.values, false),
               FirstOrLastTime(decoded.values, true), QVariant(decoded.violations ? 1 : 0),
               OptionalValue(decoded.minimum), OptionalValue(decoded.maximum), Text(d->actor.host),
@@ -362,7 +375,7 @@ std::optional<DownloadSummary> LoggerLibrary::Download(qint64 id, QString &error
 std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error) const
 {
     QSqlQuery query(d->db);
-    query.prepare("SELECT bytes FROM downloads WHERE id = ?");
+    query.prepare("SELECT bytes, packed FROM downloads WHERE id = ?");
     query.addBindValue(id);
     if (!query.exec()) {
         error = Failed(query);
@@ -372,7 +385,7 @@ std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error
         error = QStringLiteral("the library holds no download %1").arg(id);
         return std::nullopt;
     }
-    return query.value(0).toByteArray();
+    return Unpacked(query, 0, 1);
 }
 
 bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
@@ -430,7 +443,7 @@ QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, qui
 {
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
-    query.prepare("SELECT bytes, logger_time, model FROM downloads WHERE serial = ? ORDER BY id");
+    query.prepare("SELECT bytes, logger_time, model, packed FROM downloads WHERE serial = ? ORDER BY id");
     query.addBindValue(serialText);
     if (!query.exec()) {
         error = Failed(query);
@@ -440,8 +453,8 @@ QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, qui
     while (query.next()) {
         DecodedDownload decoded;
         QString reason;
-        if (!DecodeStoredDownload(query.value(0).toByteArray(), DeviceTime(query.value(1).toLongLong()),
-                                  decoded, reason)) {
+        if (!DecodeStoredDownload(Unpacked(query, 0, 3), DeviceTime(query.value(1).toLongLong()), decoded,
+                                  reason)) {
             error = reason;
             return {};
         }
@@ -481,12 +494,12 @@ VerifyResult LoggerLibrary::Verify() const
         problem(chainBreak);
     QSqlQuery downloads(d->db);
     downloads.setForwardOnly(true);
-    if (!downloads.exec("SELECT id, sha256, bytes FROM downloads ORDER BY id")) {
+    if (!downloads.exec("SELECT id, sha256, bytes, packed FROM downloads ORDER BY id")) {
         problem(Failed(downloads));
         return result;
     }
     while (downloads.next()) {
-        if (Sha256Hex(downloads.value(2).toByteArray()) != downloads.value(1).toString())
+        if (Sha256Hex(Unpacked(downloads, 2, 3)) != downloads.value(1).toString())
             problem(QStringLiteral("download %1: its bytes no longer match its SHA-256")
                         .arg(downloads.value(0).toLongLong()));
     }

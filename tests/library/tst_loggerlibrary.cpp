@@ -24,11 +24,13 @@ using namespace LibraryFixtures;
 using LoggerFixtures::FileHeader;
 
 namespace {
-bool Run(const QString &program, const QStringList &arguments, QString &output)
+bool Run(const QString &program, const QStringList &arguments, QString &output, const QByteArray &input = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     const bool finished = process.waitForFinished(300000);
     output = QString::fromLocal8Bit(process.readAll()).trimmed();
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -107,12 +109,24 @@ QString TestLoggerLibrary::FreshLibrary()
 QString TestLoggerLibrary::Client(const QString &uri, const QString &sql)
 {
     QString output;
-    const bool ok = uri.startsWith("sqlite:") ? Run("sqlite3", {uri.mid(7), sql}, output)
-                                              : Run("psql", {uri, "-X", "-q", "-t", "-A", "-c", sql}, output);
+    // On standard input: a statement may be longer than one program argument can be.
+    const bool ok = uri.startsWith("sqlite:")
+                        ? Run("sqlite3", {"-bail", uri.mid(7)}, output, sql.toUtf8())
+                        : Run("psql", {uri, "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-f", "-"},
+                              output, sql.toUtf8());
     if (!ok)
         qWarning("client: %s", qPrintable(output));
     return output;
 }
+
+namespace {
+// Bytes written into a statement, as each client reads them.
+QString HexLiteral(const QString &uri, const QByteArray &bytes)
+{
+    const QString hex = QString::fromLatin1(bytes.toHex());
+    return uri.startsWith("sqlite:") ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea";
+}
+} // namespace
 
 #define FRESH_LIBRARY(uri)                                                                                   \
     const QString uri = FreshLibrary();                                                                      \
@@ -350,21 +364,35 @@ void TestLoggerLibrary::migration()
         QVERIFY2(library, qPrintable(error));
         QVERIFY(library->StoreDownload(AlarmArchive(1, Morning()), AuditKind::Download, error));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3"));
+    QCOMPARE(Client(uri, "SELECT packed FROM downloads"), QString("1"));
+    const QByteArray stored = AlarmArchive(1, Morning());
+    // From version 2: downloads stored whole, before they were packed, read as they were.
+    Client(uri,
+           "UPDATE downloads SET bytes = " + HexLiteral(uri, stored) +
+               "; ALTER TABLE downloads DROP COLUMN packed; DELETE FROM schema_version WHERE version = 3");
+    {
+        const auto library = LoggerLibrary::Open(uri, error);
+        QVERIFY2(library, qPrintable(error));
+        QCOMPARE(library->DownloadBytes(1, error).value_or(QByteArray()), stored);
+        QVERIFY(library->Verify().ok);
+    }
     // From version 1: what step 2 made is gone, the data of step 1 stays.
-    Client(uri, "DROP TABLE reports; DELETE FROM schema_version WHERE version = 2");
+    Client(uri, "DROP TABLE reports; ALTER TABLE downloads DROP COLUMN packed;"
+                " DELETE FROM schema_version WHERE version >= 2");
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
         QCOMPARE(library->Downloads({}, error).size(), 1);
         QVERIFY2(library->RecordReport(1, "text", "pdf", {}, "/r.txt", "/r.pdf", error), qPrintable(error));
-        QVERIFY(library->Verify().ok);
+        const VerifyResult verified = library->Verify();
+        QVERIFY2(verified.ok, qPrintable(verified.problems.join('\n')));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3"));
     // A newer program's library is left alone.
-    Client(uri, "INSERT INTO schema_version VALUES (3, 'later')");
+    Client(uri, "INSERT INTO schema_version VALUES (4, 'later')");
     QVERIFY(!LoggerLibrary::Open(uri, error));
-    QCOMPARE(error, QString("the library has schema version 3; this program knows up to 2"));
+    QCOMPARE(error, QString("the library has schema version 4; this program knows up to 3"));
 }
 
 void TestLoggerLibrary::unusableLibrary_data()
