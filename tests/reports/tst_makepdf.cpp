@@ -635,7 +635,8 @@ private slots:
         QFETCH(QString, passwordFile);
         QFETCH(QString, reason);
         QFETCH(QString, location);
-        const QString folder = dir.filePath("signing");
+        // A file of its own each row: QSettings caches a file it read within the same second.
+        const QString folder = dir.filePath(QString("signing/%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
         QFile file(folder + "/tevrok-vialto-report.ini");
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
