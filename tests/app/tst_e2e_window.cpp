@@ -215,7 +215,12 @@ class TestE2eWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { Resources::init(); }
+    void initTestCase()
+    {
+        Resources::init();
+        // A logger library of this run's own: the test counts what lands in it.
+        qputenv("XDG_DATA_HOME", dataHome.filePath("data").toUtf8());
+    }
     void demoLoggerOnTheReader();
     void settingsTab_data();
     void settingsTab();
@@ -226,6 +231,8 @@ private slots:
 
 private:
     void checkLibraryCopy(MainWindow &w, const QString &liveReport);
+
+    QTemporaryDir dataHome;
 };
 
 void TestE2eWindow::demoLoggerOnTheReader()
