@@ -1,12 +1,12 @@
 #include "app/LibraryRecorder.h"
 
+#include "base/Sha256.h"
 #include "data/TGetDataWidgets.h"
 #include "model/DeviceIdentity.h"
 #include "model/LoggerFile.h"
 #include "session/LoggerSession.h"
 #include "session/SettingsFile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,11 +15,6 @@ using Library::AuditEvent;
 using Library::AuditKind;
 
 namespace {
-QString Sha256Hex(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);

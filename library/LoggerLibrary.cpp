@@ -1,5 +1,7 @@
 #include "library/LoggerLibrary.h"
 
+#include "base/Sha256.h"
+
 #include "base/DeploymentFiles.h"
 #include "library/AuditChain.h"
 #include "library/LibraryConnection.h"
@@ -7,7 +9,6 @@
 #include "library/StoredDownload.h"
 
 #include <QAtomicInteger>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QSettings>
@@ -40,11 +41,6 @@ QByteArray Unpacked(const QSqlQuery &query, int bytesColumn, int packedColumn)
 {
     const QByteArray stored = query.value(bytesColumn).toByteArray();
     return query.value(packedColumn).toInt() != 0 ? qUncompress(stored) : stored;
-}
-
-QString Sha256Hex(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QString UtcNowText()
@@ -356,35 +352,35 @@ QVector<DownloadSummary> LoggerLibrary::Downloads(const DownloadQuery &filter, Q
     return downloads;
 }
 
-std::optional<DownloadSummary> LoggerLibrary::Download(qint64 id, QString &error) const
+// The query stands on the download's row; false with error when there is none.
+bool LoggerLibrary::SelectDownload(QSqlQuery &query, const QString &columns, qint64 id, QString &error) const
 {
-    QSqlQuery query(d->db);
-    query.prepare(QStringLiteral("SELECT %1 FROM downloads WHERE id = ?").arg(DownloadColumns));
+    query.prepare(QStringLiteral("SELECT %1 FROM downloads WHERE id = ?").arg(columns));
     query.addBindValue(id);
     if (!query.exec()) {
         error = Failed(query);
-        return std::nullopt;
+        return false;
     }
     if (!query.next()) {
         error = QStringLiteral("the library holds no download %1").arg(id);
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<DownloadSummary> LoggerLibrary::Download(qint64 id, QString &error) const
+{
+    QSqlQuery query(d->db);
+    if (!SelectDownload(query, DownloadColumns, id, error))
+        return std::nullopt;
     return SummaryOf(query);
 }
 
 std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error) const
 {
     QSqlQuery query(d->db);
-    query.prepare("SELECT bytes, packed FROM downloads WHERE id = ?");
-    query.addBindValue(id);
-    if (!query.exec()) {
-        error = Failed(query);
+    if (!SelectDownload(query, QStringLiteral("bytes, packed"), id, error))
         return std::nullopt;
-    }
-    if (!query.next()) {
-        error = QStringLiteral("the library holds no download %1").arg(id);
-        return std::nullopt;
-    }
     return Unpacked(query, 0, 1);
 }
 

@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class QSqlQuery;
+
 namespace Library {
 
 // Who acts: the operating-system user and this computer's host name.
@@ -140,6 +142,7 @@ public:
 private:
     LoggerLibrary() = default;
     bool AppendAudit(const AuditEvent &event, QString &error);
+    bool SelectDownload(QSqlQuery &query, const QString &columns, qint64 id, QString &error) const;
 
     struct Private;
     std::unique_ptr<Private> d;
