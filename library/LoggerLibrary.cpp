@@ -376,6 +376,18 @@ std::optional<DownloadSummary> LoggerLibrary::Download(qint64 id, QString &error
     return SummaryOf(query);
 }
 
+std::optional<qint64> LoggerLibrary::StoredId(const QByteArray &bytes, QString &error) const
+{
+    QSqlQuery query(d->db);
+    query.prepare("SELECT id FROM downloads WHERE sha256 = ?");
+    query.addBindValue(Sha256Hex(bytes));
+    if (!query.exec()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
 std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error) const
 {
     QSqlQuery query(d->db);

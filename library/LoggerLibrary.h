@@ -124,6 +124,9 @@ public:
     QVector<DownloadSummary> Downloads(const DownloadQuery &query, QString &error) const; // newest first
     std::optional<DownloadSummary> Download(qint64 id, QString &error) const;
     std::optional<QByteArray> DownloadBytes(qint64 id, QString &error) const;
+    // The id of the download holding exactly these bytes, 0 when none does; nullopt with error when the
+    // library cannot say.
+    std::optional<qint64> StoredId(const QByteArray &bytes, QString &error) const;
     // A report issued from a stored download (id 0: from data not in the
     // library): SHA-256 of both files, options, paths; and its audit row.
     bool RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,

@@ -1,8 +1,10 @@
 // tevrok-vialto-inspect: prints what a USB logger's SETTINGS.BIN or
 // ARCHIVE.BIN (or a bare block area) holds, as JSON, decoded by the same code
-// the application uses. Exit codes: 0 good file, 1 refused file, 2 usage.
+// the application uses, and with --library whether the logger library holds
+// it. Exit codes: 0 good file, 1 refused file, 2 usage, 4 library unusable.
 
 #include "LoggerFileReport.h"
+#include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
 #include "tools/common/ToolExit.h"
 
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 
@@ -21,12 +24,16 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Prints what a Tevrok-Vialto logger file holds (SETTINGS.BIN, ARCHIVE.BIN or a bare\n"
-        "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file; 2: usage error.");
+        "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file; 2: usage error;\n"
+        "4: the library given cannot be opened or read.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption modelOption(
         "model", "Model code of a bare block area: 1, 2, 3 (USB) or 11, 12, 13 (NFC).", "code");
-    parser.addOption(modelOption);
+    const QCommandLineOption libraryOption(
+        "library", "Also say whether the logger library (sqlite:PATH or a PostgreSQL URI) holds the file.",
+        "URI");
+    parser.addOptions({modelOption, libraryOption});
     parser.addPositionalArgument("file", "The logger file to inspect.");
 
     if (!parser.parse(app.arguments()))
@@ -76,6 +83,14 @@ int main(int argc, char *argv[])
             QString("%1 names its model in its header; --model is only for a bare block area").arg(path));
     }
     report.json.insert("file", path);
+    if (parser.isSet(libraryOption)) {
+        QString error;
+        const auto library = Library::LoggerLibrary::Open(parser.value(libraryOption), error);
+        const std::optional<qint64> id = library ? library->StoredId(bytes, error) : std::nullopt;
+        if (!id)
+            return ToolExit::Fail(ToolExit::Unavailable, error);
+        report.json.insert("library", QJsonObject{{"stored", *id != 0}, {"download", *id}});
+    }
     std::fputs(QJsonDocument(report.json).toJson(QJsonDocument::Indented).constData(), stdout);
     return ToolExit::Good;
 }

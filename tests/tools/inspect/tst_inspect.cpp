@@ -1,4 +1,5 @@
 #include "LoggerFixtures.h"
+#include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
 
 #include <QFile>
@@ -157,6 +158,30 @@ private slots:
         QVERIFY(!json.contains("archive"));
     }
 
+    // With --library: whether the library holds exactly this file, or why it cannot say.
+    void libraryHoldsTheFile()
+    {
+        const QByteArray archive =
+            ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, T, 10, 5)});
+        const QString path = Write("stored.bin", archive);
+        const QString uri = "sqlite:" + dir.filePath("library.sqlite");
+        QString error;
+        std::optional<qint64> id;
+        {
+            const auto library = Library::LoggerLibrary::Open(uri, error);
+            QVERIFY2(library, qPrintable(error));
+            id = library->StoreDownload(archive, Library::AuditKind::Import, error);
+            QVERIFY2(id, qPrintable(error));
+        }
+        const Run stored = Inspect({path, "--library", uri});
+        QCOMPARE(stored.exitCode, 0);
+        QCOMPARE(stored.Json()["library"].toObject(), (QJsonObject{{"stored", true}, {"download", *id}}));
+        const Run unknown =
+            Inspect({Write("settings-only.bin", SettingsBin(ModelUsbAlarm)), "--library", uri});
+        QCOMPARE(unknown.Json()["library"].toObject()["stored"].toBool(), false);
+        QCOMPARE(Inspect({path, "--library", "sqlite:" + path + "/library.sqlite"}).exitCode, 4);
+    }
+
     void archiveFile()
     {
         const Run run = Inspect({Write("archive.bin", ProfileArchive())});
@@ -202,7 +227,8 @@ private slots:
         archive->blocks[archive->count++] = DataBlock(ModelNfcProfile, 2, T, 10, 5);
         auto statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
         statistics->blocks[statistics->count++] = StatisticsBlock(2);
-        const QByteArray file = EncodeSavedNfcDownload(Settings(ModelNfcProfile), state, *archive, *statistics);
+        const QByteArray file =
+            EncodeSavedNfcDownload(Settings(ModelNfcProfile), state, *archive, *statistics);
         const Run run = Inspect({Write("saved.bin", file)});
         QCOMPARE(run.exitCode, 0);
         const QJsonObject json = run.Json();
