@@ -156,8 +156,10 @@ int main(int argc, char *argv[])
     QString failure, signer;
     if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure, &signer))
         return ToolExit::Fail(ToolExit::WriteFailed, failure);
-    const QJsonObject options{
-        {"values", parser.value(valuesOption)}, {"lang", lang}, {"pdfOnly", parser.isSet(pdfOnlyOption)}};
+    const QJsonObject options{{"values", parser.value(valuesOption)},
+                              {"lang", lang},
+                              {"pdfOnly", parser.isSet(pdfOnlyOption)},
+                              {"signer", signer}};
     if (parser.isSet(libraryOption) &&
         !RecordInLibrary(parser.value(libraryOption), path, paths, options, failure))
         return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
