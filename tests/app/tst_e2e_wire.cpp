@@ -71,8 +71,9 @@ QString settingsLogger(int model, const QString &status, const QString &modelSet
            owner + modelSettings;
 }
 
-const QString alarmSettings = QStringLiteral("alarm-high = 8.0\nalarm-low = 2.0\ntime-up = 30\ntime-down = 15\n"
-                                             "store-mode = all\n");
+const QString alarmSettings =
+    QStringLiteral("alarm-high = 8.0\nalarm-low = 2.0\ntime-up = 30\ntime-down = 15\n"
+                   "store-mode = all\n");
 const QString profileSettings =
     QStringLiteral("range1 = above once 8.0 60\nrange2 = below summary 2.0 120\nstore-mode = all\n");
 const QString configured = QStringLiteral("configured clock-set memory-ok sensor-ok");
@@ -167,7 +168,10 @@ public:
     {
         return pcsc->Connect(context, reader, shareMode, preferredProtocols, card, activeProtocol);
     }
-    LONG Disconnect(SCARDHANDLE card, DWORD disposition) override { return pcsc->Disconnect(card, disposition); }
+    LONG Disconnect(SCARDHANDLE card, DWORD disposition) override
+    {
+        return pcsc->Disconnect(card, disposition);
+    }
     LONG Cancel(SCARDCONTEXT context) override { return pcsc->Cancel(context); }
     LONG GetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE *states, DWORD count) override
     {
@@ -348,7 +352,8 @@ FrameLog TestE2eWire::receivedFrames() const
 
 FrameLog TestE2eWire::operationFrames() const
 {
-    const FrameLog frames = receivedFrames().Without([this](const FrameLog &log, int i) { return pollAt(log, i, poll); });
+    const FrameLog frames =
+        receivedFrames().Without([this](const FrameLog &log, int i) { return pollAt(log, i, poll); });
     return frames.Slice(0, frames.lines.size());
 }
 
@@ -357,7 +362,8 @@ void TestE2eWire::checkFrames(const QString &name, const QString &about)
     checkFrames(name, about, [this] { return operationFrames(); });
 }
 
-void TestE2eWire::checkFrames(const QString &name, const QString &about, const std::function<FrameLog()> &take)
+void TestE2eWire::checkFrames(const QString &name, const QString &about,
+                              const std::function<FrameLog()> &take)
 {
     QString error;
     if (recordingGolden()) {
@@ -368,7 +374,8 @@ void TestE2eWire::checkFrames(const QString &name, const QString &about, const s
         if (FrameLog::Load(goldenPath(name), earlier, error)) {
             const std::optional<FrameLog> shortest = FrameLog::Shortest(earlier, golden);
             if (!shortest)
-                qWarning("%s: other frames than recorded before; the new ones replace them", qPrintable(name));
+                qWarning("%s: other frames than recorded before; the new ones replace them",
+                         qPrintable(name));
             golden = shortest.value_or(golden);
         }
         QVERIFY2(golden.Save(goldenPath(name), about, error), qPrintable(error));
@@ -408,8 +415,9 @@ void TestE2eWire::stateRead()
     };
     QTRY_VERIFY_WITH_TIMEOUT(!secondPoll().lines.isEmpty(), arrivalTimeoutMs);
     stopStatePollWhileRecording();
-    checkFrames("state-read", "The window's state poll of a configured alarm logger (model 12), "
-                              "every 500 ms while it is idle.",
+    checkFrames("state-read",
+                "The window's state poll of a configured alarm logger (model 12), "
+                "every 500 ms while it is idle.",
                 secondPoll);
 }
 
@@ -445,8 +453,8 @@ void TestE2eWire::settingsRead()
     markOperationStart();
     read->click();
     QTRY_COMPARE_WITH_TIMEOUT(field->text(), shown, operationTimeoutMs);
-    checkFrames(QTest::currentDataTag(), QStringLiteral("The settings read of the READ SETTINGS button: ") +
-                                             QTest::currentDataTag());
+    checkFrames(QTest::currentDataTag(),
+                QStringLiteral("The settings read of the READ SETTINGS button: ") + QTest::currentDataTag());
 }
 
 void TestE2eWire::settingsWrite_data()
@@ -553,7 +561,9 @@ void TestE2eWire::archiveDownload()
     if (QTest::currentTestFailed())
         return;
     clickDownload(1, "archiveDownload");
-    QTRY_VERIFY_WITH_TIMEOUT(find<QTableView>("arcTable")->model()->rowCount() > 0, operationTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>("data")->findChild<QTableView *>("arcTable")->model()->rowCount() >
+                                 0,
+                             operationTimeoutMs);
     checkFrames("archive-download", "The archive download of an alarm logger recording its third session: "
                                     "the blocks written, then the newest one at the end of the range.");
 }
@@ -570,7 +580,9 @@ void TestE2eWire::sessionPart()
     const QList<QPushButton *> sessions = tree->findChildren<QPushButton *>("sessionDownloadButton");
     QCOMPARE(sessions.size(), 3);
     clickAndWaitForMessage(sessions[1]);
-    QTRY_VERIFY_WITH_TIMEOUT(find<QTableView>("arcTable")->model()->rowCount() > 0, operationTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>("data")->findChild<QTableView *>("arcTable")->model()->rowCount() >
+                                 0,
+                             operationTimeoutMs);
     checkFrames("session-part-download", "The download button of the second of three sessions in the "
                                          "statistics tree: from its first block to the first block of the "
                                          "next session.");
