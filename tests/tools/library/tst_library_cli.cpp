@@ -3,6 +3,7 @@
 // errors, and verify after a row changed with the sqlite3 client.
 
 #include "LibraryFixtures.h"
+#include "ToolProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,30 +18,12 @@
 using namespace LibraryFixtures;
 
 namespace {
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome Run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
+using ToolProgram::Outcome;
+using ToolProgram::Run;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!ToolProgram::WriteFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
 }
 

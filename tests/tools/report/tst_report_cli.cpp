@@ -1,7 +1,7 @@
 // tevrok-vialto-report on good files of each USB model and on files it must
 // refuse: what it writes, its exit codes and its one-line errors.
 
-#include "ReportProgram.h"
+#include "ToolProgram.h"
 #include "Scenario.h"
 #include "UsbVolume.h"
 
@@ -12,17 +12,17 @@
 #include <QtTest>
 
 namespace {
-using ReportProgram::Outcome;
-using ReportProgram::ReadFile;
+using ToolProgram::Outcome;
+using ToolProgram::ReadFile;
 
 Outcome RunReport(const QStringList &arguments)
 {
-    return ReportProgram::Run(REPORT_PROGRAM, arguments);
+    return ToolProgram::Run(REPORT_PROGRAM, arguments);
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
-    if (!ReportProgram::WriteFile(path, bytes))
+    if (!ToolProgram::WriteFile(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
 }
 

@@ -4,7 +4,7 @@
 // the identities that cannot sign. One program run per case, as NSS opens one
 // database per process.
 
-#include "ReportProgram.h"
+#include "ToolProgram.h"
 #include "Scenario.h"
 #include "TestSupport.h"
 #include "UsbVolume.h"
@@ -17,7 +17,7 @@
 #include <QtTest>
 
 namespace {
-using namespace ReportProgram;
+using namespace ToolProgram;
 
 QByteArray ArchiveBin()
 {

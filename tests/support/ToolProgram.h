@@ -1,6 +1,6 @@
 #pragma once
 
-// Header only: runs the built report program (or a tool beside it) as a user
+// Header only: runs a built program of the suite (or a tool beside it) as a user
 // would, and the files its tests read and write.
 
 #include <QByteArray>
@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace ReportProgram {
+namespace ToolProgram {
 
 struct Outcome
 {
@@ -54,4 +54,4 @@ inline bool WriteFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-} // namespace ReportProgram
+} // namespace ToolProgram
