@@ -99,7 +99,7 @@ void LibraryRecorder::StoreNfcDownload()
 
 void LibraryRecorder::StoreVolume(const LoggerStorageInfo &volume)
 {
-    const QByteArray bytes = FileBytes(LoggerFilePath(volume));
+    const QByteArray bytes = LoggerFileBytes(LoggerFilePath(volume));
     if (!bytes.isEmpty())
         Store(bytes, volume.FileTime);
 }
@@ -119,7 +119,7 @@ void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId)
     QJsonObject details{{"path", QFileInfo(path).absoluteFilePath()}};
     if (libraryId != 0)
         details.insert("download", libraryId);
-    Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(FileBytes(path)), details});
+    Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(LoggerFileBytes(path)), details});
 }
 
 void LibraryRecorder::RecordWrite(const WriteOutcome &outcome)

@@ -462,16 +462,6 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
 }
 
 namespace {
-// A logger file's bytes as a load reads them; empty when it cannot be read.
-QByteArray LoggerFileBytes(const LoggerStorageInfo &storage)
-{
-    QFile file(LoggerFilePath(storage));
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
-        return QByteArray();
-    return bytes;
-}
-
 QByteArray Sha256OrNone(const QByteArray &bytes)
 {
     return bytes.isEmpty() ? QByteArray() : TReportDigests::Sha256(bytes);
@@ -497,7 +487,7 @@ TReportInput TGetDataWidgets::reportInput()
     // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
     input.dataSha256 = Sha256OrNone(
         nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
-                   : LoggerFileBytes(loggerSession->Storage()));
+                   : LoggerFileBytes(LoggerFilePath(loggerSession->Storage())));
     return input;
 }
 

@@ -249,6 +249,15 @@ LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
     return !file.atEnd() && bytes.size() < limit ? LoggerFileError::ReadFailed : LoggerFileError::None;
 }
 
+QByteArray LoggerFileBytes(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return QByteArray();
+    return bytes;
+}
+
 LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved)
 {
     using namespace LoggerFile;

@@ -123,6 +123,9 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
 // file (which tells a file that is too long); ReadFailed when the device
 // fails on the way, so that a half-read file is never taken for a whole one.
 LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes);
+// The bytes of the logger file at path as ReadLoggerFileBytes reads them;
+// empty when it cannot be opened or read whole.
+QByteArray LoggerFileBytes(const QString &path);
 
 // Decodes the header and, when the bytes go on past the block area, the saved
 // NFC section, whose state must belong to an NFC twin of the header's model.

@@ -57,7 +57,7 @@ bool RecordInLibrary(const QString &uri, const QString &loggerFile, const TRepor
     DeviceTime fileTime = 0;
     DateTimeToDeviceTime(QFileInfo(loggerFile).lastModified(), fileTime);
     const std::optional<qint64> id =
-        library->StoreDownload(FileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
+        library->StoreDownload(LoggerFileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
     return id && library->RecordReport(*id, FileBytes(paths.text), FileBytes(paths.pdf), options,
                                        QFileInfo(paths.text).absoluteFilePath(),
                                        QFileInfo(paths.pdf).absoluteFilePath(), error);
