@@ -20,7 +20,7 @@ qint64 StatusKiB(const char *key)
 }
 } // namespace
 
-QByteArray FullArchive::Bytes(quint32 model)
+QByteArray FullArchive::Bytes(quint32 model, quint32 serial)
 {
     using namespace LoggerFixtures;
     const int perBlock = ArchiveRecordsPerBlock(model);
@@ -46,7 +46,10 @@ QByteArray FullArchive::Bytes(quint32 model)
     }
     while (blocks.size() < ArcBlocksMax)
         blocks << DataBlock(model, Sessions, time, 10, perBlock);
-    return ArchiveBin(HeaderFor(model), blocks);
+    FileHeader header = HeaderFor(model);
+    if (serial != 0)
+        header.factory.serial = qint32(serial);
+    return ArchiveBin(header, blocks);
 }
 
 QString FullArchive::Write(const QString &directory, quint32 model)

@@ -13,7 +13,8 @@ namespace FullArchive {
 constexpr int Sessions = 10;
 
 // The file's bytes for a USB logger model (1, 2, 3); every ninth value violates a threshold.
-QByteArray Bytes(quint32 model);
+// A serial other than 0 replaces the fixture header's.
+QByteArray Bytes(quint32 model, quint32 serial = 0);
 // Writes the file into the directory and returns its path.
 QString Write(const QString &directory, quint32 model);
 // The peak resident memory of this process so far, in KiB (VmHWM).

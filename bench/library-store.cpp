@@ -1,18 +1,22 @@
 // Stores 1,000 full downloads (132 KB each) in the logger library, on SQLite
 // and on a PostgreSQL server started for the run, against writing and
-// syncing the same bytes as plain files (target: 3 times or less).
+// syncing the same bytes as plain files (target: 3 times or less), in turns of
+// 50 of each.
 // library-store [COUNT]
 
-#include "LibraryFixtures.h"
+#include "FullArchive.h"
 #include "PostgresServer.h"
 #include "library/LoggerLibrary.h"
+#include "model/ModelCodes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -20,15 +24,23 @@ QVector<QByteArray> Downloads(int count)
 {
     QVector<QByteArray> downloads;
     for (int i = 0; i < count; ++i)
-        downloads << LibraryFixtures::AlarmArchive(quint32(100000 + i), LibraryFixtures::Morning());
+        downloads << FullArchive::Bytes(ModelUsbAlarm, quint32(100000 + i));
     return downloads;
 }
 
-double BareFilesMs(const QVector<QByteArray> &downloads, const QString &dir)
+constexpr int RoundSize = 50;
+
+struct Timing
+{
+    double libraryMs = 0;
+    double bareMs = 0;
+};
+
+double BareFilesMs(const QVector<QByteArray> &downloads, int from, int to, const QString &dir)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < downloads.size(); ++i) {
+    for (int i = from; i < to; ++i) {
         QFile file(QStringLiteral("%1/%2.bin").arg(dir).arg(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(downloads[i]) != downloads[i].size() ||
             !file.flush() || fsync(file.handle()) != 0)
@@ -37,14 +49,13 @@ double BareFilesMs(const QVector<QByteArray> &downloads, const QString &dir)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double LibraryMs(const QVector<QByteArray> &downloads, const QString &uri)
+double LibraryMs(const QVector<QByteArray> &downloads, int from, int to, Library::LoggerLibrary &library)
 {
     QString error;
-    const auto library = Library::LoggerLibrary::Open(uri, error);
     QElapsedTimer timer;
     timer.start();
-    for (const QByteArray &bytes : downloads) {
-        if (!library || !library->StoreDownload(bytes, Library::AuditKind::Download, error)) {
+    for (int i = from; i < to; ++i) {
+        if (!library.StoreDownload(downloads[i], Library::AuditKind::Download, error)) {
             std::fprintf(stderr, "library-store: %s\n", qUtf8Printable(error));
             return -1;
         }
@@ -52,11 +63,39 @@ double LibraryMs(const QVector<QByteArray> &downloads, const QString &uri)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Print(const char *backend, double libraryMs, double bareMs, int count)
+// Rounds of each in turn, so that the library and the plain files meet the same
+// load of a shared disk.
+std::optional<Timing> Measure(const QVector<QByteArray> &downloads, const QString &uri, const QString &dir)
 {
+    QString error;
+    const auto library = Library::LoggerLibrary::Open(uri, error);
+    if (!library) {
+        std::fprintf(stderr, "library-store: %s\n", qUtf8Printable(error));
+        return std::nullopt;
+    }
+    Timing timing;
+    for (int from = 0; from < downloads.size(); from += RoundSize) {
+        const int to = qMin(from + RoundSize, int(downloads.size()));
+        const double bare = BareFilesMs(downloads, from, to, dir);
+        const double stored = LibraryMs(downloads, from, to, *library);
+        if (bare < 0 || stored < 0)
+            return std::nullopt;
+        timing.bareMs += bare;
+        timing.libraryMs += stored;
+    }
+    return timing;
+}
+
+void Print(const char *backend, const std::optional<Timing> &timing, int count)
+{
+    if (!timing) {
+        std::printf("%-10s failed\n", backend);
+        return;
+    }
     std::printf("%-10s library %.0f ms (%.2f ms per download), plain files + fsync %.0f ms, ratio %.2f "
                 "(target <= 3)\n",
-                backend, libraryMs, libraryMs / count, bareMs, libraryMs / bareMs);
+                backend, timing->libraryMs, timing->libraryMs / count, timing->bareMs,
+                timing->libraryMs / timing->bareMs);
 }
 } // namespace
 
@@ -67,14 +106,16 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QVector<QByteArray> downloads = Downloads(count);
     std::printf("%d downloads of %d bytes\n", count, downloads.first().size());
-    const double bareMs = BareFilesMs(downloads, dir.path());
-    Print("sqlite", LibraryMs(downloads, "sqlite:" + dir.filePath("bench.sqlite")), bareMs, count);
+    QDir(dir.path()).mkpath("sqlite-files");
+    QDir(dir.path()).mkpath("postgresql-files");
+    Print("sqlite",
+          Measure(downloads, "sqlite:" + dir.filePath("bench.sqlite"), dir.filePath("sqlite-files")), count);
     PostgresServer postgres(true);
     QString why;
     if (!postgres.Start(why)) {
         std::printf("postgresql: not measured (%s)\n", qUtf8Printable(why));
         return 0;
     }
-    Print("postgresql", LibraryMs(downloads, postgres.Uri()), bareMs, count);
+    Print("postgresql", Measure(downloads, postgres.Uri(), dir.filePath("postgresql-files")), count);
     return 0;
 }

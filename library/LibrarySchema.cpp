@@ -32,9 +32,11 @@ const QVector<SchemaStep> &Steps()
         {{"CREATE TABLE reports (id {id}, download_id BIGINT REFERENCES downloads (id), at TEXT NOT NULL,"
           " os_user TEXT NOT NULL, host TEXT NOT NULL, text_sha256 TEXT NOT NULL, pdf_sha256 TEXT NOT NULL,"
           " options TEXT NOT NULL, text_path TEXT NOT NULL, pdf_path TEXT NOT NULL)"}},
-        // packed 1: bytes are zlib-compressed (qCompress); erased memory and slow curves make a
-        // logger file a fraction of its size, and less to write and to sync.
+        // The bytes packed (PackedBytes.h): 1, zlib.
         {{"ALTER TABLE downloads ADD COLUMN packed INTEGER NOT NULL DEFAULT 0"}},
+        // Packed 2, zstd: nothing to change, but a program that knows only zlib must not
+        // read such a library.
+        {{}},
     };
     return steps;
 }
@@ -86,10 +88,13 @@ WriteTransaction::WriteTransaction(QSqlDatabase &db, Backend backend) : db(db)
         begun = Run(db, "BEGIN IMMEDIATE", beginError);
         return;
     }
-    begun = Run(db, "BEGIN", beginError);
-    if (begun &&
-        !Run(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgresWriteLock), beginError))
-        Run(db, "ROLLBACK", beginError), begun = false;
+    // One round trip: libpq runs both in turn, and stops at the first that fails.
+    begun =
+        Run(db, QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(PostgresWriteLock), beginError);
+    if (!begun) {
+        QString ignored;
+        Run(db, "ROLLBACK", ignored);
+    }
 }
 
 WriteTransaction::~WriteTransaction()

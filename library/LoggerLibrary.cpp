@@ -6,6 +6,7 @@
 #include "library/AuditChain.h"
 #include "library/LibraryConnection.h"
 #include "library/LibrarySchema.h"
+#include "library/PackedBytes.h"
 #include "library/StoredDownload.h"
 
 #include <QAtomicInteger>
@@ -31,16 +32,14 @@ const char DownloadColumns[] =
     "id, sha256, kind, model, serial, firmware, stored_at, logger_time, sessions, value_count,"
     " first_value, last_value, violations, minimum, maximum, workstation, os_user";
 
-// The bytes as stored, and back: what the downloads table's packed column says.
-QByteArray Packed(const QByteArray &bytes)
+std::optional<QByteArray> Unpacked(const QSqlQuery &query, int bytesColumn, int packedColumn)
 {
-    return qCompress(bytes, 1);
+    return UnpackBytes(query.value(bytesColumn).toByteArray(), query.value(packedColumn).toInt());
 }
 
-QByteArray Unpacked(const QSqlQuery &query, int bytesColumn, int packedColumn)
+QString Unreadable(qint64 id)
 {
-    const QByteArray stored = query.value(bytesColumn).toByteArray();
-    return query.value(packedColumn).toInt() != 0 ? qUncompress(stored) : stored;
+    return QStringLiteral("download %1: its stored bytes do not unpack").arg(id);
 }
 
 QString UtcNowText()
@@ -93,14 +92,9 @@ QVariant OptionalValue(const std::optional<double> &value)
     return value ? QVariant(*value) : QVariant(QVariant::Double);
 }
 
-QVariant FirstOrLastTime(const QVector<ArchiveValue> &values, bool last)
+QVariant OptionalTime(const std::optional<DeviceTime> &time)
 {
-    if (values.isEmpty())
-        return QVariant(QVariant::LongLong);
-    const auto byTime = [](const ArchiveValue &a, const ArchiveValue &b) { return a.time < b.time; };
-    const auto it = last ? std::max_element(values.begin(), values.end(), byTime)
-                         : std::min_element(values.begin(), values.end(), byTime);
-    return QVariant(qint64(it->time));
+    return time ? QVariant(qint64(*time)) : QVariant(QVariant::LongLong);
 }
 
 // The logger time at the start of the day, for the date filters.
@@ -155,6 +149,32 @@ struct LoggerLibrary::Private
     Backend backend = Backend::Sqlite;
     QSqlDatabase db;
     Actor actor = Actor::Current();
+    std::map<QString, QSqlQuery> prepared;
+
+    // The statements of every write are prepared once a connection: the PostgreSQL
+    // driver would otherwise prepare and drop each on the server at every call.
+    // Null with error when the statement fails; it is then prepared afresh next time.
+    QSqlQuery *Run(const char *statement, const QVariantList &values, QString &error)
+    {
+        const QString key = QString::fromLatin1(statement);
+        auto it = prepared.find(key);
+        if (it == prepared.end()) {
+            QSqlQuery query(db);
+            if (!query.prepare(key)) {
+                error = Failed(query);
+                return nullptr;
+            }
+            it = prepared.emplace(key, query).first;
+        }
+        QSqlQuery &query = it->second;
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
+        if (query.exec())
+            return &query;
+        error = Failed(query);
+        prepared.erase(it);
+        return nullptr;
+    }
 };
 
 std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &error)
@@ -194,6 +214,7 @@ LoggerLibrary::~LoggerLibrary()
     if (!d)
         return;
     const QString name = d->connectionName;
+    d->prepared.clear();
     d->db.close();
     d->db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -206,19 +227,17 @@ QString LoggerLibrary::Uri() const
 
 bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
 {
-    QSqlQuery last(d->db);
-    if (!last.exec("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1")) {
-        error = Failed(last);
+    QSqlQuery *last = d->Run("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1", {}, error);
+    if (!last)
         return false;
-    }
     AuditRow row;
     row.seq = 1;
     row.previousHash = AuditGenesisHash();
-    if (last.next()) {
-        row.seq = last.value(0).toLongLong() + 1;
-        row.previousHash = last.value(1).toString();
+    if (last->next()) {
+        row.seq = last->value(0).toLongLong() + 1;
+        row.previousHash = last->value(1).toString();
     }
-    last.finish();
+    last->finish();
     row.at = UtcNowText();
     row.kind = AuditKindName(event.kind);
     row.user = d->actor.user;
@@ -227,18 +246,14 @@ bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
     row.dataSha256 = event.dataSha256;
     row.details = QString::fromUtf8(QJsonDocument(event.details).toJson(QJsonDocument::Compact));
     row.hash = AuditRowHash(row);
-    QSqlQuery insert(d->db);
-    insert.prepare(
-        "INSERT INTO audit (seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash,"
-        " hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.addBindValue(row.seq);
+    QVariantList values{row.seq};
     for (const QString &text : {row.at, row.kind, row.user, row.host, row.serialText, row.dataSha256,
                                 row.details, row.previousHash, row.hash})
-        insert.addBindValue(Text(text));
-    if (insert.exec())
-        return true;
-    error = Failed(insert);
-    return false;
+        values << Text(text);
+    return d->Run(
+               "INSERT INTO audit (seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash,"
+               " hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               values, error) != nullptr;
 }
 
 bool LoggerLibrary::Audit(const AuditEvent &event, QString &error)
@@ -258,40 +273,42 @@ std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, Audi
     if (!DecodeStoredDownload(bytes, fileTime, decoded, error))
         return std::nullopt;
     const QString sha256 = Sha256Hex(bytes);
+    const std::optional<QByteArray> packed = PackBytes(bytes);
+    if (!packed) {
+        error = QStringLiteral("the download could not be packed");
+        return std::nullopt;
+    }
     WriteTransaction transaction(d->db, d->backend);
     if (!transaction.Begun(error))
         return std::nullopt;
-    QSqlQuery query(d->db);
-    query.prepare("SELECT id FROM downloads WHERE sha256 = ?");
-    query.addBindValue(sha256);
-    if (!query.exec()) {
-        error = Failed(query);
+    // One statement for a new download, which is the usual case; a known one is looked up after.
+    QSqlQuery *query = d->Run(
+        "INSERT INTO downloads (sha256, kind, bytes, packed, model, serial, firmware, stored_at, logger_time,"
+        " sessions, value_count, first_value, last_value, violations, minimum, maximum, workstation, os_user)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING "
+        "RETURNING id",
+        {QVariant(sha256), QVariant(decoded.kind), QVariant(*packed), QVariant(int(Packing::Zstd)),
+         QVariant(qint64(decoded.model)), Text(decoded.serialText), Text(decoded.firmware),
+         QVariant(UtcNowText()), QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
+         QVariant(decoded.values), OptionalTime(decoded.firstValue), OptionalTime(decoded.lastValue),
+         QVariant(decoded.violations ? 1 : 0), OptionalValue(decoded.minimum), OptionalValue(decoded.maximum),
+         Text(d->actor.host), Text(d->actor.user)},
+        error);
+    if (!query)
         return std::nullopt;
-    }
-    const bool known = query.next();
-    qint64 id = known ? query.value(0).toLongLong() : 0;
-    query.finish();
-    if (!known) {
-        query.prepare(
-            "INSERT INTO downloads (sha256, kind, bytes, packed, model, serial, firmware, stored_at, "
-            "logger_time,"
-            " sessions, value_count, first_value, last_value, violations, minimum, maximum, workstation,"
-            " os_user) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
-        for (const QVariant &value :
-             {QVariant(sha256), QVariant(decoded.kind), QVariant(Packed(bytes)),
-              QVariant(qint64(decoded.model)), Text(decoded.serialText), Text(decoded.firmware),
-              QVariant(UtcNowText()), QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
-              QVariant(decoded.values.size()), FirstOrLastTime(decoded.values, false),
-              FirstOrLastTime(decoded.values, true), QVariant(decoded.violations ? 1 : 0),
-              OptionalValue(decoded.minimum), OptionalValue(decoded.maximum), Text(d->actor.host),
-              Text(d->actor.user)})
-            query.addBindValue(value);
-        if (!query.exec() || !query.next()) {
-            error = Failed(query);
+    const bool known = !query->next();
+    qint64 id = known ? 0 : query->value(0).toLongLong();
+    query->finish();
+    if (known) {
+        query = d->Run("SELECT id FROM downloads WHERE sha256 = ?", {sha256}, error);
+        if (!query)
+            return std::nullopt;
+        if (!query->next()) {
+            error = Failed(*query);
             return std::nullopt;
         }
-        id = query.value(0).toLongLong();
-        query.finish();
+        id = query->value(0).toLongLong();
+        query->finish();
     }
     const QJsonObject details{{"download", id}, {"kind", decoded.kind}, {"already_stored", known}};
     if (!AppendAudit({why, decoded.serialText, sha256, details}, error) || !transaction.Commit(error))
@@ -393,7 +410,10 @@ std::optional<QByteArray> LoggerLibrary::DownloadBytes(qint64 id, QString &error
     QSqlQuery query(d->db);
     if (!SelectDownload(query, QStringLiteral("bytes, packed"), id, error))
         return std::nullopt;
-    return Unpacked(query, 0, 1);
+    std::optional<QByteArray> bytes = Unpacked(query, 0, 1);
+    if (!bytes)
+        error = Unreadable(id);
+    return bytes;
 }
 
 bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
@@ -451,7 +471,7 @@ QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, qui
 {
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
-    query.prepare("SELECT bytes, logger_time, model, packed FROM downloads WHERE serial = ? ORDER BY id");
+    query.prepare("SELECT bytes, logger_time, model, packed, id FROM downloads WHERE serial = ? ORDER BY id");
     query.addBindValue(serialText);
     if (!query.exec()) {
         error = Failed(query);
@@ -461,14 +481,19 @@ QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, qui
     while (query.next()) {
         DecodedDownload decoded;
         QString reason;
-        if (!DecodeStoredDownload(Unpacked(query, 0, 3), DeviceTime(query.value(1).toLongLong()), decoded,
-                                  reason)) {
+        const auto unite = [&united](const ArchiveValue &value) {
+            united.emplace(std::make_pair(value.session, value.time), value);
+        };
+        const std::optional<QByteArray> bytes = Unpacked(query, 0, 3);
+        if (!bytes) {
+            error = Unreadable(query.value(4).toLongLong());
+            return {};
+        }
+        if (!DecodeStoredDownload(*bytes, DeviceTime(query.value(1).toLongLong()), decoded, reason, unite)) {
             error = reason;
             return {};
         }
         model = decoded.model;
-        for (const ArchiveValue &value : qAsConst(decoded.values))
-            united.emplace(std::make_pair(value.session, value.time), value);
     }
     QVector<ArchiveValue> values;
     values.reserve(int(united.size()));
@@ -507,9 +532,12 @@ VerifyResult LoggerLibrary::Verify() const
         return result;
     }
     while (downloads.next()) {
-        if (Sha256Hex(Unpacked(downloads, 2, 3)) != downloads.value(1).toString())
-            problem(QStringLiteral("download %1: its bytes no longer match its SHA-256")
-                        .arg(downloads.value(0).toLongLong()));
+        const qint64 id = downloads.value(0).toLongLong();
+        const std::optional<QByteArray> bytes = Unpacked(downloads, 2, 3);
+        if (!bytes)
+            problem(Unreadable(id));
+        else if (Sha256Hex(*bytes) != downloads.value(1).toString())
+            problem(QStringLiteral("download %1: its bytes no longer match its SHA-256").arg(id));
     }
     return result;
 }

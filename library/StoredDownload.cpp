@@ -6,29 +6,55 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Library {
 
 namespace {
-void Summarise(DecodedDownload &decoded)
+void Summarise(const VialtoDataStruct::ArcStruct &archive, DecodedDownload &decoded,
+               const ValueVisitor &eachValue)
 {
     QSet<quint32> sessions;
-    const bool flagsViolations = IsModelIn(decoded.model, AlarmModelsMask | ProfileModelsMask);
-    for (const ArchiveValue &value : qAsConst(decoded.values)) {
-        sessions.insert(value.session);
-        decoded.violations = decoded.violations || (flagsViolations && value.violation);
-        if (value.sensorError)
-            continue;
-        decoded.minimum = decoded.minimum ? qMin(*decoded.minimum, value.celsius) : value.celsius;
-        decoded.maximum = decoded.maximum ? qMax(*decoded.maximum, value.celsius) : value.celsius;
+    DeviceTime first = std::numeric_limits<DeviceTime>::max(), last = 0;
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    bool violations = false;
+    int measured = 0;
+    const int used = UsedSlots(archive);
+    for (int slot = 0; slot < used; ++slot) {
+        const QVector<ArchiveValue> values = DataBlockValues(archive.blocks[slot], slot, decoded.model);
+        if (!values.isEmpty())
+            sessions.insert(archive.blocks[slot].Session());
+        for (const ArchiveValue &value : values) {
+            first = qMin(first, value.time);
+            last = qMax(last, value.time);
+            violations = violations || value.violation;
+            if (!value.sensorError) {
+                lowest = qMin(lowest, value.celsius);
+                highest = qMax(highest, value.celsius);
+                ++measured;
+            }
+        }
+        if (eachValue)
+            std::for_each(values.begin(), values.end(), eachValue);
+        decoded.values += values.size();
     }
     decoded.sessions = sessions.size();
+    decoded.violations = violations && IsModelIn(decoded.model, AlarmModelsMask | ProfileModelsMask);
+    if (decoded.values > 0) {
+        decoded.firstValue = first;
+        decoded.lastValue = last;
+    }
+    if (measured > 0) {
+        decoded.minimum = lowest;
+        decoded.maximum = highest;
+    }
 }
 } // namespace
 
 bool DecodeStoredDownload(const QByteArray &bytes, DeviceTime fileTime, DecodedDownload &decoded,
-                          QString &reason)
+                          QString &reason, const ValueVisitor &eachValue)
 {
     LoggerFileHeader header;
     VialtoDataStruct::StateStruct state{};
@@ -52,8 +78,7 @@ bool DecodeStoredDownload(const QByteArray &bytes, DeviceTime fileTime, DecodedD
     decoded.serialText = DescribeDevice(state, 0).serialText;
     decoded.firmware = QStringLiteral("%1.%2").arg(state.version >> 16).arg(state.version & 0xFFFF);
     decoded.loggerTime = state.time;
-    decoded.values = ArchiveValues(*archive, state.model);
-    Summarise(decoded);
+    Summarise(*archive, decoded, eachValue);
     return true;
 }
 

@@ -10,8 +10,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVector>
 
+#include <functional>
 #include <optional>
 
 namespace Library {
@@ -24,13 +24,18 @@ struct DecodedDownload
     QString firmware;
     DeviceTime loggerTime = 0; // the logger's clock; a logger's own file: its file time
     int sessions = 0;          // distinct session numbers among the values
-    QVector<ArchiveValue> values;
-    bool violations = false;                // alarm and profile loggers flag them
-    std::optional<double> minimum, maximum; // of the values without a sensor error
+    int values = 0;
+    std::optional<DeviceTime> firstValue, lastValue; // the earliest and the latest value's time
+    bool violations = false;                         // alarm and profile loggers flag them
+    std::optional<double> minimum, maximum;          // of the values without a sensor error
 };
 
+using ValueVisitor = std::function<void(const ArchiveValue &)>;
+
 // False with the inspector's one-line reason when the bytes are no logger file.
+// The values are summed up block by block, and each goes to eachValue when given:
+// a full archive's 62,000 values are never held at once.
 bool DecodeStoredDownload(const QByteArray &bytes, DeviceTime fileTime, DecodedDownload &decoded,
-                          QString &reason);
+                          QString &reason, const ValueVisitor &eachValue = {});
 
 } // namespace Library

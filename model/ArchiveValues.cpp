@@ -43,18 +43,21 @@ bool IsUsableDataBlock(const ArcBlock &block, quint32 model)
     return limit > 0 && block.Kind() == ArcKindData && block.recordCount <= limit;
 }
 
-QVector<ArchiveValue> DataBlockValues(const ArcBlock &block, int slot, quint32 model)
+namespace {
+void AppendDataBlockValues(const ArcBlock &block, int slot, quint32 model, QVector<ArchiveValue> &values)
 {
-    QVector<ArchiveValue> values;
     if (!IsUsableDataBlock(block, model))
-        return values;
+        return;
     const int recordSize = ArchiveRecordSize(model);
     const DeviceTime start = block.StartTime();
     const quint32 step = block.RecordInterval() * 60u;
-    values.reserve(block.recordCount);
+    const int first = values.size();
+    values.resize(first + block.recordCount); // zeroed
+    // Filled in place: a value built aside and copied in stalled on every record.
+    ArchiveValue *out = values.data() + first;
     for (int j = 0; j < block.recordCount; ++j) {
         const quint8 *record = block.payload + ArcDataRecordsOffset + j * recordSize;
-        ArchiveValue value{};
+        ArchiveValue &value = out[j];
         value.slot = slot;
         value.session = block.Session();
         value.time = start + step * quint32(j); // wraps as the logger's 32-bit clock does
@@ -63,17 +66,28 @@ QVector<ArchiveValue> DataBlockValues(const ArcBlock &block, int slot, quint32 m
         else
             DecodeThreeByteRecord(record, value);
         value.celsius = RawToCelsius(value.raw);
-        values.append(value);
     }
+}
+} // namespace
+
+QVector<ArchiveValue> DataBlockValues(const ArcBlock &block, int slot, quint32 model)
+{
+    QVector<ArchiveValue> values;
+    values.reserve(IsUsableDataBlock(block, model) ? block.recordCount : 0);
+    AppendDataBlockValues(block, slot, model, values);
     return values;
 }
 
 QVector<ArchiveValue> ArchiveValues(const VialtoDataStruct::ArcStruct &archive, quint32 model)
 {
-    QVector<ArchiveValue> values;
     const int used = UsedSlots(archive);
+    int total = 0;
     for (int slot = 0; slot < used; ++slot)
-        values += DataBlockValues(archive.blocks[slot], slot, model);
+        total += IsUsableDataBlock(archive.blocks[slot], model) ? archive.blocks[slot].recordCount : 0;
+    QVector<ArchiveValue> values;
+    values.reserve(total);
+    for (int slot = 0; slot < used; ++slot)
+        AppendDataBlockValues(archive.blocks[slot], slot, model, values);
     return values;
 }
 

@@ -22,6 +22,8 @@ struct ArchiveValue
     bool violation;       // two-byte: bits 15..13 (shown for alarm models only); three-byte: mask != 0
     quint8 violationMask; // three-byte records: bit i = profile range i + 1 violated
 };
+// A full archive holds some 62,000 values: they are copied as plain bytes.
+Q_DECLARE_TYPEINFO(ArchiveValue, Q_PRIMITIVE_TYPE);
 
 // 0 reads -50.0 degC, 500 reads 0.0 degC, 2047 reads +154.7 degC. Computed
 // as (raw - 500) / 10 so that whole tenths come out exact.

@@ -14,7 +14,7 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream dbus-daemon
   shared-mime-info libxml2-utils libglib2.0-bin
   clang-14 libclang-rt-14-dev
-  libqt5sql5-sqlite libqt5sql5-psql libpq-dev postgresql sqlite3
+  libqt5sql5-sqlite libqt5sql5-psql libpq-dev postgresql sqlite3 libssl-dev libzstd-dev
 )
 
 missing=()

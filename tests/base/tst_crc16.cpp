@@ -1,6 +1,20 @@
 #include "base/Crc16.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+namespace {
+quint16 BitByBit(const QByteArray &bytes)
+{
+    quint16 crc = 0xFFFF;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+} // namespace
 
 class TestCrc16 : public QObject
 {
@@ -19,6 +33,21 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, crc);
         QCOMPARE(int(Crc16::Modbus(bytes)), crc);
+    }
+    void everyLengthAndOffsetAgreesWithBitByBit()
+    {
+        // Eight bytes a step, then the rest one by one: every split of a buffer.
+        QRandomGenerator random(42);
+        QByteArray buffer(300, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(buffer.data()), buffer.size() / 4);
+        for (int offset = 0; offset < 8; ++offset)
+            for (int length = 0; length + offset <= 40; ++length) {
+                const QByteArray bytes = buffer.mid(offset, length);
+                QCOMPARE(
+                    int(Crc16::Modbus(reinterpret_cast<const quint8 *>(buffer.constData()) + offset, length)),
+                    int(BitByBit(bytes)));
+            }
+        QCOMPARE(int(Crc16::Modbus(buffer)), int(BitByBit(buffer)));
     }
     void frameWithCrcAppendedChecksToZero()
     {

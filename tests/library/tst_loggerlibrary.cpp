@@ -318,8 +318,12 @@ void TestLoggerLibrary::verifyFindsTampering_data()
                " FROM audit WHERE seq = 1"
             << "audit row 9 (download, *): inserted";
         QTest::addRow("%s: stored bytes changed", b.data())
-            << backend << "UPDATE downloads SET bytes = substr(bytes, 2) WHERE id = 2"
+            << backend
+            << "UPDATE downloads SET bytes = (SELECT bytes FROM downloads WHERE id = 1) WHERE id = 2"
             << "download 2: its bytes no longer match its SHA-256";
+        QTest::addRow("%s: stored bytes cut", b.data())
+            << backend << "UPDATE downloads SET bytes = substr(bytes, 2) WHERE id = 2"
+            << "download 2: its stored bytes do not unpack";
     }
 }
 
@@ -364,13 +368,22 @@ void TestLoggerLibrary::migration()
         QVERIFY2(library, qPrintable(error));
         QVERIFY(library->StoreDownload(AlarmArchive(1, Morning()), AuditKind::Download, error));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3"));
-    QCOMPARE(Client(uri, "SELECT packed FROM downloads"), QString("1"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4"));
+    QCOMPARE(Client(uri, "SELECT packed FROM downloads"), QString("2"));
     const QByteArray stored = AlarmArchive(1, Morning());
+    // From version 3: a download packed with zlib reads as it was.
+    Client(uri, "UPDATE downloads SET packed = 1, bytes = " + HexLiteral(uri, qCompress(stored, 1)) +
+                    "; DELETE FROM schema_version WHERE version = 4");
+    {
+        const auto library = LoggerLibrary::Open(uri, error);
+        QVERIFY2(library, qPrintable(error));
+        QCOMPARE(library->DownloadBytes(1, error).value_or(QByteArray()), stored);
+        QVERIFY(library->Verify().ok);
+    }
     // From version 2: downloads stored whole, before they were packed, read as they were.
     Client(uri,
            "UPDATE downloads SET bytes = " + HexLiteral(uri, stored) +
-               "; ALTER TABLE downloads DROP COLUMN packed; DELETE FROM schema_version WHERE version = 3");
+               "; ALTER TABLE downloads DROP COLUMN packed; DELETE FROM schema_version WHERE version >= 3");
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
@@ -388,11 +401,11 @@ void TestLoggerLibrary::migration()
         const VerifyResult verified = library->Verify();
         QVERIFY2(verified.ok, qPrintable(verified.problems.join('\n')));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4"));
     // A newer program's library is left alone.
-    Client(uri, "INSERT INTO schema_version VALUES (4, 'later')");
+    Client(uri, "INSERT INTO schema_version VALUES (5, 'later')");
     QVERIFY(!LoggerLibrary::Open(uri, error));
-    QCOMPARE(error, QString("the library has schema version 4; this program knows up to 3"));
+    QCOMPARE(error, QString("the library has schema version 5; this program knows up to 4"));
 }
 
 void TestLoggerLibrary::unusableLibrary_data()
