@@ -1,6 +1,6 @@
 #include "library/AuditChain.h"
 
-#include <QCryptographicHash>
+#include "base/Sha256.h"
 
 namespace Library {
 
@@ -17,7 +17,7 @@ QString AuditRowHash(const AuditRow &row)
         const QByteArray bytes = field.toUtf8();
         text += QByteArray::number(bytes.size()) + ':' + bytes + '\n';
     }
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    return Sha256Hex(text);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // codes: 0 done; 1 a file refused, or verify found a fault; 2 usage; 3 an
 // output could not be written; 4 the library could not be opened or read.
 
+#include "base/Sha256.h"
 #include "data/LoggerFileReports.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
@@ -13,7 +14,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,7 +196,7 @@ int Export(LoggerLibrary &library, const QCommandLineParser &parser, const Optio
         {"download", id},
         {"format", parser.isSet(o.csv) ? "csv" : "bytes"},
         {"path", QFileInfo(path).absoluteFilePath()},
-        {"sha256", QString(QCryptographicHash::hash(output, QCryptographicHash::Sha256).toHex())}};
+        {"sha256", Sha256Hex(output)}};
     if (!library.Audit({AuditKind::Export, d->serialText, d->sha256, details}, error))
         return ToolExit::Fail(ToolExit::Unavailable, error);
     return ToolExit::Good;
