@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -36,17 +37,22 @@ struct Timing
     double bareMs = 0;
 };
 
+// Each file synced with its folder, so that, like a committed download, it is
+// still there after a power cut.
 double BareFilesMs(const QVector<QByteArray> &downloads, int from, int to, const QString &dir)
 {
+    const int folder = open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
     QElapsedTimer timer;
     timer.start();
     for (int i = from; i < to; ++i) {
         QFile file(QStringLiteral("%1/%2.bin").arg(dir).arg(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(downloads[i]) != downloads[i].size() ||
-            !file.flush() || fsync(file.handle()) != 0)
+            !file.flush() || fsync(file.handle()) != 0 || fsync(folder) != 0)
             return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    close(folder);
+    return ms;
 }
 
 double LibraryMs(const QVector<QByteArray> &downloads, int from, int to, Library::LoggerLibrary &library)
