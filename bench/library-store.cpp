@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {

@@ -13,6 +13,9 @@ namespace Library {
 namespace {
 // The library waits this long for another desk's write before it gives up.
 constexpr int BusyTimeoutMs = 10000;
+// libpq waits for a silent server as long as TCP does, some two minutes, and the
+// window would wait with it.
+constexpr int ConnectTimeoutSeconds = 10;
 
 QString Quoted(const QString &value)
 {
@@ -32,7 +35,7 @@ bool PostgresOptions(const QString &uri, QString &options, QString &error)
         error = QStringLiteral("the library address is no PostgreSQL URI or connection string libpq accepts");
         return false;
     }
-    QStringList pairs;
+    QStringList pairs, keywords;
     for (const PQconninfoOption *option = parsed; option->keyword; ++option) {
         if (!option->val)
             continue;
@@ -51,8 +54,15 @@ bool PostgresOptions(const QString &uri, QString &options, QString &error)
             break;
         }
         pairs << keyword + QLatin1Char('=') + Quoted(value);
+        keywords << keyword;
     }
     PQconninfoFree(parsed);
+    // A service file or the environment may set the wait: theirs is kept.
+    const bool waitSet =
+        keywords.contains(QLatin1String("connect_timeout")) || keywords.contains(QLatin1String("service")) ||
+        !qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT") || !qEnvironmentVariableIsEmpty("PGSERVICE");
+    if (!waitSet)
+        pairs << QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds);
     options = pairs.join(QLatin1Char(' '));
     return error.isEmpty();
 }

@@ -7,6 +7,7 @@
 #include "LoggerFixtures.h"
 #include "PostgresServer.h"
 #include "TestSupport.h"
+#include "library/LibraryConnection.h"
 #include "library/LibrarySchema.h"
 #include "library/LoggerLibrary.h"
 
@@ -55,6 +56,8 @@ private slots:
     void migration();
     void unusableLibrary_data();
     void unusableLibrary();
+    void addressBoundsTheWaitForAServer_data();
+    void addressBoundsTheWaitForAServer();
     void fullDiskLosesNothing();
     void twoDesksAppendAtOnce_data();
     void twoDesksAppendAtOnce();
@@ -406,6 +409,42 @@ void TestLoggerLibrary::migration()
     Client(uri, "INSERT INTO schema_version VALUES (5, 'later')");
     QVERIFY(!LoggerLibrary::Open(uri, error));
     QCOMPARE(error, QString("the library has schema version 5; this program knows up to 4"));
+}
+
+void TestLoggerLibrary::addressBoundsTheWaitForAServer_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("none set") << "postgresql://db.example/lib" << QByteArray() << "connect_timeout=10";
+    QTest::newRow("the address's own")
+        << "postgresql://db.example/lib?connect_timeout=3" << QByteArray() << "connect_timeout='3'";
+    QTest::newRow("a service's") << "service=lab" << QByteArray() << QString();
+    QTest::newRow("the environment's")
+        << "postgresql://db.example/lib" << QByteArray("PGCONNECT_TIMEOUT") << QString();
+    QTest::newRow("the environment's service")
+        << "postgresql://db.example/lib" << QByteArray("PGSERVICE") << QString();
+}
+
+void TestLoggerLibrary::addressBoundsTheWaitForAServer()
+{
+    QFETCH(QString, uri);
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, wait);
+    const QByteArray savedTimeout = qgetenv("PGCONNECT_TIMEOUT"), savedService = qgetenv("PGSERVICE");
+    qunsetenv("PGCONNECT_TIMEOUT");
+    qunsetenv("PGSERVICE");
+    if (!environment.isEmpty())
+        qputenv(environment, "5");
+    LibraryAddress address;
+    QString error;
+    const bool parsed = ParseLibraryAddress(uri, address, error);
+    for (const auto &[name, value] :
+         {std::pair{"PGCONNECT_TIMEOUT", savedTimeout}, {"PGSERVICE", savedService}})
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    QVERIFY2(parsed, qPrintable(error));
+    const QStringList waits = address.postgresOptions.split(' ').filter("connect_timeout=");
+    QCOMPARE(waits, wait.isEmpty() ? QStringList() : QStringList{wait});
 }
 
 void TestLoggerLibrary::unusableLibrary_data()
