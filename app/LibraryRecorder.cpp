@@ -7,7 +7,6 @@
 #include "session/LoggerSession.h"
 #include "session/SettingsFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -15,12 +14,6 @@ using Library::AuditEvent;
 using Library::AuditKind;
 
 namespace {
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every key whose value the write changed: {"KEY": ["old", "new"]}.
 QJsonObject Changes(const SettingsFile::Entries &before, const SettingsFile::Entries &after)
 {
@@ -162,7 +155,6 @@ void LibraryRecorder::RecordIssued(const QString &textPath, const QString &pdfPa
     QString error;
     if (!library)
         Fail(tr("Событие не записано в журнал: %1").arg(problem));
-    else if (!library->RecordReport(downloadId, FileBytes(textPath), FileBytes(pdfPath), options, textPath,
-                                    pdfPath, error))
+    else if (!library->RecordReportFiles(downloadId, options, textPath, pdfPath, error))
         Fail(tr("Событие не записано в журнал: %1").arg(error));
 }

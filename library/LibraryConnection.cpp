@@ -83,8 +83,9 @@ bool CreatePrivateFile(const QString &path, QString &error)
     }
     return true;
 }
+} // namespace
 
-bool Execute(QSqlDatabase &db, const QString &statement, QString &error)
+bool ExecuteStatement(QSqlDatabase &db, const QString &statement, QString &error)
 {
     QSqlQuery query(db);
     if (query.exec(statement))
@@ -92,7 +93,6 @@ bool Execute(QSqlDatabase &db, const QString &statement, QString &error)
     error = query.lastError().text().simplified();
     return false;
 }
-} // namespace
 
 bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &error)
 {
@@ -139,13 +139,13 @@ bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectio
     }
     if (sqlite) {
         // FULL: a stored download and its audit row survive a power cut once committed.
-        if (!Execute(db, QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
-            !Execute(db, QStringLiteral("PRAGMA synchronous=FULL"), error) ||
-            !Execute(db, QStringLiteral("PRAGMA foreign_keys=ON"), error)) {
+        if (!ExecuteStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
+            !ExecuteStatement(db, QStringLiteral("PRAGMA synchronous=FULL"), error) ||
+            !ExecuteStatement(db, QStringLiteral("PRAGMA foreign_keys=ON"), error)) {
             error = QStringLiteral("%1: %2").arg(address.sqlitePath, error);
             return false;
         }
-    } else if (!Execute(db, QStringLiteral("SET lock_timeout = %1").arg(BusyTimeoutMs * 3), error)) {
+    } else if (!ExecuteStatement(db, QStringLiteral("SET lock_timeout = %1").arg(BusyTimeoutMs * 3), error)) {
         return false;
     }
     return true;

@@ -33,4 +33,7 @@ bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &e
 bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectionName, QSqlDatabase &db,
                          QString &error);
 
+// Runs one statement without values; false with the driver's one-line error.
+bool ExecuteStatement(QSqlDatabase &db, const QString &statement, QString &error);
+
 } // namespace Library

@@ -51,19 +51,10 @@ QString ForBackend(QString statement, Backend backend)
         .replace("{real}", sqlite ? "REAL" : "DOUBLE PRECISION");
 }
 
-bool Run(QSqlDatabase &db, const QString &statement, QString &error)
-{
-    QSqlQuery query(db);
-    if (query.exec(statement))
-        return true;
-    error = query.lastError().text().simplified();
-    return false;
-}
-
 bool ApplyStep(QSqlDatabase &db, Backend backend, int version, QString &error)
 {
     for (const QString &statement : Steps()[version - 1].statements) {
-        if (!Run(db, ForBackend(statement, backend), error))
+        if (!ExecuteStatement(db, ForBackend(statement, backend), error))
             return false;
     }
     QSqlQuery record(db);
@@ -85,15 +76,15 @@ int LatestSchemaVersion()
 WriteTransaction::WriteTransaction(QSqlDatabase &db, Backend backend) : db(db)
 {
     if (backend == Backend::Sqlite) {
-        begun = Run(db, "BEGIN IMMEDIATE", beginError);
+        begun = ExecuteStatement(db, "BEGIN IMMEDIATE", beginError);
         return;
     }
     // One round trip: libpq runs both in turn, and stops at the first that fails.
-    begun =
-        Run(db, QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(PostgresWriteLock), beginError);
+    begun = ExecuteStatement(
+        db, QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(PostgresWriteLock), beginError);
     if (!begun) {
         QString ignored;
-        Run(db, "ROLLBACK", ignored);
+        ExecuteStatement(db, "ROLLBACK", ignored);
     }
 }
 
@@ -101,7 +92,7 @@ WriteTransaction::~WriteTransaction()
 {
     QString ignored;
     if (begun && !done)
-        Run(db, "ROLLBACK", ignored);
+        ExecuteStatement(db, "ROLLBACK", ignored);
 }
 
 bool WriteTransaction::Begun(QString &error) const
@@ -114,10 +105,10 @@ bool WriteTransaction::Begun(QString &error) const
 bool WriteTransaction::Commit(QString &error)
 {
     done = true;
-    if (Run(db, "COMMIT", error))
+    if (ExecuteStatement(db, "COMMIT", error))
         return true;
     QString ignored;
-    Run(db, "ROLLBACK", ignored);
+    ExecuteStatement(db, "ROLLBACK", ignored);
     return false;
 }
 
@@ -152,8 +143,8 @@ bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error)
         return false;
     }
     if (version == 0 &&
-        !Run(db, "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)",
-             error))
+        !ExecuteStatement(
+            db, "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)", error))
         return false;
     for (int step = version + 1; step <= upTo; ++step) {
         if (!ApplyStep(db, backend, step, error))

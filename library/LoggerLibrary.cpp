@@ -11,6 +11,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSqlError>
@@ -420,7 +421,8 @@ bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes,
                                  const QJsonObject &options, const QString &textPath, const QString &pdfPath,
                                  QString &error)
 {
-    AuditEvent event{AuditKind::ReportIssued, QString(), Sha256Hex(pdfBytes), {}};
+    const QString textSha = Sha256Hex(textBytes), pdfSha = Sha256Hex(pdfBytes);
+    AuditEvent event{AuditKind::ReportIssued, QString(), pdfSha, {}};
     if (downloadId != 0) {
         const std::optional<DownloadSummary> download = Download(downloadId, error);
         if (!download)
@@ -428,30 +430,39 @@ bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes,
         event.serialText = download->serialText;
         event.dataSha256 = download->sha256;
     }
-    const QString textSha = Sha256Hex(textBytes), pdfSha = Sha256Hex(pdfBytes);
     const QString optionsText = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
     WriteTransaction transaction(d->db, d->backend);
     if (!transaction.Begun(error))
         return false;
-    QSqlQuery query(d->db);
-    query.prepare(
+    QSqlQuery *query = d->Run(
         "INSERT INTO reports (download_id, at, os_user, host, text_sha256, pdf_sha256, options, text_path,"
-        " pdf_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
-    for (const QVariant &value :
-         {downloadId != 0 ? QVariant(downloadId) : QVariant(QVariant::LongLong), QVariant(UtcNowText()),
-          Text(d->actor.user), Text(d->actor.host), QVariant(textSha), QVariant(pdfSha),
-          QVariant(optionsText), Text(textPath), Text(pdfPath)})
-        query.addBindValue(value);
-    if (!query.exec() || !query.next()) {
-        error = Failed(query);
+        " pdf_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        {downloadId != 0 ? QVariant(downloadId) : QVariant(QVariant::LongLong), QVariant(UtcNowText()),
+         Text(d->actor.user), Text(d->actor.host), QVariant(textSha), QVariant(pdfSha), QVariant(optionsText),
+         Text(textPath), Text(pdfPath)},
+        error);
+    if (!query)
+        return false;
+    if (!query->next()) {
+        error = Failed(*query);
         return false;
     }
-    const qint64 reportId = query.value(0).toLongLong();
-    query.finish();
+    const qint64 reportId = query->value(0).toLongLong();
+    query->finish();
     event.details = QJsonObject{{"report", reportId},   {"download", downloadId}, {"text_sha256", textSha},
                                 {"pdf_sha256", pdfSha}, {"options", options},     {"text_path", textPath},
                                 {"pdf_path", pdfPath}};
     return AppendAudit(event, error) && transaction.Commit(error);
+}
+
+bool LoggerLibrary::RecordReportFiles(qint64 downloadId, const QJsonObject &options, const QString &textPath,
+                                      const QString &pdfPath, QString &error)
+{
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    return RecordReport(downloadId, bytes(textPath), bytes(pdfPath), options, textPath, pdfPath, error);
 }
 
 std::optional<bool> LoggerLibrary::ReportRecorded(const QByteArray &pdfBytes, QString &error) const

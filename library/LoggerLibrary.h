@@ -132,6 +132,9 @@ public:
     bool RecordReport(qint64 downloadId, const QByteArray &textBytes, const QByteArray &pdfBytes,
                       const QJsonObject &options, const QString &textPath, const QString &pdfPath,
                       QString &error);
+    // The same for the two files just written at these paths, read from there.
+    bool RecordReportFiles(qint64 downloadId, const QJsonObject &options, const QString &textPath,
+                           const QString &pdfPath, QString &error);
     // Whether a report with exactly these PDF bytes was recorded; nullopt with error when the library cannot
     // say.
     std::optional<bool> ReportRecorded(const QByteArray &pdfBytes, QString &error) const;

@@ -154,11 +154,7 @@ int ExportReport(LoggerLibrary &library, const DownloadSummary &d, const QByteAr
     QString failure;
     if (!TReportFiles::Write(report.content, pdf, paths, true, failure))
         return ToolExit::Fail(ToolExit::WriteFailed, failure);
-    QFile text(paths.text), printable(paths.pdf);
-    text.open(QIODevice::ReadOnly);
-    printable.open(QIODevice::ReadOnly);
-    if (!library.RecordReport(d.id, text.readAll(), printable.readAll(), {{"values", "all"}}, paths.text,
-                              paths.pdf, failure))
+    if (!library.RecordReportFiles(d.id, {{"values", "all"}}, paths.text, paths.pdf, failure))
         return ToolExit::Fail(ToolExit::Unavailable, failure);
     Print(QDir::toNativeSeparators(paths.pdf) + '\n' + QDir::toNativeSeparators(paths.text) + '\n');
     return ToolExit::Good;
@@ -192,11 +188,10 @@ int Export(LoggerLibrary &library, const QCommandLineParser &parser, const Optio
     const QString path = parser.value(o.out);
     if (!DurableFile::Write(path, output, DurableFile::SyncToDevice))
         return ToolExit::Fail(ToolExit::WriteFailed, QStringLiteral("%1: cannot be written").arg(path));
-    const QJsonObject details{
-        {"download", id},
-        {"format", parser.isSet(o.csv) ? "csv" : "bytes"},
-        {"path", QFileInfo(path).absoluteFilePath()},
-        {"sha256", Sha256Hex(output)}};
+    const QJsonObject details{{"download", id},
+                              {"format", parser.isSet(o.csv) ? "csv" : "bytes"},
+                              {"path", QFileInfo(path).absoluteFilePath()},
+                              {"sha256", Sha256Hex(output)}};
     if (!library.Audit({AuditKind::Export, d->serialText, d->sha256, details}, error))
         return ToolExit::Fail(ToolExit::Unavailable, error);
     return ToolExit::Good;

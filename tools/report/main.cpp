@@ -41,11 +41,6 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
         return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
     return LoggerFileRefusalReason(error, images.header, size);
 }
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The logger file as an import and the reports issued from it, with their audit rows.
 bool RecordInLibrary(const QString &uri, const QString &loggerFile, const TReportPaths &paths,
@@ -58,9 +53,8 @@ bool RecordInLibrary(const QString &uri, const QString &loggerFile, const TRepor
     DateTimeToDeviceTime(QFileInfo(loggerFile).lastModified(), fileTime);
     const std::optional<qint64> id =
         library->StoreDownload(LoggerFileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
-    return id && library->RecordReport(*id, FileBytes(paths.text), FileBytes(paths.pdf), options,
-                                       QFileInfo(paths.text).absoluteFilePath(),
-                                       QFileInfo(paths.pdf).absoluteFilePath(), error);
+    return id && library->RecordReportFiles(*id, options, QFileInfo(paths.text).absoluteFilePath(),
+                                            QFileInfo(paths.pdf).absoluteFilePath(), error);
 }
 } // namespace
 
