@@ -126,11 +126,11 @@ int Show(LoggerLibrary &library, const QCommandLineParser &parser, const Options
     const std::optional<DownloadSummary> d = library.Download(id, error);
     if (!d)
         return ToolExit::Fail(ToolExit::Unavailable, error);
+    const QJsonObject json = JsonOf(*d);
     if (parser.isSet(o.json)) {
-        PrintJson(JsonOf(*d));
+        PrintJson(json);
         return ToolExit::Good;
     }
-    const QJsonObject json = JsonOf(*d);
     for (auto it = json.begin(); it != json.end(); ++it)
         Print(QStringLiteral("%1: %2\n").arg(it.key(), it.value().toVariant().toString()));
     return ToolExit::Good;
