@@ -372,7 +372,7 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
         1, HeaderSize);
     if (input.leftOut.Any())
         Row(pdf, {LeftOutText()}, 2);
-    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256)}, 2, DigestSize);
+    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256, input.libraryHead)}, 2, DigestSize);
 
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);

@@ -33,6 +33,10 @@ struct TReportInput
     // SHA-256 of the logger data the report was made from: the logger file's
     // bytes, or those "SAVE DATA" writes for a download. Empty: unknown.
     QByteArray dataSha256;
+    // The logger library's audit head ("SEQ:HASH") when the report was
+    // issued, so that a cut or rebuilt trail shows against the paper. Empty:
+    // no library.
+    QString libraryHead;
 };
 
 // The recording-mode texts, index = storeMode.

@@ -113,8 +113,13 @@ bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &e
     return PostgresOptions(uri, address.postgresOptions, error);
 }
 
+QString LibraryPlace(const LibraryAddress &address)
+{
+    return address.backend == Backend::Sqlite ? address.sqlitePath : address.postgresOptions;
+}
+
 bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectionName, QSqlDatabase &db,
-                         QString &error)
+                         bool create, QString &error)
 {
     const bool sqlite = address.backend == Backend::Sqlite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
@@ -122,7 +127,11 @@ bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectio
         error = QStringLiteral("the Qt SQL driver %1 is not installed").arg(driver);
         return false;
     }
-    if (sqlite && !CreatePrivateFile(address.sqlitePath, error))
+    if (sqlite && !create && !QFileInfo::exists(address.sqlitePath)) {
+        error = QStringLiteral("no library at %1").arg(address.sqlitePath);
+        return false;
+    }
+    if (sqlite && create && !CreatePrivateFile(address.sqlitePath, error))
         return false;
     db = QSqlDatabase::addDatabase(driver, connectionName);
     if (sqlite) {

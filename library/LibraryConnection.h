@@ -28,10 +28,14 @@ struct LibraryAddress
 // False with a one-line error (never holding a password).
 bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &error);
 
-// Opens a connection of its own under connectionName: a new SQLite file is
-// created with mode 0600 (its folder too), and gets WAL and a busy timeout.
+// Opens a connection of its own under connectionName: with create, a new
+// SQLite file is created with mode 0600 (its folder too); without it a
+// missing file is "no library at PATH". Every SQLite file gets WAL and a busy
+// timeout.
 bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectionName, QSqlDatabase &db,
-                         QString &error);
+                         bool create, QString &error);
+// Where the address points, for messages: the SQLite path or the options without secrets.
+QString LibraryPlace(const LibraryAddress &address);
 
 // Runs one statement without values; false with the driver's one-line error.
 bool ExecuteStatement(QSqlDatabase &db, const QString &statement, QString &error);

@@ -3,16 +3,19 @@
 #include "base/Sha256.h"
 
 #include "base/DeploymentFiles.h"
+#include "base/OutputTarget.h"
 #include "library/AuditChain.h"
 #include "library/LibraryConnection.h"
 #include "library/LibrarySchema.h"
 #include "library/PackedBytes.h"
 #include "library/StoredDownload.h"
+#include "model/ModelCodes.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,6 +32,16 @@
 namespace Library {
 
 namespace {
+const char AuditColumns[] = "seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash, hash";
+
+AuditRow AuditRowOf(const QSqlQuery &row)
+{
+    return AuditRow{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
+                    row.value(3).toString(),   row.value(4).toString(), row.value(5).toString(),
+                    row.value(6).toString(),   row.value(7).toString(), row.value(8).toString(),
+                    row.value(9).toString()};
+}
+
 const char DownloadColumns[] =
     "id, sha256, kind, model, serial, firmware, stored_at, logger_time, sessions, value_count,"
     " first_value, last_value, violations, minimum, maximum, workstation, os_user";
@@ -106,7 +119,35 @@ qint64 DayStart(const QDate &date)
     return time;
 }
 
+// "serial IN (?, ...)" for a serial as typed, its values appended to bound.
+QString SerialCondition(const QString &typed, QVariantList &bound)
+{
+    const QStringList candidates = SerialCandidates(typed);
+    for (const QString &candidate : candidates)
+        bound << candidate;
+    QStringList marks;
+    for (int i = 0; i < candidates.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("serial IN (%1)").arg(marks.join(QStringLiteral(", ")));
+}
+
 QAtomicInteger<quint64> connectionCounter;
+
+// Only an empty database becomes a library, and only when creating is allowed:
+// another program's tables are never touched.
+bool AdoptableLibrary(QSqlDatabase &db, const LibraryAddress &address, bool create, QString &error)
+{
+    const int version = LibrarySchemaVersion(db, error);
+    if (version != 0)
+        return version > 0;
+    const QStringList tables = db.tables();
+    if (tables.isEmpty() && create)
+        return true;
+    error = tables.isEmpty() ? QStringLiteral("no library at %1").arg(LibraryPlace(address))
+                             : QStringLiteral("%1 is no logger library: it holds other tables")
+                                   .arg(LibraryPlace(address));
+    return false;
+}
 } // namespace
 
 QString AuditKindName(AuditKind kind)
@@ -128,8 +169,45 @@ QString AuditKindName(AuditKind kind)
         return QStringLiteral("import");
     case AuditKind::Export:
         return QStringLiteral("export");
+    case AuditKind::OutputFailed:
+        return QStringLiteral("output-failed");
     }
     return QString();
+}
+
+QString ChainHead::Text() const
+{
+    return QStringLiteral("%1:%2").arg(seq).arg(hash);
+}
+
+std::optional<ChainHead> ChainHead::Parse(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,18}):([0-9a-f]{64})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return ChainHead{match.captured(1).toLongLong(), match.captured(2)};
+}
+
+QStringList AuditKindNames()
+{
+    QStringList names;
+    for (int kind = int(AuditKind::Download); kind <= int(AuditKind::OutputFailed); ++kind)
+        names << AuditKindName(AuditKind(kind));
+    return names << QStringLiteral("migration");
+}
+
+QStringList SerialCandidates(const QString &typed)
+{
+    const QString text = typed.trimmed().toLower();
+    QStringList candidates{text};
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$"));
+    if (number.match(text).hasMatch()) {
+        const QString padded = text.rightJustified(6, QLatin1Char('0'));
+        for (const quint32 model : {ModelUsb, ModelUsbAlarm, ModelUsbProfile})
+            candidates << SerialPrefix(model) + padded;
+    }
+    return candidates;
 }
 
 Actor Actor::Current()
@@ -178,7 +256,7 @@ struct LoggerLibrary::Private
     }
 };
 
-std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &error)
+std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &error, OpenMode mode)
 {
     LibraryAddress address;
     if (!ParseLibraryAddress(uri, address, error))
@@ -189,7 +267,9 @@ std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &
     library->d->backend = address.backend;
     library->d->connectionName =
         QStringLiteral("tevrok-library-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    if (!OpenLibraryDatabase(address, library->d->connectionName, library->d->db, error) ||
+    const bool create = mode == OpenMode::CreateOrMigrate;
+    if (!OpenLibraryDatabase(address, library->d->connectionName, library->d->db, create, error) ||
+        !AdoptableLibrary(library->d->db, address, create, error) ||
         !MigrateLibrary(library->d->db, address.backend, LatestSchemaVersion(), error))
         return nullptr;
     return library;
@@ -226,6 +306,11 @@ QString LoggerLibrary::Uri() const
     return d->uri;
 }
 
+QStringList LoggerLibrary::OwnFiles() const
+{
+    return d->backend == Backend::Sqlite ? OutputTarget::SqliteFiles(d->db.databaseName()) : QStringList();
+}
+
 bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
 {
     QSqlQuery *last = d->Run("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1", {}, error);
@@ -255,6 +340,71 @@ bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
                "INSERT INTO audit (seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash,"
                " hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                values, error) != nullptr;
+}
+
+QVector<AuditRow> LoggerLibrary::AuditRows(const AuditQuery &filter, QString &error) const
+{
+    QStringList conditions;
+    QVariantList bound;
+    if (!filter.serialText.isEmpty())
+        conditions << SerialCondition(filter.serialText, bound);
+    // The times are ISO 8601 UTC texts, which sort as the times they name.
+    if (filter.from.isValid()) {
+        conditions << "at >= ?";
+        bound << QDateTime(filter.from, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+    }
+    if (filter.to.isValid()) {
+        conditions << "at < ?";
+        bound << QDateTime(filter.to.addDays(1), QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+    }
+    if (!filter.kind.isEmpty()) {
+        conditions << "kind = ?";
+        bound << filter.kind;
+    }
+    QString statement = QStringLiteral("SELECT %1 FROM audit").arg(AuditColumns);
+    if (!conditions.isEmpty())
+        statement += " WHERE " + conditions.join(" AND ");
+    statement += " ORDER BY seq";
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant &value : qAsConst(bound))
+        query.addBindValue(value);
+    QVector<AuditRow> rows;
+    if (!query.exec()) {
+        error = Failed(query);
+        return rows;
+    }
+    while (query.next())
+        rows << AuditRowOf(query);
+    return rows;
+}
+
+std::optional<ChainHead> LoggerLibrary::Head(QString &error) const
+{
+    QSqlQuery query(d->db);
+    if (!query.exec("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1")) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    if (!query.next())
+        return ChainHead{0, AuditGenesisHash()};
+    return ChainHead{query.value(0).toLongLong(), query.value(1).toString()};
+}
+
+std::optional<bool> LoggerLibrary::HoldsHead(const ChainHead &head, QString &error) const
+{
+    if (head.seq == 0)
+        return head.hash == AuditGenesisHash();
+    QSqlQuery query(d->db);
+    query.prepare("SELECT COUNT(*) FROM audit WHERE seq = ? AND hash = ?");
+    query.addBindValue(head.seq);
+    query.addBindValue(head.hash);
+    if (!query.exec() || !query.next()) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    return query.value(0).toLongLong() > 0;
 }
 
 bool LoggerLibrary::Audit(const AuditEvent &event, QString &error)
@@ -337,10 +487,8 @@ QVector<DownloadSummary> LoggerLibrary::Downloads(const DownloadQuery &filter, Q
 {
     QStringList conditions;
     QVariantList bound;
-    if (!filter.serialText.isEmpty()) {
-        conditions << "serial = ?";
-        bound << filter.serialText;
-    }
+    if (!filter.serialText.isEmpty())
+        conditions << SerialCondition(filter.serialText, bound);
     if (filter.from.isValid()) {
         conditions << "last_value >= ?";
         bound << DayStart(filter.from);
@@ -522,17 +670,13 @@ VerifyResult LoggerLibrary::Verify() const
     };
     QSqlQuery audit(d->db);
     audit.setForwardOnly(true);
-    if (!audit.exec("SELECT seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash, hash"
-                    " FROM audit ORDER BY seq")) {
+    if (!audit.exec(QStringLiteral("SELECT %1 FROM audit ORDER BY seq").arg(AuditColumns))) {
         problem(Failed(audit));
         return result;
     }
     QVector<AuditRow> rows;
     while (audit.next())
-        rows << AuditRow{audit.value(0).toLongLong(), audit.value(1).toString(), audit.value(2).toString(),
-                         audit.value(3).toString(),   audit.value(4).toString(), audit.value(5).toString(),
-                         audit.value(6).toString(),   audit.value(7).toString(), audit.value(8).toString(),
-                         audit.value(9).toString()};
+        rows << AuditRowOf(audit);
     const QString chainBreak = FirstAuditBreak(rows);
     if (!chainBreak.isEmpty())
         problem(chainBreak);

@@ -6,6 +6,7 @@
 // loggers and their data, in one SQLite file or a PostgreSQL database shared
 // by several desks. One object owns one connection and lives on one thread.
 
+#include "library/AuditChain.h"
 #include "model/ArchiveValues.h"
 #include "model/DeviceTime.h"
 
@@ -60,6 +61,10 @@ struct LoggerSummary
     int downloads = 0;
 };
 
+// A serial as the user types it: as shown ("fa654321") or its number alone
+// ("654321"); every stored serial text it may mean.
+QStringList SerialCandidates(const QString &typed);
+
 // Empty or invalid: no limit. A download matches a date range when the
 // dates of its first and last value overlap it.
 struct DownloadQuery
@@ -78,10 +83,23 @@ enum class AuditKind
     ReportIssued,
     FileOpened,
     Import,
-    Export
+    Export,
+    // An export or a report audited before its file was written, whose write then failed.
+    OutputFailed
 };
 // The name stored in the audit row ("download", "settings-write", ...).
 QString AuditKindName(AuditKind kind);
+// Every kind a row may have, in the order of AuditKind, then "migration".
+QStringList AuditKindNames();
+
+// Empty or invalid: no limit. Dates are UTC days of the row's time; kind is
+// an AuditKindName() or "migration".
+struct AuditQuery
+{
+    QString serialText; // as typed: see SerialCandidates()
+    QDate from, to;
+    QString kind;
+};
 
 struct AuditEvent
 {
@@ -91,12 +109,33 @@ struct AuditEvent
     QJsonObject details;
 };
 
+// The audit trail's last row: its number and hash. Printed and kept outside
+// the library, it shows a cut tail or a rebuilt chain later.
+struct ChainHead
+{
+    qint64 seq = 0; // 0: an empty trail
+    QString hash;   // lowercase hex; the genesis hash for an empty trail
+    // "SEQ:HASH"
+    QString Text() const;
+    // Null unless the text is exactly "SEQ:HASH" with a 64-digit lowercase hex hash.
+    static std::optional<ChainHead> Parse(const QString &text);
+    bool operator==(const ChainHead &other) const { return seq == other.seq && hash == other.hash; }
+};
+
 // problems name the first bad audit row ("changed", "inserted", "removed")
 // and every stored item whose SHA-256 no longer holds.
 struct VerifyResult
 {
     bool ok = true;
     QStringList problems;
+    ChainHead head; // the trail's last row as read
+};
+
+// Whether opening may create or change a library: reading commands never do.
+enum class OpenMode
+{
+    CreateOrMigrate, // a missing library is created, an older one migrated
+    ExistingOnly,    // "no library at ..." for a missing one; a foreign database is refused
 };
 
 class LoggerLibrary
@@ -105,7 +144,8 @@ public:
     // "sqlite:PATH", or a PostgreSQL URI ("postgresql://...", "postgres://...")
     // or "service=NAME" handed to libpq as it is. Creates or migrates the
     // schema. Null with a one-line error.
-    static std::unique_ptr<LoggerLibrary> Open(const QString &uri, QString &error);
+    static std::unique_ptr<LoggerLibrary> Open(const QString &uri, QString &error,
+                                               OpenMode mode = OpenMode::CreateOrMigrate);
     // [library] uri= of tevrok-vialto.ini (beside the executable,
     // /etc/tevrok-vialto/, ~/.config/tevrok-vialto/: first found), else
     // "sqlite:" + the user's data folder + "/tevrok-vialto/library.sqlite"
@@ -113,6 +153,9 @@ public:
     static QString ConfiguredUri();
     ~LoggerLibrary();
     QString Uri() const;
+    // The files an output must never replace: an SQLite library's database,
+    // -wal and -shm; none for PostgreSQL.
+    QStringList OwnFiles() const;
 
     // Stores the bytes once per SHA-256 with decoded columns and the actor,
     // and appends an audit row (Download or Import) also when the bytes were
@@ -139,6 +182,12 @@ public:
     // say.
     std::optional<bool> ReportRecorded(const QByteArray &pdfBytes, QString &error) const;
     bool Audit(const AuditEvent &event, QString &error);
+    // The audit rows that match, oldest first.
+    QVector<AuditRow> AuditRows(const AuditQuery &query, QString &error) const;
+    // The trail's last row now; nullopt with error when the library cannot say.
+    std::optional<ChainHead> Head(QString &error) const;
+    // Whether the trail still holds row head.seq with exactly that hash.
+    std::optional<bool> HoldsHead(const ChainHead &head, QString &error) const;
     // Every value of the logger's downloads without repeats (same session and
     // time), ordered by session then time: what the logger has since
     // forgotten stays. model: that of its newest download.

@@ -191,13 +191,17 @@ QByteArray TReportDigests::Sha256(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QString TReportDigests::Lines(const QByteArray &textSha256, const QByteArray &dataSha256)
+QString TReportDigests::Lines(const QByteArray &textSha256, const QByteArray &dataSha256,
+                             const QString &libraryHead)
 {
     const auto hex = [](const QByteArray &digest) {
         return digest.isEmpty() ? tr("нет") : QString::fromLatin1(digest.toHex());
     };
-    return tr("SHA-256 текстового отчёта: %1").arg(hex(textSha256)) + '\n' +
-           tr("SHA-256 данных прибора: %1").arg(hex(dataSha256));
+    QString lines = tr("SHA-256 текстового отчёта: %1").arg(hex(textSha256)) + '\n' +
+                    tr("SHA-256 данных прибора: %1").arg(hex(dataSha256));
+    if (!libraryHead.isEmpty())
+        lines += '\n' + tr("Журнал библиотеки: %1").arg(libraryHead);
+    return lines;
 }
 
 namespace {
@@ -225,6 +229,13 @@ QByteArray TReportDigests::PrintedTextSha256(const QString &pageText)
 QByteArray TReportDigests::PrintedDataSha256(const QString &pageText)
 {
     return PrintedDigest(pageText, 1);
+}
+
+QString TReportDigests::PrintedLibraryHead(const QString &pageText)
+{
+    // The head is the only "number:64 hex digits" on the page, in either language.
+    static const QRegularExpression head(QStringLiteral("\\b([0-9]{1,19}:[0-9a-f]{64})\\b"));
+    return head.match(pageText).captured(1);
 }
 
 namespace {

@@ -80,12 +80,16 @@ class TReportDigests
 public:
     static QByteArray Sha256(const QByteArray &bytes);
     // "SHA-256 of the text report: <hex>" and the logger data's line; a
-    // missing digest shows as "none". The text report's line comes first.
-    static QString Lines(const QByteArray &textSha256, const QByteArray &dataSha256);
+    // missing digest shows as "none". The text report's line comes first;
+    // with a library, a third line names its audit head ("SEQ:HASH").
+    static QString Lines(const QByteArray &textSha256, const QByteArray &dataSha256,
+                         const QString &libraryHead = QString());
     // The digests printed by Lines() in a page's text, in either language;
     // empty when a line is missing or shows none.
     static QByteArray PrintedTextSha256(const QString &pageText);
     static QByteArray PrintedDataSha256(const QString &pageText);
+    // The library head printed by Lines(), "SEQ:HASH"; empty when none is printed.
+    static QString PrintedLibraryHead(const QString &pageText);
 };
 
 // What the signature of a report says.

@@ -1,0 +1,42 @@
+#pragma once
+
+// Whether a path may take a program's output. A write replaces the file it
+// names, so a target that is one of the run's inputs (under any name or link),
+// the library, a folder, a device, a FIFO or a socket would be destroyed or
+// turned into a plain file: such a target is refused before anything is
+// written. Files are compared by device and inode after following links,
+// never by name.
+
+#include <QString>
+#include <QStringList>
+
+namespace OutputTarget {
+
+enum class Refused
+{
+    None,
+    Folder,
+    Device,
+    Fifo,
+    Socket,
+    NotRegular,
+    Input, // one of the files the run must not overwrite
+};
+
+struct Verdict
+{
+    Refused why = Refused::None;
+    QString input; // for Input: the protected file it is
+};
+
+// protectedFiles: files the run must not overwrite (missing ones are ignored).
+Verdict Check(const QString &path, const QStringList &protectedFiles);
+// One English line for the command-line tools; empty for Refused::None.
+QString Text(const QString &path, const Verdict &verdict);
+// Check() and Text() in one: empty when path may be written.
+QString Refusal(const QString &path, const QStringList &protectedFiles);
+
+// An SQLite library's own files: the database, its -wal and its -shm.
+QStringList SqliteFiles(const QString &databasePath);
+
+} // namespace OutputTarget
