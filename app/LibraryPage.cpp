@@ -198,8 +198,10 @@ void LibraryPage::showDownloads()
         return;
     Library::DownloadQuery query;
     query.serialText = serialEdit->text().trimmed();
-    query.from = fromEdit->date() == NoLimit ? QDate() : fromEdit->date();
-    query.to = toEdit->date() == NoLimit ? QDate() : toEdit->date();
+    if (fromEdit->date() != NoLimit)
+        query.from = QDateTime(fromEdit->date(), QTime(0, 0));
+    if (toEdit->date() != NoLimit)
+        query.to = QDateTime(toEdit->date(), QTime(23, 59, 59, 999));
     query.violationsOnly = violationsCheck->isChecked();
     QString error;
     const QVector<Library::DownloadSummary> downloads = library->Downloads(query, error);

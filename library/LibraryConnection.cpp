@@ -146,7 +146,12 @@ bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectio
             error = QStringLiteral("%1: %2").arg(address.sqlitePath, error);
         return false;
     }
-    if (sqlite) {
+    return true;
+}
+
+bool PrepareLibraryDatabase(QSqlDatabase &db, const LibraryAddress &address, QString &error)
+{
+    if (address.backend == Backend::Sqlite) {
         // FULL: a stored download and its audit row survive a power cut once committed.
         if (!ExecuteStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"), error) ||
             !ExecuteStatement(db, QStringLiteral("PRAGMA synchronous=FULL"), error) ||
@@ -154,10 +159,9 @@ bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectio
             error = QStringLiteral("%1: %2").arg(address.sqlitePath, error);
             return false;
         }
-    } else if (!ExecuteStatement(db, QStringLiteral("SET lock_timeout = %1").arg(BusyTimeoutMs * 3), error)) {
-        return false;
+        return true;
     }
-    return true;
+    return ExecuteStatement(db, QStringLiteral("SET lock_timeout = %1").arg(BusyTimeoutMs * 3), error);
 }
 
 } // namespace Library

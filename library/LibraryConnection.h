@@ -30,10 +30,14 @@ bool ParseLibraryAddress(const QString &uri, LibraryAddress &address, QString &e
 
 // Opens a connection of its own under connectionName: with create, a new
 // SQLite file is created with mode 0600 (its folder too); without it a
-// missing file is "no library at PATH". Every SQLite file gets WAL and a busy
-// timeout.
+// missing file is "no library at PATH". An SQLite file gets a busy timeout.
 bool OpenLibraryDatabase(const LibraryAddress &address, const QString &connectionName, QSqlDatabase &db,
                          bool create, QString &error);
+// What every connection of a library sets: WAL, full sync and foreign keys for
+// SQLite, the lock wait for PostgreSQL. Only once the database is known to be a
+// library (or empty and to become one): WAL rewrites a foreign file's header.
+bool PrepareLibraryDatabase(QSqlDatabase &db, const LibraryAddress &address, QString &error);
+
 // Where the address points, for messages: the SQLite path or the options without secrets.
 QString LibraryPlace(const LibraryAddress &address);
 

@@ -37,6 +37,9 @@ const QVector<SchemaStep> &Steps()
         // Packed 2, zstd: nothing to change, but a program that knows only zlib must not
         // read such a library.
         {{}},
+        // Each stored row names the audit row that binds it (RowBinding.h).
+        {{"ALTER TABLE downloads ADD COLUMN audit_seq BIGINT",
+          "ALTER TABLE reports ADD COLUMN audit_seq BIGINT"}},
     };
     return steps;
 }
@@ -51,12 +54,14 @@ QString ForBackend(QString statement, Backend backend)
         .replace("{real}", sqlite ? "REAL" : "DOUBLE PRECISION");
 }
 
-bool ApplyStep(QSqlDatabase &db, Backend backend, int version, QString &error)
+bool ApplyStep(QSqlDatabase &db, Backend backend, int version, QString &error, const AfterStep &afterStep)
 {
     for (const QString &statement : Steps()[version - 1].statements) {
         if (!ExecuteStatement(db, ForBackend(statement, backend), error))
             return false;
     }
+    if (afterStep && !afterStep(version, error))
+        return false;
     QSqlQuery record(db);
     record.prepare("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)");
     record.addBindValue(version);
@@ -79,9 +84,15 @@ WriteTransaction::WriteTransaction(QSqlDatabase &db, Backend backend) : db(db)
         begun = ExecuteStatement(db, "BEGIN IMMEDIATE", beginError);
         return;
     }
-    // One round trip: libpq runs both in turn, and stops at the first that fails.
+    // One round trip: libpq runs both in turn, and stops at the first that fails. Read
+    // committed whatever the database's default: under repeatable read or serializable
+    // the snapshot would be taken before the lock is granted, and the audit tail read
+    // after it would be stale.
     begun = ExecuteStatement(
-        db, QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(PostgresWriteLock), beginError);
+        db,
+        QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(%1)")
+            .arg(PostgresWriteLock),
+        beginError);
     if (!begun) {
         QString ignored;
         ExecuteStatement(db, "ROLLBACK", ignored);
@@ -124,7 +135,7 @@ int LibrarySchemaVersion(QSqlDatabase &db, QString &error)
     return query.value(0).toInt();
 }
 
-bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error)
+bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error, const AfterStep &afterStep)
 {
     int version = LibrarySchemaVersion(db, error);
     if (version >= upTo && version <= LatestSchemaVersion())
@@ -147,7 +158,7 @@ bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error)
             db, "CREATE TABLE schema_version (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)", error))
         return false;
     for (int step = version + 1; step <= upTo; ++step) {
-        if (!ApplyStep(db, backend, step, error))
+        if (!ApplyStep(db, backend, step, error, afterStep))
             return false;
     }
     return transaction.Commit(error);

@@ -8,6 +8,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 namespace Library {
 
 int LatestSchemaVersion();
@@ -30,8 +32,15 @@ private:
     QString beginError;
 };
 
+// The schema step that binds stored rows to their audit rows.
+constexpr int RowBindingStep = 5;
+
 // Brings the schema up to version upTo (LatestSchemaVersion() for the program).
-bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error);
+// afterStep runs inside the migration's transaction after each step's SQL,
+// for the steps that need more than SQL.
+using AfterStep = std::function<bool(int step, QString &error)>;
+bool MigrateLibrary(QSqlDatabase &db, Backend backend, int upTo, QString &error,
+                    const AfterStep &afterStep = {});
 // The version the library holds; 0 for an empty database, -1 on an error.
 int LibrarySchemaVersion(QSqlDatabase &db, QString &error);
 

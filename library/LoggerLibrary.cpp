@@ -6,8 +6,10 @@
 #include "base/OutputTarget.h"
 #include "library/AuditChain.h"
 #include "library/LibraryConnection.h"
+#include "library/LibraryPrivate.h"
 #include "library/LibrarySchema.h"
 #include "library/PackedBytes.h"
+#include "library/RowBinding.h"
 #include "library/StoredDownload.h"
 #include "model/ModelCodes.h"
 
@@ -32,29 +34,9 @@
 namespace Library {
 
 namespace {
-const char AuditColumns[] = "seq, at, kind, os_user, host, serial, data_sha256, details, previous_hash, hash";
-
-AuditRow AuditRowOf(const QSqlQuery &row)
-{
-    return AuditRow{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
-                    row.value(3).toString(),   row.value(4).toString(), row.value(5).toString(),
-                    row.value(6).toString(),   row.value(7).toString(), row.value(8).toString(),
-                    row.value(9).toString()};
-}
-
 const char DownloadColumns[] =
     "id, sha256, kind, model, serial, firmware, stored_at, logger_time, sessions, value_count,"
     " first_value, last_value, violations, minimum, maximum, workstation, os_user";
-
-std::optional<QByteArray> Unpacked(const QSqlQuery &query, int bytesColumn, int packedColumn)
-{
-    return UnpackBytes(query.value(bytesColumn).toByteArray(), query.value(packedColumn).toInt());
-}
-
-QString Unreadable(qint64 id)
-{
-    return QStringLiteral("download %1: its stored bytes do not unpack").arg(id);
-}
 
 QString UtcNowText()
 {
@@ -65,11 +47,6 @@ QString UtcNowText()
 QVariant Text(const QString &text)
 {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
-
-QString Failed(const QSqlQuery &query)
-{
-    return query.lastError().text().simplified();
 }
 
 QString OptionalTimeText(const QVariant &time)
@@ -111,12 +88,16 @@ QVariant OptionalTime(const std::optional<DeviceTime> &time)
     return time ? QVariant(qint64(*time)) : QVariant(QVariant::LongLong);
 }
 
-// The logger time at the start of the day, for the date filters.
-qint64 DayStart(const QDate &date)
+// The logger's clock counts seconds of its own calendar since 1970 with no zone: the
+// bound's fields read that way, for any year (a bound beyond the clock's range still compares).
+qint64 LoggerClockSeconds(const QDateTime &bound)
 {
-    DeviceTime time = 0;
-    DateTimeToDeviceTime(DeviceDateTime(date, QTime(0, 0)), time);
-    return time;
+    return QDateTime(bound.date(), bound.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+QString AuditTimeText(const QDateTime &bound)
+{
+    return bound.toUTC().toString(Qt::ISODateWithMs);
 }
 
 // "serial IN (?, ...)" for a serial as typed, its values appended to bound.
@@ -143,9 +124,9 @@ bool AdoptableLibrary(QSqlDatabase &db, const LibraryAddress &address, bool crea
     const QStringList tables = db.tables();
     if (tables.isEmpty() && create)
         return true;
-    error = tables.isEmpty() ? QStringLiteral("no library at %1").arg(LibraryPlace(address))
-                             : QStringLiteral("%1 is no logger library: it holds other tables")
-                                   .arg(LibraryPlace(address));
+    error = tables.isEmpty()
+                ? QStringLiteral("no library at %1").arg(LibraryPlace(address))
+                : QStringLiteral("%1 is no logger library: it holds other tables").arg(LibraryPlace(address));
     return false;
 }
 } // namespace
@@ -171,6 +152,8 @@ QString AuditKindName(AuditKind kind)
         return QStringLiteral("export");
     case AuditKind::OutputFailed:
         return QStringLiteral("output-failed");
+    case AuditKind::Migration:
+        return QStringLiteral("migration");
     }
     return QString();
 }
@@ -192,9 +175,9 @@ std::optional<ChainHead> ChainHead::Parse(const QString &text)
 QStringList AuditKindNames()
 {
     QStringList names;
-    for (int kind = int(AuditKind::Download); kind <= int(AuditKind::OutputFailed); ++kind)
+    for (int kind = int(AuditKind::Download); kind <= int(AuditKind::Migration); ++kind)
         names << AuditKindName(AuditKind(kind));
-    return names << QStringLiteral("migration");
+    return names;
 }
 
 QStringList SerialCandidates(const QString &typed)
@@ -221,41 +204,6 @@ Actor Actor::Current()
     return actor;
 }
 
-struct LoggerLibrary::Private
-{
-    QString uri;
-    QString connectionName;
-    Backend backend = Backend::Sqlite;
-    QSqlDatabase db;
-    Actor actor = Actor::Current();
-    std::map<QString, QSqlQuery> prepared;
-
-    // The statements of every write are prepared once a connection: the PostgreSQL
-    // driver would otherwise prepare and drop each on the server at every call.
-    // Null with error when the statement fails; it is then prepared afresh next time.
-    QSqlQuery *Run(const char *statement, const QVariantList &values, QString &error)
-    {
-        const QString key = QString::fromLatin1(statement);
-        auto it = prepared.find(key);
-        if (it == prepared.end()) {
-            QSqlQuery query(db);
-            if (!query.prepare(key)) {
-                error = Failed(query);
-                return nullptr;
-            }
-            it = prepared.emplace(key, query).first;
-        }
-        QSqlQuery &query = it->second;
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values[i]);
-        if (query.exec())
-            return &query;
-        error = Failed(query);
-        prepared.erase(it);
-        return nullptr;
-    }
-};
-
 std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &error, OpenMode mode)
 {
     LibraryAddress address;
@@ -270,7 +218,11 @@ std::unique_ptr<LoggerLibrary> LoggerLibrary::Open(const QString &uri, QString &
     const bool create = mode == OpenMode::CreateOrMigrate;
     if (!OpenLibraryDatabase(address, library->d->connectionName, library->d->db, create, error) ||
         !AdoptableLibrary(library->d->db, address, create, error) ||
-        !MigrateLibrary(library->d->db, address.backend, LatestSchemaVersion(), error))
+        !PrepareLibraryDatabase(library->d->db, address, error) ||
+        !MigrateLibrary(library->d->db, address.backend, LatestSchemaVersion(), error,
+                        [&library](int step, QString &stepError) {
+                            return step != RowBindingStep || library->BindEarlierRows(stepError);
+                        }))
         return nullptr;
     return library;
 }
@@ -311,19 +263,34 @@ QStringList LoggerLibrary::OwnFiles() const
     return d->backend == Backend::Sqlite ? OutputTarget::SqliteFiles(d->db.databaseName()) : QStringList();
 }
 
-bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
+struct LoggerLibrary::AuditTail
+{
+    qint64 seq = 0;
+    QString hash = AuditGenesisHash();
+};
+
+bool LoggerLibrary::ReadAuditTail(AuditTail &tail, QString &error)
 {
     QSqlQuery *last = d->Run("SELECT seq, hash FROM audit ORDER BY seq DESC LIMIT 1", {}, error);
     if (!last)
         return false;
-    AuditRow row;
-    row.seq = 1;
-    row.previousHash = AuditGenesisHash();
-    if (last->next()) {
-        row.seq = last->value(0).toLongLong() + 1;
-        row.previousHash = last->value(1).toString();
-    }
+    tail = AuditTail();
+    if (last->next())
+        tail = AuditTail{last->value(0).toLongLong(), last->value(1).toString()};
     last->finish();
+    return true;
+}
+
+bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error, const AuditTail *knownTail)
+{
+    AuditTail tail;
+    if (knownTail)
+        tail = *knownTail;
+    else if (!ReadAuditTail(tail, error))
+        return false;
+    AuditRow row;
+    row.seq = tail.seq + 1;
+    row.previousHash = tail.hash;
     row.at = UtcNowText();
     row.kind = AuditKindName(event.kind);
     row.user = d->actor.user;
@@ -342,6 +309,54 @@ bool LoggerLibrary::AppendAudit(const AuditEvent &event, QString &error)
                values, error) != nullptr;
 }
 
+namespace {
+// Every row of the table, as bound: {"id": row SHA-256}.
+std::optional<QJsonObject> RowHashes(QSqlDatabase &db, const char *table, const QVector<BoundColumn> &columns,
+                                     QString &error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(ColumnList(columns), table))) {
+        error = Failed(query);
+        return std::nullopt;
+    }
+    QJsonObject hashes;
+    while (query.next())
+        hashes.insert(query.value(0).toString(), RowSha256(columns, RowObject(columns, query)));
+    return hashes;
+}
+} // namespace
+
+bool LoggerLibrary::BindEarlierRows(QString &error)
+{
+    AuditTail tail;
+    if (!ReadAuditTail(tail, error))
+        return false;
+    const qint64 seq = tail.seq + 1;
+    for (const char *table : {"downloads", "reports"}) {
+        QSqlQuery bind(d->db);
+        bind.prepare(QStringLiteral("UPDATE %1 SET audit_seq = ? WHERE audit_seq IS NULL").arg(table));
+        bind.addBindValue(seq);
+        if (!bind.exec()) {
+            error = Failed(bind);
+            return false;
+        }
+    }
+    const std::optional<QJsonObject> downloads = RowHashes(d->db, "downloads", DownloadRowColumns(), error);
+    const std::optional<QJsonObject> reports =
+        downloads ? RowHashes(d->db, "reports", ReportRowColumns(), error) : std::nullopt;
+    if (!reports)
+        return false;
+    if (downloads->isEmpty() && reports->isEmpty())
+        return true;
+    const QJsonObject details{
+        {"schema", RowBindingStep},
+        {"note", "rows stored before stored rows were bound to the audit trail, bound as they were found"},
+        {"downloads", *downloads},
+        {"reports", *reports}};
+    return AppendAudit({AuditKind::Migration, QString(), QString(), details}, error, &tail);
+}
+
 QVector<AuditRow> LoggerLibrary::AuditRows(const AuditQuery &filter, QString &error) const
 {
     QStringList conditions;
@@ -351,11 +366,11 @@ QVector<AuditRow> LoggerLibrary::AuditRows(const AuditQuery &filter, QString &er
     // The times are ISO 8601 UTC texts, which sort as the times they name.
     if (filter.from.isValid()) {
         conditions << "at >= ?";
-        bound << QDateTime(filter.from, QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+        bound << AuditTimeText(filter.from);
     }
     if (filter.to.isValid()) {
-        conditions << "at < ?";
-        bound << QDateTime(filter.to.addDays(1), QTime(0, 0), Qt::UTC).toString(Qt::ISODateWithMs);
+        conditions << "at <= ?";
+        bound << AuditTimeText(filter.to);
     }
     if (!filter.kind.isEmpty()) {
         conditions << "kind = ?";
@@ -414,8 +429,11 @@ bool LoggerLibrary::Audit(const AuditEvent &event, QString &error)
 }
 
 std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, AuditKind why, QString &error,
-                                                   DeviceTime fileTime)
+                                                   DeviceTime fileTime, StoreFailure *failure)
 {
+    StoreFailure ignored = StoreFailure::None;
+    StoreFailure &outcome = failure ? *failure : ignored;
+    outcome = StoreFailure::BadBytes;
     if (why != AuditKind::Download && why != AuditKind::Import) {
         error = QStringLiteral("a download is stored as a download or an import");
         return std::nullopt;
@@ -423,6 +441,7 @@ std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, Audi
     DecodedDownload decoded;
     if (!DecodeStoredDownload(bytes, fileTime, decoded, error))
         return std::nullopt;
+    outcome = StoreFailure::Library;
     const QString sha256 = Sha256Hex(bytes);
     const std::optional<QByteArray> packed = PackBytes(bytes);
     if (!packed) {
@@ -430,26 +449,41 @@ std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, Audi
         return std::nullopt;
     }
     WriteTransaction transaction(d->db, d->backend);
-    if (!transaction.Begun(error))
+    AuditTail tail;
+    if (!transaction.Begun(error) || !ReadAuditTail(tail, error))
         return std::nullopt;
+    // The row names the audit row appended below, which binds it.
+    QVariantList columns{QVariant(sha256),
+                         QVariant(decoded.kind),
+                         QVariant(qint64(decoded.model)),
+                         Text(decoded.serialText),
+                         Text(decoded.firmware),
+                         QVariant(UtcNowText()),
+                         QVariant(qint64(decoded.loggerTime)),
+                         QVariant(decoded.sessions),
+                         QVariant(decoded.values),
+                         OptionalTime(decoded.firstValue),
+                         OptionalTime(decoded.lastValue),
+                         QVariant(decoded.violations ? 1 : 0),
+                         OptionalValue(decoded.minimum),
+                         OptionalValue(decoded.maximum),
+                         Text(d->actor.host),
+                         Text(d->actor.user),
+                         QVariant(tail.seq + 1)};
     // One statement for a new download, which is the usual case; a known one is looked up after.
     QSqlQuery *query = d->Run(
-        "INSERT INTO downloads (sha256, kind, bytes, packed, model, serial, firmware, stored_at, logger_time,"
-        " sessions, value_count, first_value, last_value, violations, minimum, maximum, workstation, os_user)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING "
-        "RETURNING id",
-        {QVariant(sha256), QVariant(decoded.kind), QVariant(*packed), QVariant(int(Packing::Zstd)),
-         QVariant(qint64(decoded.model)), Text(decoded.serialText), Text(decoded.firmware),
-         QVariant(UtcNowText()), QVariant(qint64(decoded.loggerTime)), QVariant(decoded.sessions),
-         QVariant(decoded.values), OptionalTime(decoded.firstValue), OptionalTime(decoded.lastValue),
-         QVariant(decoded.violations ? 1 : 0), OptionalValue(decoded.minimum), OptionalValue(decoded.maximum),
-         Text(d->actor.host), Text(d->actor.user)},
-        error);
+        "INSERT INTO downloads (sha256, kind, model, serial, firmware, stored_at, logger_time, sessions,"
+        " value_count, first_value, last_value, violations, minimum, maximum, workstation, os_user, "
+        "audit_seq,"
+        " bytes, packed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (sha256) DO NOTHING RETURNING id",
+        columns + QVariantList{QVariant(*packed), QVariant(int(Packing::Zstd))}, error);
     if (!query)
         return std::nullopt;
     const bool known = !query->next();
     qint64 id = known ? 0 : query->value(0).toLongLong();
     query->finish();
+    QJsonObject details{{"download", id}, {"kind", decoded.kind}, {"already_stored", known}};
     if (known) {
         query = d->Run("SELECT id FROM downloads WHERE sha256 = ?", {sha256}, error);
         if (!query)
@@ -460,10 +494,16 @@ std::optional<qint64> LoggerLibrary::StoreDownload(const QByteArray &bytes, Audi
         }
         id = query->value(0).toLongLong();
         query->finish();
+        details.insert("download", id);
+    } else {
+        columns.prepend(id);
+        const QJsonObject row = RowObject(DownloadRowColumns(), columns);
+        details.insert("row", row);
+        details.insert("row_sha256", RowSha256(DownloadRowColumns(), row));
     }
-    const QJsonObject details{{"download", id}, {"kind", decoded.kind}, {"already_stored", known}};
-    if (!AppendAudit({why, decoded.serialText, sha256, details}, error) || !transaction.Commit(error))
+    if (!AppendAudit({why, decoded.serialText, sha256, details}, error, &tail) || !transaction.Commit(error))
         return std::nullopt;
+    outcome = StoreFailure::None;
     return id;
 }
 
@@ -491,11 +531,11 @@ QVector<DownloadSummary> LoggerLibrary::Downloads(const DownloadQuery &filter, Q
         conditions << SerialCondition(filter.serialText, bound);
     if (filter.from.isValid()) {
         conditions << "last_value >= ?";
-        bound << DayStart(filter.from);
+        bound << LoggerClockSeconds(filter.from);
     }
     if (filter.to.isValid()) {
-        conditions << "first_value < ?";
-        bound << DayStart(filter.to.addDays(1));
+        conditions << "first_value <= ?";
+        bound << LoggerClockSeconds(filter.to);
     }
     if (filter.violationsOnly)
         conditions << "violations <> 0";
@@ -580,15 +620,23 @@ bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes,
     }
     const QString optionsText = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
     WriteTransaction transaction(d->db, d->backend);
-    if (!transaction.Begun(error))
+    AuditTail tail;
+    if (!transaction.Begun(error) || !ReadAuditTail(tail, error))
         return false;
+    QVariantList columns{downloadId != 0 ? QVariant(downloadId) : QVariant(QVariant::LongLong),
+                         QVariant(UtcNowText()),
+                         Text(d->actor.user),
+                         Text(d->actor.host),
+                         QVariant(textSha),
+                         QVariant(pdfSha),
+                         QVariant(optionsText),
+                         Text(textPath),
+                         Text(pdfPath),
+                         QVariant(tail.seq + 1)};
     QSqlQuery *query = d->Run(
         "INSERT INTO reports (download_id, at, os_user, host, text_sha256, pdf_sha256, options, text_path,"
-        " pdf_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-        {downloadId != 0 ? QVariant(downloadId) : QVariant(QVariant::LongLong), QVariant(UtcNowText()),
-         Text(d->actor.user), Text(d->actor.host), QVariant(textSha), QVariant(pdfSha), QVariant(optionsText),
-         Text(textPath), Text(pdfPath)},
-        error);
+        " pdf_path, audit_seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        columns, error);
     if (!query)
         return false;
     if (!query->next()) {
@@ -597,10 +645,18 @@ bool LoggerLibrary::RecordReport(qint64 downloadId, const QByteArray &textBytes,
     }
     const qint64 reportId = query->value(0).toLongLong();
     query->finish();
-    event.details = QJsonObject{{"report", reportId},   {"download", downloadId}, {"text_sha256", textSha},
-                                {"pdf_sha256", pdfSha}, {"options", options},     {"text_path", textPath},
-                                {"pdf_path", pdfPath}};
-    return AppendAudit(event, error) && transaction.Commit(error);
+    columns.prepend(reportId);
+    const QJsonObject row = RowObject(ReportRowColumns(), columns);
+    event.details = QJsonObject{{"report", reportId},
+                                {"download", downloadId},
+                                {"text_sha256", textSha},
+                                {"pdf_sha256", pdfSha},
+                                {"options", options},
+                                {"text_path", textPath},
+                                {"pdf_path", pdfPath},
+                                {"row", row},
+                                {"row_sha256", RowSha256(ReportRowColumns(), row)}};
+    return AppendAudit(event, error, &tail) && transaction.Commit(error);
 }
 
 bool LoggerLibrary::RecordReportFiles(qint64 downloadId, const QJsonObject &options, const QString &textPath,
@@ -659,42 +715,6 @@ QVector<ArchiveValue> LoggerLibrary::LoggerValues(const QString &serialText, qui
     for (const auto &entry : united)
         values << entry.second;
     return values;
-}
-
-VerifyResult LoggerLibrary::Verify() const
-{
-    VerifyResult result;
-    const auto problem = [&result](const QString &text) {
-        result.ok = false;
-        result.problems << text;
-    };
-    QSqlQuery audit(d->db);
-    audit.setForwardOnly(true);
-    if (!audit.exec(QStringLiteral("SELECT %1 FROM audit ORDER BY seq").arg(AuditColumns))) {
-        problem(Failed(audit));
-        return result;
-    }
-    QVector<AuditRow> rows;
-    while (audit.next())
-        rows << AuditRowOf(audit);
-    const QString chainBreak = FirstAuditBreak(rows);
-    if (!chainBreak.isEmpty())
-        problem(chainBreak);
-    QSqlQuery downloads(d->db);
-    downloads.setForwardOnly(true);
-    if (!downloads.exec("SELECT id, sha256, bytes, packed FROM downloads ORDER BY id")) {
-        problem(Failed(downloads));
-        return result;
-    }
-    while (downloads.next()) {
-        const qint64 id = downloads.value(0).toLongLong();
-        const std::optional<QByteArray> bytes = Unpacked(downloads, 2, 3);
-        if (!bytes)
-            problem(Unreadable(id));
-        else if (Sha256Hex(*bytes) != downloads.value(1).toString())
-            problem(QStringLiteral("download %1: its bytes no longer match its SHA-256").arg(id));
-    }
-    return result;
 }
 
 } // namespace Library

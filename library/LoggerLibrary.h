@@ -65,12 +65,13 @@ struct LoggerSummary
 // ("654321"); every stored serial text it may mean.
 QStringList SerialCandidates(const QString &typed);
 
-// Empty or invalid: no limit. A download matches a date range when the
-// dates of its first and last value overlap it.
+// Empty or invalid: no limit; both bounds are inclusive. A download matches a
+// time range when the times of its first and last value overlap it; the
+// bounds' date and time fields are read as the logger's clock (any year).
 struct DownloadQuery
 {
-    QString serialText;
-    QDate from, to;
+    QString serialText; // as typed: see SerialCandidates()
+    QDateTime from, to;
     bool violationsOnly = false;
 };
 
@@ -85,19 +86,21 @@ enum class AuditKind
     Import,
     Export,
     // An export or a report audited before its file was written, whose write then failed.
-    OutputFailed
+    OutputFailed,
+    // Rows stored before the library bound rows to the trail, bound as they were found.
+    Migration
 };
 // The name stored in the audit row ("download", "settings-write", ...).
 QString AuditKindName(AuditKind kind);
-// Every kind a row may have, in the order of AuditKind, then "migration".
+// Every kind a row may have, in the order of AuditKind.
 QStringList AuditKindNames();
 
-// Empty or invalid: no limit. Dates are UTC days of the row's time; kind is
-// an AuditKindName() or "migration".
+// Empty or invalid: no limit; both bounds are inclusive instants (a local
+// time is compared as the UTC time it is). kind is an AuditKindName().
 struct AuditQuery
 {
     QString serialText; // as typed: see SerialCandidates()
-    QDate from, to;
+    QDateTime from, to;
     QString kind;
 };
 
@@ -157,12 +160,20 @@ public:
     // -wal and -shm; none for PostgreSQL.
     QStringList OwnFiles() const;
 
+    // Why a store failed: the bytes are no logger file, or the library could not take them.
+    enum class StoreFailure
+    {
+        None,
+        BadBytes,
+        Library,
+    };
     // Stores the bytes once per SHA-256 with decoded columns and the actor,
     // and appends an audit row (Download or Import) also when the bytes were
     // already there. fileTime: the file time of a logger's own file, which is
-    // its clock. The id, or nullopt with error (nothing half-written).
+    // its clock. The id, or nullopt with error (nothing half-written) and,
+    // when asked, why.
     std::optional<qint64> StoreDownload(const QByteArray &bytes, AuditKind why, QString &error,
-                                        DeviceTime fileTime = 0);
+                                        DeviceTime fileTime = 0, StoreFailure *failure = nullptr);
     QVector<LoggerSummary> Loggers(QString &error) const;
     QVector<DownloadSummary> Downloads(const DownloadQuery &query, QString &error) const; // newest first
     std::optional<DownloadSummary> Download(qint64 id, QString &error) const;
@@ -192,11 +203,20 @@ public:
     // time), ordered by session then time: what the logger has since
     // forgotten stays. model: that of its newest download.
     QVector<ArchiveValue> LoggerValues(const QString &serialText, quint32 &model, QString &error) const;
-    VerifyResult Verify() const;
+    // The chain, every stored row against the audit row that binds it, every
+    // download's bytes against its SHA-256; and, when given, that the trail
+    // still holds the expected head (a cut tail or a rebuilt chain fails).
+    VerifyResult Verify(const std::optional<ChainHead> &expected = std::nullopt) const;
 
 private:
     LoggerLibrary() = default;
-    bool AppendAudit(const AuditEvent &event, QString &error);
+    struct AuditTail;
+    // Under a write transaction: the row appended after the trail's tail, which
+    // the caller may have read already to bind its row to the next number.
+    bool AppendAudit(const AuditEvent &event, QString &error, const AuditTail *tail = nullptr);
+    bool ReadAuditTail(AuditTail &tail, QString &error);
+    // Schema step RowBindingStep: every row stored before it, bound by one audit row.
+    bool BindEarlierRows(QString &error);
     bool SelectDownload(QSqlQuery &query, const QString &columns, qint64 id, QString &error) const;
 
     struct Private;

@@ -10,6 +10,7 @@
 #include "library/LibraryConnection.h"
 #include "library/LibrarySchema.h"
 #include "library/LoggerLibrary.h"
+#include "library/PackedBytes.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -24,7 +25,15 @@ using namespace Library;
 using namespace LibraryFixtures;
 using LoggerFixtures::FileHeader;
 
+Q_DECLARE_METATYPE(Library::OpenMode)
+
 namespace {
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool Run(const QString &program, const QStringList &arguments, QString &output, const QByteArray &input = {})
 {
     QProcess process;
@@ -58,13 +67,17 @@ private slots:
     void unusableLibrary();
     void addressBoundsTheWaitForAServer_data();
     void addressBoundsTheWaitForAServer();
+    void readingCreatesNothing_data();
+    void readingCreatesNothing();
     void fullDiskLosesNothing();
-    void twoDesksAppendAtOnce_data();
-    void twoDesksAppendAtOnce();
+    void fourDesksAppendAtOnce_data();
+    void fourDesksAppendAtOnce();
     void loggerValuesKeepWhatTheLoggerForgot_data();
     void loggerValuesKeepWhatTheLoggerForgot();
     void reportsAreRecorded_data();
     void reportsAreRecorded();
+    void auditRowsAndHead_data();
+    void auditRowsAndHead();
 
 private:
     void AddBackends();
@@ -72,6 +85,8 @@ private:
     QString FreshLibrary();
     // SQL through the backend's own client (sqlite3 or psql).
     QString Client(const QString &uri, const QString &sql);
+    // Rewrites audit row 2 and every hash after it with the chain's own rule.
+    void RebuildChain(const QString &uri, LoggerLibrary &library);
 
     QTemporaryDir dir;
     PostgresServer postgres;
@@ -265,6 +280,18 @@ void TestLoggerLibrary::search_data()
             << backend << QString() << QDate(2024, 3, 2) << QDate(2024, 3, 4) << false << QStringList{};
         QTest::addRow("%s: unknown serial", b.data())
             << backend << "fa999999" << QDate() << QDate() << false << QStringList{};
+        QTest::addRow("%s: serial by its number", b.data())
+            << backend << "2" << QDate() << QDate() << false << QStringList{"fa000002"};
+        QTest::addRow("%s: serial as shown, in capitals", b.data())
+            << backend << "FA000003" << QDate() << QDate() << false << QStringList{"fa000003"};
+        QTest::addRow("%s: up to a day beyond the logger clock", b.data())
+            << backend << QString() << QDate() << QDate(2099, 12, 31) << false
+            << QStringList{"fa000003", "fa000002", "fa000001"};
+        QTest::addRow("%s: from a day beyond the logger clock", b.data())
+            << backend << QString() << QDate(2100, 1, 1) << QDate() << false << QStringList{};
+        QTest::addRow("%s: from long before it", b.data())
+            << backend << QString() << QDate(1900, 1, 1) << QDate(9999, 12, 31) << false
+            << QStringList{"fa000003", "fa000002", "fa000001"};
     }
 }
 
@@ -286,7 +313,12 @@ void TestLoggerLibrary::search()
         QTest::qWait(5); // distinct storage times
     }
     QStringList serials;
-    for (const DownloadSummary &d : library->Downloads({serial, from, to, violationsOnly}, error))
+    DownloadQuery query{serial, QDateTime(), QDateTime(), violationsOnly};
+    if (from.isValid())
+        query.from = QDateTime(from, QTime(0, 0));
+    if (to.isValid())
+        query.to = QDateTime(to, QTime(23, 59, 59, 999));
+    for (const DownloadSummary &d : library->Downloads(query, error))
         serials << d.serialText;
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(serials, found);
@@ -303,56 +335,129 @@ void TestLoggerLibrary::search()
 void TestLoggerLibrary::verifyFindsTampering_data()
 {
     AddBackends();
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("sql"); // "REBUILD": the chain rewritten with the hash rule
+    QTest::addColumn<bool>("expectHead");
+    QTest::addColumn<QStringList>("problems"); // wildcard patterns, in order
+    const QByteArray other = AlarmArchive(7, Morning());
+    const QString otherSha = QCryptographicHash::hash(other, QCryptographicHash::Sha256).toHex();
     for (const QString backend : {"sqlite", "postgresql"}) {
         const QByteArray b = backend.toLatin1();
-        QTest::addRow("%s: untouched", b.data()) << backend << QString() << QString();
+        const QString packedOther = HexLiteral(backend == "sqlite" ? "sqlite:" : "", *PackBytes(other));
+        QTest::addRow("%s: untouched", b.data()) << backend << QString() << false << QStringList();
+        QTest::addRow("%s: untouched, head expected", b.data())
+            << backend << QString() << true << QStringList();
         QTest::addRow("%s: audit row changed", b.data())
-            << backend << "UPDATE audit SET os_user = 'eve' WHERE seq = 2"
-            << "audit row 2 (import, *): changed";
+            << backend << "UPDATE audit SET os_user = 'eve' WHERE seq = 2" << false
+            << QStringList{"audit row 2 (import, *): changed"};
         QTest::addRow("%s: audit row removed", b.data())
-            << backend << "DELETE FROM audit WHERE seq = 2"
-            << "audit row 3 (download, *): a row before it was removed";
+            << backend << "DELETE FROM audit WHERE seq = 2" << false
+            << QStringList{"audit row 3 (download, *): a row before it was removed",
+                           "download 2: its audit row 2 is missing"};
         QTest::addRow("%s: audit row inserted", b.data())
             << backend
             << "INSERT INTO audit SELECT 9, at, kind, os_user, host, serial, data_sha256, details, "
                "previous_hash, hash"
                " FROM audit WHERE seq = 1"
-            << "audit row 9 (download, *): inserted";
+            << false << QStringList{"audit row 9 (download, *): inserted"};
         QTest::addRow("%s: stored bytes changed", b.data())
             << backend
-            << "UPDATE downloads SET bytes = (SELECT bytes FROM downloads WHERE id = 1) WHERE id = 2"
-            << "download 2: its bytes no longer match its SHA-256";
+            << "UPDATE downloads SET bytes = (SELECT bytes FROM downloads WHERE id = 1) WHERE id = 2" << false
+            << QStringList{"download 2: its bytes no longer match its SHA-256"};
         QTest::addRow("%s: stored bytes cut", b.data())
-            << backend << "UPDATE downloads SET bytes = substr(bytes, 2) WHERE id = 2"
-            << "download 2: its stored bytes do not unpack";
+            << backend << "UPDATE downloads SET bytes = substr(bytes, 2) WHERE id = 2" << false
+            << QStringList{"download 2: its stored bytes do not unpack"};
+        QTest::addRow("%s: searchable column changed", b.data())
+            << backend << "UPDATE downloads SET violations = 0 WHERE id = 3" << false
+            << QStringList{"download 3: changed since audit row 3 stored it: violations (1 -> 0)"};
+        QTest::addRow("%s: download deleted", b.data())
+            << backend << "DELETE FROM downloads WHERE id = 2" << false
+            << QStringList{"download 2 is missing (stored by audit row 2)"};
+        QTest::addRow("%s: bytes and SHA-256 replaced together", b.data())
+            << backend
+            << QStringLiteral("UPDATE downloads SET bytes = %1, packed = 2, sha256 = '%2' WHERE id = 2")
+                   .arg(packedOther, otherSha)
+            << false
+            << QStringList{
+                   "download 2: its bytes and SHA-256 were replaced since audit row 2 stored them (sha256 "
+                   "(* -> " +
+                   otherSha + "))"};
+        QTest::addRow("%s: report row forged", b.data())
+            << backend
+            << "INSERT INTO reports (download_id, at, os_user, host, text_sha256, pdf_sha256, options,"
+               " text_path, pdf_path) SELECT download_id, at, os_user, host, text_sha256, 'forged', options,"
+               " text_path, pdf_path FROM reports"
+            << false << QStringList{"report 2: no audit row binds it (inserted behind the program's back)"};
+        QTest::addRow("%s: report row changed", b.data())
+            << backend << "UPDATE reports SET pdf_sha256 = 'f00'" << false
+            << QStringList{"report 1: changed since audit row 4 stored it: pdf_sha256 (* -> f00)"};
+        QTest::addRow("%s: last audit row deleted", b.data())
+            << backend << "DELETE FROM audit WHERE seq = 4" << false
+            << QStringList{"report 1: its audit row 4 is missing"};
+        QTest::addRow("%s: tail cut with its rows, unseen", b.data())
+            << backend << "DELETE FROM reports; DELETE FROM audit WHERE seq = 4" << false << QStringList();
+        QTest::addRow("%s: tail cut with its rows, head expected", b.data())
+            << backend << "DELETE FROM reports; DELETE FROM audit WHERE seq = 4" << true
+            << QStringList{"the trail ends at row 3 before the expected head 4:*: rows were cut off"};
+        QTest::addRow("%s: chain rebuilt, unseen", b.data())
+            << backend << "REBUILD" << false << QStringList();
+        QTest::addRow("%s: chain rebuilt, head expected", b.data())
+            << backend << "REBUILD" << true
+            << QStringList{"audit row 4 is not the expected head 4:*: the trail was rebuilt"};
     }
+}
+
+void TestLoggerLibrary::RebuildChain(const QString &uri, LoggerLibrary &library)
+{
+    QString error;
+    QVector<AuditRow> rows = library.AuditRows({}, error);
+    QString previous = AuditGenesisHash();
+    QString sql;
+    for (AuditRow &row : rows) {
+        if (row.seq == 2)
+            row.user = "eve";
+        row.previousHash = previous;
+        row.hash = AuditRowHash(row);
+        previous = row.hash;
+        sql += QStringLiteral(
+                   "UPDATE audit SET os_user = '%1', previous_hash = '%2', hash = '%3' WHERE seq = %4;\n")
+                   .arg(row.user, row.previousHash, row.hash)
+                   .arg(row.seq);
+    }
+    Client(uri, sql);
 }
 
 void TestLoggerLibrary::verifyFindsTampering()
 {
     QFETCH(QString, sql);
-    QFETCH(QString, problem);
+    QFETCH(bool, expectHead);
+    QFETCH(QStringList, problems);
     FRESH_LIBRARY(uri);
     QString error;
+    std::optional<ChainHead> head;
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
-        QVERIFY(library->StoreDownload(AlarmArchive(1, Morning()), AuditKind::Download, error));
+        const auto first = library->StoreDownload(AlarmArchive(1, Morning()), AuditKind::Download, error);
+        QVERIFY(first);
         QVERIFY(library->StoreDownload(AlarmArchive(2, Morning()), AuditKind::Import, error));
         QVERIFY(library->StoreDownload(AlarmArchive(3, Morning()), AuditKind::Download, error));
+        QVERIFY2(library->RecordReport(*first, "text", "pdf", {}, "/r/a.txt", "/r/a.pdf", error),
+                 qPrintable(error));
+        head = library->Head(error);
+        QVERIFY(head && head->seq == 4);
+        if (sql == "REBUILD")
+            RebuildChain(uri, *library);
     }
-    if (!sql.isEmpty())
+    if (!sql.isEmpty() && sql != "REBUILD")
         Client(uri, sql);
-    const auto library = LoggerLibrary::Open(uri, error);
+    const auto library = LoggerLibrary::Open(uri, error, OpenMode::ExistingOnly);
     QVERIFY2(library, qPrintable(error));
-    const VerifyResult result = library->Verify();
-    QCOMPARE(result.ok, problem.isEmpty());
-    QCOMPARE(result.problems.size(), problem.isEmpty() ? 0 : 1);
-    if (!problem.isEmpty())
-        QVERIFY2(QRegExp(problem, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(result.problems.first()),
-                 qPrintable(result.problems.first()));
+    const VerifyResult result = library->Verify(expectHead ? head : std::nullopt);
+    QCOMPARE(result.ok, problems.isEmpty());
+    QVERIFY2(result.problems.size() == problems.size(), qPrintable(result.problems.join('\n')));
+    for (int i = 0; i < problems.size(); ++i)
+        QVERIFY2(QRegExp(problems[i], Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(result.problems[i]),
+                 qPrintable(result.problems[i]));
 }
 
 void TestLoggerLibrary::migration_data()
@@ -371,31 +476,49 @@ void TestLoggerLibrary::migration()
         QVERIFY2(library, qPrintable(error));
         QVERIFY(library->StoreDownload(AlarmArchive(1, Morning()), AuditKind::Download, error));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4"));
-    QCOMPARE(Client(uri, "SELECT packed FROM downloads"), QString("2"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4\n5"));
+    QCOMPARE(Client(uri, "SELECT packed, audit_seq FROM downloads"), QString("2|1"));
     const QByteArray stored = AlarmArchive(1, Morning());
-    // From version 3: a download packed with zlib reads as it was.
+    const QString unbound =
+        "; ALTER TABLE downloads DROP COLUMN audit_seq; ALTER TABLE reports DROP COLUMN audit_seq";
+    // From version 3: a download packed with zlib reads as it was; rows stored before
+    // they were bound get a migration row that binds them as found.
     Client(uri, "UPDATE downloads SET packed = 1, bytes = " + HexLiteral(uri, qCompress(stored, 1)) +
-                    "; DELETE FROM schema_version WHERE version = 4");
+                    "; DELETE FROM schema_version WHERE version >= 4" + unbound);
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
         QCOMPARE(library->DownloadBytes(1, error).value_or(QByteArray()), stored);
-        QVERIFY(library->Verify().ok);
+        const VerifyResult verified = library->Verify();
+        QVERIFY2(verified.ok, qPrintable(verified.problems.join('\n')));
+        const QVector<AuditRow> migrations = library->AuditRows({QString(), {}, {}, "migration"}, error);
+        QCOMPARE(migrations.size(), 1);
+        QVERIFY2(migrations.first().details.contains("\"downloads\":{\"1\":"),
+                 qPrintable(migrations.first().details));
+        QVERIFY(migrations.first().details.contains("bound as they were found"));
     }
+    QCOMPARE(Client(uri, "SELECT audit_seq FROM downloads"), QString("2"));
+    // A row changed after the migration bound it is found.
+    Client(uri, "UPDATE downloads SET serial = 'fa999999'");
+    QCOMPARE(LoggerLibrary::Open(uri, error)->Verify().problems,
+             QStringList{"download 1: changed since audit row 2 bound it"});
+    Client(uri, "UPDATE downloads SET serial = 'fa000001'");
     // From version 2: downloads stored whole, before they were packed, read as they were.
     Client(uri,
            "UPDATE downloads SET bytes = " + HexLiteral(uri, stored) +
-               "; ALTER TABLE downloads DROP COLUMN packed; DELETE FROM schema_version WHERE version >= 3");
+               "; ALTER TABLE downloads DROP COLUMN packed; DELETE FROM schema_version WHERE version >= 3" +
+               unbound);
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
         QCOMPARE(library->DownloadBytes(1, error).value_or(QByteArray()), stored);
-        QVERIFY(library->Verify().ok);
+        const VerifyResult verified = library->Verify();
+        QVERIFY2(verified.ok, qPrintable(verified.problems.join('\n')));
     }
     // From version 1: what step 2 made is gone, the data of step 1 stays.
-    Client(uri, "DROP TABLE reports; ALTER TABLE downloads DROP COLUMN packed;"
-                " DELETE FROM schema_version WHERE version >= 2");
+    Client(uri,
+           "DROP TABLE reports; ALTER TABLE downloads DROP COLUMN packed; ALTER TABLE downloads DROP COLUMN "
+           "audit_seq; DELETE FROM schema_version WHERE version >= 2");
     {
         const auto library = LoggerLibrary::Open(uri, error);
         QVERIFY2(library, qPrintable(error));
@@ -404,11 +527,11 @@ void TestLoggerLibrary::migration()
         const VerifyResult verified = library->Verify();
         QVERIFY2(verified.ok, qPrintable(verified.problems.join('\n')));
     }
-    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4"));
+    QCOMPARE(Client(uri, "SELECT version FROM schema_version ORDER BY version"), QString("1\n2\n3\n4\n5"));
     // A newer program's library is left alone.
-    Client(uri, "INSERT INTO schema_version VALUES (5, 'later')");
+    Client(uri, "INSERT INTO schema_version VALUES (6, 'later')");
     QVERIFY(!LoggerLibrary::Open(uri, error));
-    QCOMPARE(error, QString("the library has schema version 5; this program knows up to 4"));
+    QCOMPARE(error, QString("the library has schema version 6; this program knows up to 5"));
 }
 
 void TestLoggerLibrary::addressBoundsTheWaitForAServer_data()
@@ -478,6 +601,40 @@ void TestLoggerLibrary::unusableLibrary()
     QVERIFY(!got.contains('\n'));
 }
 
+void TestLoggerLibrary::readingCreatesNothing_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // SQL for sqlite3; empty: no file at all
+    QTest::addColumn<OpenMode>("mode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing, reading") << QByteArray() << OpenMode::ExistingOnly << "no library at *";
+    QTest::newRow("empty file, reading")
+        << QByteArray("VACUUM") << OpenMode::ExistingOnly << "no library at *";
+    QTest::newRow("foreign tables, reading")
+        << QByteArray("CREATE TABLE invoices (id INTEGER)") << OpenMode::ExistingOnly
+        << "* is no logger library: it holds other tables";
+    QTest::newRow("foreign tables, storing")
+        << QByteArray("CREATE TABLE invoices (id INTEGER)") << OpenMode::CreateOrMigrate
+        << "* is no logger library: it holds other tables";
+}
+
+void TestLoggerLibrary::readingCreatesNothing()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(OpenMode, mode);
+    QFETCH(QString, error);
+    const QString path = dir.filePath(QStringLiteral("foreign%1.sqlite").arg(++libraries));
+    if (!contents.isEmpty())
+        Client("sqlite:" + path, QString::fromUtf8(contents));
+    const QByteArray before = QFile::exists(path) ? FileBytes(path) : QByteArray();
+    QString got;
+    QVERIFY(!LoggerLibrary::Open("sqlite:" + path, got, mode));
+    QVERIFY2(QRegExp(error, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(got), qPrintable(got));
+    QCOMPARE(QFile::exists(path), !contents.isEmpty());
+    if (!contents.isEmpty())
+        QCOMPARE(FileBytes(path), before);
+    QVERIFY(!QFile::exists(path + "-wal") || QFileInfo(path + "-wal").size() == 0);
+}
+
 void TestLoggerLibrary::fullDiskLosesNothing()
 {
     const QString uri = "sqlite:" + dir.filePath("full.sqlite");
@@ -505,21 +662,28 @@ void TestLoggerLibrary::fullDiskLosesNothing()
     QCOMPARE(QFile(uri.mid(7)).permissions() & 0x0077, QFileDevice::Permissions());
 }
 
-void TestLoggerLibrary::twoDesksAppendAtOnce_data()
+void TestLoggerLibrary::fourDesksAppendAtOnce_data()
 {
     AddBackends();
-    QTest::newRow("postgresql") << QString("postgresql");
+    QTest::addColumn<QString>("isolation"); // the database's default for every transaction
+    for (const char *level : {"read committed", "repeatable read", "serializable"})
+        QTest::addRow("postgresql: %s", level) << QString("postgresql") << QString(level);
 }
 
-void TestLoggerLibrary::twoDesksAppendAtOnce()
+void TestLoggerLibrary::fourDesksAppendAtOnce()
 {
+    QFETCH(QString, isolation);
     FRESH_LIBRARY(uri);
     QString error;
-    QVERIFY2(LoggerLibrary::Open(uri, error), qPrintable(error)); // the schema exists before both start
-    QProcess desks[2];
-    for (int i = 0; i < 2; ++i) {
+    QVERIFY2(LoggerLibrary::Open(uri, error), qPrintable(error)); // the schema exists before they start
+    const QString database = Client(uri, "SELECT current_database()");
+    Client(uri, QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = '%2'")
+                    .arg(database, isolation));
+    QCOMPARE(Client(uri, "SHOW default_transaction_isolation"), isolation);
+    QProcess desks[4];
+    for (int i = 0; i < 4; ++i) {
         desks[i].setProcessChannelMode(QProcess::ForwardedChannels);
-        desks[i].start(LIBRARY_WRITER, {uri, "200", QString::number(100000 * (i + 1))});
+        desks[i].start(LIBRARY_WRITER, {uri, "100", QString::number(100000 * (i + 1))});
     }
     for (QProcess &desk : desks) {
         QVERIFY(desk.waitForFinished(240000));
@@ -597,6 +761,49 @@ void TestLoggerLibrary::reportsAreRecorded()
     QCOMPARE(Client(uri, "SELECT kind, serial FROM audit ORDER BY seq"),
              QString("download|fa000008\nreport-issued|fa000008\nreport-issued|\nsettings-write|fa000008"));
     QVERIFY(library->Verify().ok);
+}
+
+void TestLoggerLibrary::auditRowsAndHead_data()
+{
+    AddBackends();
+    BOTH_BACKENDS("trail");
+}
+
+void TestLoggerLibrary::auditRowsAndHead()
+{
+    FRESH_LIBRARY(uri);
+    QString error;
+    const auto library = LoggerLibrary::Open(uri, error);
+    QVERIFY2(library, qPrintable(error));
+    QCOMPARE(library->Head(error)->Text(), "0:" + AuditGenesisHash());
+    QVERIFY(library->StoreDownload(AlarmArchive(654321, Morning()), AuditKind::Download, error));
+    QVERIFY(library->Audit({AuditKind::SettingsWrite, "fa654321", QString(), {}}, error));
+    QVERIFY(library->StoreDownload(BasicSettings(12), AuditKind::Import, error));
+    const auto seqs = [&](const AuditQuery &query) {
+        QStringList got;
+        for (const AuditRow &row : library->AuditRows(query, error))
+            got << QString::number(row.seq);
+        return got.join(',');
+    };
+    QCOMPARE(seqs({}), QString("1,2,3"));
+    QCOMPARE(seqs({"654321", {}, {}, QString()}), QString("1,2"));
+    QCOMPARE(seqs({"fa654321", {}, {}, "settings-write"}), QString("2"));
+    QCOMPARE(seqs({"12", {}, {}, QString()}), QString("3"));
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(seqs({QString(), now.addSecs(-60), now.addSecs(60), QString()}), QString("1,2,3"));
+    QCOMPARE(seqs({QString(), now.addSecs(60), QDateTime(), QString()}), QString());
+    QCOMPARE(seqs({QString(), QDateTime(), QDateTime(QDate(1999, 12, 31), QTime(23, 59)), QString()}),
+             QString());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const std::optional<ChainHead> head = library->Head(error);
+    QVERIFY(head && head->seq == 3);
+    QCOMPARE(ChainHead::Parse(head->Text()), head);
+    QCOMPARE(library->HoldsHead(*head, error), std::optional<bool>(true));
+    QCOMPARE(library->HoldsHead({2, head->hash}, error), std::optional<bool>(false));
+    for (const QString text :
+         QStringList{"3:", "x:" + head->hash, "3:" + head->hash.toUpper(), "3:" + head->hash + " ", "-3:" + head->hash})
+        QVERIFY2(!ChainHead::Parse(text), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestLoggerLibrary)

@@ -1,0 +1,65 @@
+#pragma once
+
+// The commands of tevrok-vialto-library, each on an open library. Exit codes
+// (ToolExit.h): 0 done; 1 a file refused, or verify found a fault; 2 usage;
+// 3 an output could not be written or was refused; 4 the library could not
+// be opened, read or written.
+
+#include "library/LoggerLibrary.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QJsonValue>
+
+struct LibraryToolOptions
+{
+    QCommandLineOption library{"library", "The library: sqlite:PATH, a postgresql:// URI or service=NAME.",
+                               "URI"};
+    QCommandLineOption json{"json", "Print JSON."};
+    QCommandLineOption serial{"serial", "list, audit: only this logger (fa654321, or 654321).", "S"};
+    QCommandLineOption from{"from", "list, audit: from DATE (YYYY-MM-DD, optionally with THH:MM[:SS]).",
+                            "DATE"};
+    QCommandLineOption to{
+        "to", "list, audit: up to DATE, inclusive (YYYY-MM-DD, optionally with THH:MM[:SS]).", "DATE"};
+    QCommandLineOption violations{"violations", "list: only downloads with violations."};
+    QCommandLineOption event{"event", "audit: only rows of this kind (download, settings-write, ...).",
+                             "KIND"};
+    QCommandLineOption out{"out", "export, checkpoint: the file to write.", "FILE"};
+    // A switch for export; audit takes the file after it ("audit --csv FILE").
+    QCommandLineOption csv{"csv", "export: the measurements as CSV instead of the stored bytes;"
+                                  " audit --csv FILE: also write the rows as CSV to FILE."};
+    QCommandLineOption report{"report", "export: the text and PDF reports into DIR.", "DIR"};
+    QCommandLineOption recursive{"recursive", "import: also the folders inside a folder."};
+    QCommandLineOption expect{"expect", "verify: the trail must still hold this head (SEQ:HASH).",
+                              "SEQ:HASH"};
+    QCommandLineOption checkpoint{"checkpoint",
+                                  "verify: the trail must still hold the head of this signed "
+                                  "checkpoint.",
+                                  "FILE"};
+};
+
+struct LibraryTool
+{
+    const QCommandLineParser &parser;
+    const LibraryToolOptions &o;
+    Library::LoggerLibrary &library;
+};
+
+// The reading commands never create or migrate-by-accident a library; only
+// import does (OpenMode).
+bool CommandCreatesLibrary(const QString &command);
+
+int ListDownloads(const LibraryTool &tool);
+int ShowDownload(const LibraryTool &tool, qint64 id);
+int ExportDownload(const LibraryTool &tool, qint64 id);
+int ImportFiles(const LibraryTool &tool, const QStringList &paths);
+int VerifyLibrary(const LibraryTool &tool);
+int WriteCheckpoint(const LibraryTool &tool);
+// csvFile: empty, or the file of audit --csv FILE.
+int ShowAudit(const LibraryTool &tool, const QString &csvFile);
+
+// Shared by the commands.
+void Print(const QString &text);
+void PrintJson(const QJsonValue &value);
+// --from and --to as given; false (usage) for anything but a strict date and optional time.
+bool DateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to);

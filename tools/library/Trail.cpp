@@ -1,0 +1,117 @@
+// verify and checkpoint: whether the library still holds what it recorded,
+// and a signed note of the trail's head to check that against later.
+
+#include "Checkpoint.h"
+#include "LibraryTool.h"
+#include "PendingCommon.h"
+#include "base/OutputTarget.h"
+#include "model/DurableFile.h"
+#include "reports/ReportDeployment.h"
+#include "tools/common/ToolExit.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+using namespace Library;
+
+namespace {
+Checkpoint::Trust SiteTrust()
+{
+    const TReportDeployment deployment = LoadReportDeployment();
+    return Checkpoint::Trust{deployment.signing.nssDatabase, {}};
+}
+
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString &error)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = QStringLiteral("%1: no regular file").arg(PrintableName(path));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(PrintableName(path), file.errorString());
+        return false;
+    }
+    bytes = file.read(1 << 20); // a checkpoint is a few kilobytes
+    return true;
+}
+
+// The head the trail must still hold: --expect, or the signed checkpoint's.
+// nullopt when none is asked; exit code in failed otherwise.
+std::optional<ChainHead> ExpectedHead(const LibraryTool &tool, int &failed, QString &problem)
+{
+    failed = ToolExit::Good;
+    if (tool.parser.isSet(tool.o.expect)) {
+        const std::optional<ChainHead> head = ChainHead::Parse(tool.parser.value(tool.o.expect));
+        if (!head)
+            failed =
+                ToolExit::Usage(tool.parser, "--expect takes SEQ:HASH as verify prints it after \"head\"");
+        return head;
+    }
+    if (!tool.parser.isSet(tool.o.checkpoint))
+        return std::nullopt;
+    QByteArray message;
+    QString signer;
+    std::optional<ChainHead> head;
+    if (ReadRegularFile(tool.parser.value(tool.o.checkpoint), message, problem))
+        head = Checkpoint::Read(message, SiteTrust(), signer, problem);
+    if (!head)
+        failed = ToolExit::Refused;
+    return head;
+}
+} // namespace
+
+int VerifyLibrary(const LibraryTool &tool)
+{
+    if (tool.parser.isSet(tool.o.expect) && tool.parser.isSet(tool.o.checkpoint))
+        return ToolExit::Usage(tool.parser, "--expect and --checkpoint go one at a time");
+    int failed = ToolExit::Good;
+    QString checkpointProblem;
+    const std::optional<ChainHead> expected = ExpectedHead(tool, failed, checkpointProblem);
+    if (failed == ToolExit::UsageError)
+        return failed;
+    VerifyResult result = tool.library.Verify(expected);
+    if (!checkpointProblem.isEmpty()) {
+        result.ok = false;
+        result.problems.prepend(checkpointProblem);
+    }
+    if (tool.parser.isSet(tool.o.json)) {
+        PrintJson(QJsonObject{{"ok", result.ok},
+                              {"problems", QJsonArray::fromStringList(result.problems)},
+                              {"head", result.head.Text()}});
+    } else {
+        Print(result.ok ? QStringLiteral("the library is intact\n")
+                        : result.problems.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        Print(QStringLiteral("head %1\n").arg(result.head.Text()));
+    }
+    return result.ok ? ToolExit::Good : ToolExit::Refused;
+}
+
+int WriteCheckpoint(const LibraryTool &tool)
+{
+    if (!tool.parser.isSet(tool.o.out))
+        return ToolExit::Usage(tool.parser, "checkpoint needs --out FILE");
+    const QString path = tool.parser.value(tool.o.out);
+    const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
+    if (!refusal.isEmpty())
+        return ToolExit::Fail(ToolExit::WriteFailed, PrintableName(refusal));
+    QString error;
+    const std::optional<ChainHead> head = tool.library.Head(error);
+    if (!head)
+        return ToolExit::Fail(ToolExit::Unavailable, error);
+    const std::optional<QByteArray> message =
+        Checkpoint::Sign(Checkpoint::Text(*head, tool.library.Uri()), LoadReportDeployment().signing, error);
+    if (!message)
+        return ToolExit::Fail(ToolExit::WriteFailed, error);
+    if (!DurableFile::Write(path, *message, DurableFile::SyncToDevice))
+        return ToolExit::Fail(ToolExit::WriteFailed,
+                              QStringLiteral("%1: cannot be written").arg(PrintableName(path)));
+    Print(QStringLiteral("head %1\n").arg(head->Text()));
+    return ToolExit::Good;
+}
