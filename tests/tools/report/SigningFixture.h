@@ -10,6 +10,7 @@
 #include "UsbVolume.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -55,7 +56,8 @@ inline bool MakeDatabase(const QString &folder, const QString &passwordFile = {}
 {
     const QStringList password =
         passwordFile.isEmpty() ? QStringList{"--empty-password"} : QStringList{"-f", passwordFile};
-    return ToolProgram::Run("certutil", QStringList{"-N", "-d", "sql:" + folder} + password).exitCode == 0;
+    return QDir().mkpath(folder) &&
+           ToolProgram::Run("certutil", QStringList{"-N", "-d", "sql:" + folder} + password).exitCode == 0;
 }
 
 // certutil -S: a certificate with a new key, issued by the test CA (or self-signed).
