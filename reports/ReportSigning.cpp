@@ -288,26 +288,19 @@ QString CertificateStatusText(Poppler::SignatureValidationInfo::CertificateStatu
     }
 }
 
-} // namespace
-
-namespace {
 // Whether the trust flags of the verifying database count, and which it is in words.
 bool OpenTrustDatabase(const QString &database, QString &name)
 {
-    if (database.isEmpty()) {
-        name = QStringLiteral("the system's default NSS database");
-        return UseDatabase(QString());
-    }
-    name = database;
-    if (!DatabaseExists(database)) {
-        name += QStringLiteral(" (not found: only trusted_certificates count)");
-        return false;
-    }
-    if (!UseDatabase(DatabaseUrl(database))) {
-        name += QStringLiteral(" (this program has another database open: only trusted_certificates count)");
-        return false;
-    }
-    return true;
+    name = database.isEmpty() ? QStringLiteral("the system's default NSS database") : database;
+    QString problem;
+    if (!database.isEmpty() && !DatabaseExists(database))
+        problem = QStringLiteral("not found");
+    else if (!UseDatabase(database.isEmpty() ? QString() : DatabaseUrl(database)))
+        problem = QStringLiteral("this program has another database open");
+    if (problem.isEmpty())
+        return true;
+    name += QStringLiteral(" (%1: only trusted_certificates count)").arg(problem);
+    return false;
 }
 
 TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTrust &trust,
@@ -334,9 +327,9 @@ TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTr
         signature.certificateSha256 = TReportDigests::Sha256(der).toHex();
     if (!der.isEmpty() &&
         trust.trustedCertificates.contains(QString::fromLatin1(signature.certificateSha256)))
-        signature.trustedBy = QStringLiteral("listed in trusted_certificates");
+        signature.trustedBy = QStringLiteral("its certificate is listed in trusted_certificates");
     else if (trustFlagsCount && info.certificateStatus() == Info::CertificateTrusted)
-        signature.trustedBy = QStringLiteral("the NSS database's trust flags");
+        signature.trustedBy = QStringLiteral("the NSS database trusts its certificate authority");
     return signature;
 }
 

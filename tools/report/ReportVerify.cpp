@@ -126,7 +126,7 @@ void PrintSignature(const TSignatureInfo &signature)
                                      ? QString("none in the signature")
                                      : QString::fromLatin1(signature.certificateSha256));
     Print("signer trusted", signature.trustedBy.isEmpty() ? QString("no: a stranger to this site")
-                                                          : QString("yes, by %1").arg(signature.trustedBy));
+                                                          : QString("yes: %1").arg(signature.trustedBy));
     Print("whole document signed", signature.wholeDocument ? "yes" : "no: bytes were added after signing");
 }
 

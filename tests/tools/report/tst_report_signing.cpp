@@ -117,7 +117,7 @@ void TestReportSigning::signedReportReadsValid()
          {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
           QString("whole document signed: yes"), QString("Отчёт сформирован"), QString("Test lab"),
           QString("text report SHA-256:   matches"), QString("certificate SHA-256:   %1").arg(certificate),
-          QString("signer trusted:        yes, by the NSS database's trust flags"),
+          QString("signer trusted:        yes: the NSS database trusts its certificate authority"),
           QString("trust database:        sql:%1").arg(work.filePath("nssdb"))})
         QVERIFY2(verify.out.contains(expected), qPrintable(expected + "\n" + verify.out));
 

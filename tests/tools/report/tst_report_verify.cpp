@@ -241,14 +241,14 @@ void TestReportVerify::hostileReports_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("the site's report")
         << 0
-        << QStringList{"signer trusted:        yes, by the NSS database's trust flags",
+        << QStringList{"signer trusted:        yes: the NSS database trusts its certificate authority",
                        "text report SHA-256:   matches"};
     QTest::newRow("a stranger signs an unsigned report")
         << 10 << QStringList{"signature:             valid", "signer trusted:        no: a stranger"};
     QTest::newRow("a stranger adds a signature")
         << 10
         << QStringList{"signatures:            2: a report carries one",
-                       "signer trusted:        yes, by the NSS database's trust flags",
+                       "signer trusted:        yes: the NSS database trusts its certificate authority",
                        "signer trusted:        no: a stranger"};
     QTest::newRow("the site signs twice")
         << 10 << QStringList{"signatures:            2: a report carries one"};
@@ -285,8 +285,8 @@ void TestReportVerify::trust_data()
     QTest::addColumn<bool>("stranger");  // the report a stranger signed instead of the site's
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expected");
-    const QString flags = "signer trusted:        yes, by the NSS database's trust flags";
-    const QString listed = "signer trusted:        yes, by listed in trusted_certificates";
+    const QString flags = "signer trusted:        yes: the NSS database trusts its certificate authority";
+    const QString listed = "signer trusted:        yes: its certificate is listed in trusted_certificates";
     const QString stranger = "signer trusted:        no: a stranger";
     QTest::newRow("the [signing] database") << "" << false << 0 << flags;
     QTest::newRow("another database that trusts the site's CA") << "[verify]\nnss_database=sql:@/verifydb\n"
