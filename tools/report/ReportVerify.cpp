@@ -158,6 +158,13 @@ int Unavailable(const QString &error)
     return ToolExit::Fail(LibraryUnavailable, Escaped(error));
 }
 
+// The first problem names what a user looks for; the rest are counted.
+QString BrokenChainText(const QStringList &problems)
+{
+    const QString first = "broken: " + problems.value(0);
+    return problems.size() > 1 ? first + QString(" (and %1 more problems)").arg(problems.size() - 1) : first;
+}
+
 // Whether the library still holds the audit row the report printed at
 // issuing, and its chain is intact: a cut tail or a rebuilt chain shows.
 int CheckPrintedHead(const Library::LoggerLibrary &library, const QString &printed)
@@ -178,7 +185,7 @@ int CheckPrintedHead(const Library::LoggerLibrary &library, const QString &print
     Print("library head",
           printed + (*held ? QString(" held") : QString(" not held: the audit trail was cut or rebuilt")));
     const Library::VerifyResult chain = library.Verify();
-    Print("library audit trail", chain.ok ? QString("intact") : "broken: " + chain.problems.join("; "));
+    Print("library audit trail", chain.ok ? QString("intact") : BrokenChainText(chain.problems));
     return *held && chain.ok ? ToolExit::Good : NotFromLibrary;
 }
 
