@@ -1,8 +1,8 @@
 // tevrok-vialto-report on good files of each USB model and on files it must
 // refuse: what it writes, its exit codes and its one-line errors.
 
-#include "Scenario.h"
 #include "ToolProgram.h"
+#include "Scenario.h"
 #include "UsbVolume.h"
 
 #include <QDir>
