@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -61,6 +62,34 @@ TSigningIdentity LoadSigning(QSettings &file, const QString &path)
     file.endGroup();
     return signing;
 }
+// Entries that are no SHA-256 are left out with a warning: they trust nobody.
+QStringList CertificateDigests(const QVariant &value)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    // QSettings has already split a value with commas into a list.
+    const QString text = value.toStringList().join(',');
+    QStringList digests;
+    for (const QString &entry : text.split(separators, Qt::SkipEmptyParts)) {
+        if (digest.match(entry).hasMatch())
+            digests << entry.toLower();
+        else
+            qCWarning(lcDeployment) << "trusted_certificates: not a SHA-256 in hexadecimal, left out:"
+                                    << entry;
+    }
+    return digests;
+}
+
+TVerifyTrust LoadVerify(QSettings &file, const QString &path, const TSigningIdentity &signing)
+{
+    TVerifyTrust verify;
+    file.beginGroup("verify");
+    const QString database = file.value("nss_database").toString();
+    verify.nssDatabase = database.isEmpty() ? signing.nssDatabase : DatabaseBeside(path, database);
+    verify.trustedCertificates = CertificateDigests(file.value("trusted_certificates"));
+    file.endGroup();
+    return verify;
+}
 } // namespace
 
 QStringList ReportDeploymentSearchPaths()
@@ -80,6 +109,7 @@ TReportDeployment LoadReportDeploymentFile(const QString &path)
     file.setIniCodec("UTF-8");
     TReportDeployment deployment;
     deployment.signing = LoadSigning(file, path);
+    deployment.verify = LoadVerify(file, path, deployment.signing);
     file.beginGroup("report");
     deployment.sourceFile = path;
     deployment.ownerPassword = file.value("owner_password").toString().toUtf8();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The report's deployment data: the PDF owner password, the company logo,
-// the company block text and the signing identity. They come from the deploying organisation's file
-// "tevrok-vialto-report.ini"; the first one found in this order is used:
+// the company block text, the signing identity and whom a check trusts. They come from the deploying
+// organisation's file "tevrok-vialto-report.ini"; the first one found in this order is used:
 //   1. beside the executable,
 //   2. /etc/tevrok-vialto/,
 //   3. the user's configuration folder (~/.config/tevrok-vialto/).
@@ -17,6 +17,11 @@
 //   password_file=...           ; optional: the key's password is its first line
 //   reason=...                  ; optional: "Отчёт сформирован"
 //   location=...                ; optional
+//   [verify]                    ; whom --verify trusts
+//   nss_database=sql:...        ; whose trust flags count; missing: that of [signing],
+//                               ; without [signing] the system's default
+//   trusted_certificates=...    ; SHA-256 (hex) of DER certificates trusted by
+//                               ; themselves, separated by commas or blanks
 // Relative paths are relative to the file's folder. The password itself
 // never stands in this file.
 // The report font is not configurable: it is built into the program.
@@ -34,6 +39,7 @@ struct TReportDeployment
     QString companyText;      // empty: no company block
     QString sourceFile;       // where the values came from; empty for the defaults
     TSigningIdentity signing;
+    TVerifyTrust verify;
 };
 
 QStringList ReportDeploymentSearchPaths();

@@ -10,8 +10,11 @@
 #include <poppler-form.h>
 #include <poppler-qt5.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 // NSS asks for the key's password through one process-wide callback; a
@@ -38,10 +41,24 @@ void InstallPasswordCallback()
     });
 }
 
-QString &DatabaseInUse()
+// The database NSS opened in this process; an empty text stands for the
+// system's default, which poppler opens on first use.
+std::optional<QString> &DatabaseInUse()
 {
-    static QString database;
+    static std::optional<QString> database;
     return database;
+}
+
+// Opens url unless a database is open already; whether url is the one open.
+bool UseDatabase(const QString &url)
+{
+    std::optional<QString> &inUse = DatabaseInUse();
+    if (!inUse) {
+        if (!url.isEmpty())
+            Poppler::setNSSDir(url);
+        inUse = url;
+    }
+    return *inUse == url;
 }
 
 // "sql:DIR", "dbm:DIR" or a plain folder (NSS takes it as sql:).
@@ -92,16 +109,12 @@ bool TReportSigner::OpenDatabase()
         return Fail(Failure::MissingDatabase,
                     tr("база ключей NSS \"%1\" не найдена").arg(QDir::toNativeSeparators(database)));
     const QString url = DatabaseUrl(database);
-    if (DatabaseInUse().isEmpty()) {
-        InstallPasswordCallback();
-        Poppler::setNSSDir(url);
-        DatabaseInUse() = url;
-    } else if (DatabaseInUse() != url) {
+    if (!UseDatabase(url))
         return Fail(
             Failure::OtherDatabase,
             tr("программа уже подписывает ключами базы \"%1\"; перезапустите её, чтобы перейти на \"%2\"")
-                .arg(DatabaseInUse(), url));
-    }
+                .arg(*DatabaseInUse(), url));
+    InstallPasswordCallback();
     return true;
 }
 
@@ -192,7 +205,7 @@ QByteArray TReportDigests::Sha256(const QByteArray &bytes)
 }
 
 QString TReportDigests::Lines(const QByteArray &textSha256, const QByteArray &dataSha256,
-                             const QString &libraryHead)
+                              const QString &libraryHead)
 {
     const auto hex = [](const QByteArray &digest) {
         return digest.isEmpty() ? tr("нет") : QString::fromLatin1(digest.toHex());
@@ -275,11 +288,78 @@ QString CertificateStatusText(Poppler::SignatureValidationInfo::CertificateStatu
     }
 }
 
+// Whether the trust flags of the verifying database count, and which it is in words.
+bool OpenTrustDatabase(const QString &database, QString &name)
+{
+    name = database.isEmpty() ? QStringLiteral("the system's default NSS database") : database;
+    QString problem;
+    if (!database.isEmpty() && !DatabaseExists(database))
+        problem = QStringLiteral("not found");
+    else if (!UseDatabase(database.isEmpty() ? QString() : DatabaseUrl(database)))
+        problem = QStringLiteral("this program has another database open");
+    if (problem.isEmpty())
+        return true;
+    name += QStringLiteral(" (%1: only trusted_certificates count)").arg(problem);
+    return false;
+}
+
+TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTrust &trust,
+                       bool trustFlagsCount)
+{
+    using Info = Poppler::SignatureValidationInfo;
+    // With revocation checks switched off, NSS (through poppler 22.12) reads
+    // even a certificate its trust flags vouch for as "cannot be verified";
+    // the default checks ask a certificate's OCSP responder, if it names one,
+    // and an unreachable one does not fail the check.
+    const Info info =
+        field.validate(Poppler::FormFieldSignature::ValidateVerifyCertificate, QDateTime::currentDateTime());
+    TSignatureInfo signature;
+    signature.valid = info.signatureStatus() == Info::SignatureValid;
+    signature.wholeDocument = info.signsTotalDocument();
+    signature.status = SignatureStatusText(info.signatureStatus());
+    signature.certificate = CertificateStatusText(info.certificateStatus());
+    signature.signer = info.signerName();
+    signature.signingTime = QDateTime::fromSecsSinceEpoch(info.signingTime());
+    signature.reason = info.reason();
+    signature.location = info.location();
+    const QByteArray der = info.certificateInfo().certificateData();
+    if (!der.isEmpty())
+        signature.certificateSha256 = TReportDigests::Sha256(der).toHex();
+    if (!der.isEmpty() &&
+        trust.trustedCertificates.contains(QString::fromLatin1(signature.certificateSha256)))
+        signature.trustedBy = QStringLiteral("its certificate is listed in trusted_certificates");
+    else if (trustFlagsCount && info.certificateStatus() == Info::CertificateTrusted)
+        signature.trustedBy = QStringLiteral("the NSS database trusts its certificate authority");
+    return signature;
+}
+
+// The report carries exactly one signature, the program's: any other is a
+// stranger's, however valid.
+TSignatureCheck::Outcome OutcomeOf(const QVector<TSignatureInfo> &signatures)
+{
+    using Outcome = TSignatureCheck::Outcome;
+    const auto any = [&signatures](bool (*holds)(const TSignatureInfo &)) {
+        return std::any_of(signatures.begin(), signatures.end(), holds);
+    };
+    if (signatures.isEmpty())
+        return Outcome::NotSigned;
+    if (any([](const TSignatureInfo &s) { return !s.valid; }))
+        return Outcome::InvalidSignature;
+    // The order of the fields is the document's, not that of signing: one of
+    // them must end with the file.
+    if (!any([](const TSignatureInfo &s) { return s.wholeDocument; }))
+        return Outcome::NotWholeDocument;
+    if (signatures.size() > 1 || any([](const TSignatureInfo &s) { return s.trustedBy.isEmpty(); }))
+        return Outcome::ForeignSignature;
+    return Outcome::Valid;
+}
 } // namespace
 
-TSignatureCheck CheckReportSignature(const QByteArray &pdf)
+TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust)
 {
     TSignatureCheck check;
+    // Before anything of NSS runs: the first use opens the database.
+    const bool trustFlagsCount = OpenTrustDatabase(trust.nssDatabase, check.trustDatabase);
     std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
     if (!document || document->isLocked())
         return check;
@@ -287,33 +367,15 @@ TSignatureCheck CheckReportSignature(const QByteArray &pdf)
         const QString text = first->text(QRectF());
         check.printedTextSha256 = TReportDigests::PrintedTextSha256(text);
         check.printedDataSha256 = TReportDigests::PrintedDataSha256(text);
+        check.printedLibraryHead = TReportDigests::PrintedLibraryHead(text);
     }
-    const QVector<Poppler::FormFieldSignature *> signatures = document->signatures();
-    // The caller owns the fields; a report carries one signature, the last one added.
-    const std::unique_ptr<Poppler::FormFieldSignature> last(signatures.isEmpty() ? nullptr
-                                                                                 : signatures.last());
-    for (Poppler::FormFieldSignature *signature : signatures)
-        if (signature != last.get())
-            delete signature;
-    if (!last || last->signatureType() == Poppler::FormFieldSignature::UnsignedSignature) {
-        check.outcome = TSignatureCheck::Outcome::NotSigned;
-        return check;
-    }
-    const Poppler::SignatureValidationInfo info =
-        last->validate(Poppler::FormFieldSignature::ValidateVerifyCertificate |
-                           Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck,
-                       QDateTime::currentDateTime());
-    check.status = SignatureStatusText(info.signatureStatus());
-    check.certificate = CertificateStatusText(info.certificateStatus());
-    check.signer = info.signerName();
-    check.signingTime = QDateTime::fromSecsSinceEpoch(info.signingTime());
-    check.reason = info.reason();
-    check.location = info.location();
-    check.wholeDocument = info.signsTotalDocument();
-    if (info.signatureStatus() != Poppler::SignatureValidationInfo::SignatureValid)
-        check.outcome = TSignatureCheck::Outcome::InvalidSignature;
-    else
-        check.outcome = check.wholeDocument ? TSignatureCheck::Outcome::Valid
-                                            : TSignatureCheck::Outcome::NotWholeDocument;
+    // The caller owns the fields.
+    std::vector<std::unique_ptr<Poppler::FormFieldSignature>> fields;
+    for (Poppler::FormFieldSignature *field : document->signatures())
+        fields.emplace_back(field);
+    for (const auto &field : fields)
+        if (field->signatureType() != Poppler::FormFieldSignature::UnsignedSignature)
+            check.signatures << Inspect(*field, trust, trustFlagsCount);
+    check.outcome = OutcomeOf(check.signatures);
     return check;
 }

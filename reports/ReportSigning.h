@@ -13,8 +13,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
-
-#include <optional>
+#include <QStringList>
+#include <QVector>
 
 // The deployment's [signing] group; see ReportDeployment.h.
 struct TSigningIdentity
@@ -92,30 +92,55 @@ public:
     static QString PrintedLibraryHead(const QString &pageText);
 };
 
-// What the signature of a report says.
+// The deployment's [verify] group: whose signatures the check of a report
+// trusts. A valid signature only proves that someone signed; the site says
+// whom it trusts.
+struct TVerifyTrust
+{
+    // Its trust flags count; empty: the system's default NSS database.
+    QString nssDatabase;
+    // Certificates trusted by themselves: lowercase hex SHA-256 of the DER bytes.
+    QStringList trustedCertificates;
+};
+
+// One signature of a report.
+struct TSignatureInfo
+{
+    bool valid = false;         // it holds for the bytes it signs
+    bool wholeDocument = false; // it signs every byte of the file but itself
+    QString status;             // the signature's verdict in words
+    QString certificate;        // the certificate's verdict in words
+    QString trustedBy;          // why the signer is trusted; empty: it is not
+    QString signer;
+    QDateTime signingTime;
+    QString reason, location;
+    QByteArray certificateSha256; // hex of the signer's DER certificate; empty: none in the signature
+};
+
+// What the signatures of a report say.
 struct TSignatureCheck
 {
+    // In the order a failure counts: the first that applies.
     enum class Outcome
     {
         Valid,
         Unreadable, // no PDF
         NotSigned,
-        InvalidSignature, // changed after signing, or a broken signature
+        InvalidSignature, // changed after signing, or a broken or forged signature
         NotWholeDocument, // bytes follow the signed ones
+        // A signer the site does not trust, or more signatures than the one
+        // the program issues.
+        ForeignSignature,
     };
     Outcome outcome = Outcome::Unreadable;
-    QString status;      // the signature's verdict in words
-    QString certificate; // the certificate's verdict in words
-    QString signer;
-    QDateTime signingTime;
-    QString reason, location;
-    bool wholeDocument = false;
-    QByteArray printedTextSha256; // hex, as the first page prints it
+    QVector<TSignatureInfo> signatures; // the signed fields, in the document's order
+    QString trustDatabase;              // whose trust flags counted, in words
+    QByteArray printedTextSha256;       // hex, as the first page prints it
     QByteArray printedDataSha256;
-    // Whether the logger library issued the report: unknown until a library
-    // answers for it.
-    std::optional<bool> issuedFromLibrary;
+    QString printedLibraryHead; // "SEQ:HASH"; empty: none printed
 };
 
-// Checks the last signature added to the PDF.
-TSignatureCheck CheckReportSignature(const QByteArray &pdf);
+// Checks every signature of the PDF against the trust given. NSS opens one
+// database per process: a check after another database was opened counts
+// only trust.trustedCertificates.
+TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust);

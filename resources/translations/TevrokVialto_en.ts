@@ -1137,6 +1137,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>SHA-256 данных прибора: %1</source>
             <translation>SHA-256 of the logger data: %1</translation>
         </message>
+        <message>
+            <source>Журнал библиотеки: %1</source>
+            <translation>Library audit head: %1</translation>
+        </message>
     </context>
     <context>
         <name>TReportSigner</name>

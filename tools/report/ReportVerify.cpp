@@ -1,7 +1,8 @@
 #include "ReportVerify.h"
 
-#include "data/ReportContent.h"
+#include "base/OutputTarget.h"
 #include "library/LoggerLibrary.h"
+#include "reports/ReportDeployment.h"
 #include "reports/ReportSigning.h"
 #include "tools/common/ToolExit.h"
 
@@ -10,12 +11,53 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace ReportVerify {
 namespace {
+// Names and the signature's texts come from whoever made the files: their
+// control characters are shown as \xHH, so that none can fake a line or
+// drive the terminal.
+QString Escaped(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString Shown(const QString &path)
+{
+    return Escaped(QDir::toNativeSeparators(path));
+}
+
 void Print(const QString &label, const QString &value)
 {
-    std::printf("%-22s %s\n", qUtf8Printable(label + ':'), qUtf8Printable(value));
+    std::printf("%-22s %s\n", qUtf8Printable(label + ':'), qUtf8Printable(Escaped(value)));
+}
+
+// Reading a FIFO would wait for a writer, a device or a socket would give
+// whatever comes: only a regular file (or a missing one) is opened.
+QString NotARegularFile(const QString &path)
+{
+    switch (OutputTarget::Check(path, {}).why) {
+    case OutputTarget::Refused::Folder:
+        return QStringLiteral("%1 is a folder, not a file to read").arg(Shown(path));
+    case OutputTarget::Refused::Device:
+        return QStringLiteral("%1 is a device, not a file to read").arg(Shown(path));
+    case OutputTarget::Refused::Fifo:
+        return QStringLiteral("%1 is a FIFO, not a file to read").arg(Shown(path));
+    case OutputTarget::Refused::Socket:
+        return QStringLiteral("%1 is a socket, not a file to read").arg(Shown(path));
+    case OutputTarget::Refused::NotRegular:
+        return QStringLiteral("%1 is no regular file").arg(Shown(path));
+    default:
+        return QString();
+    }
 }
 
 bool ReadAll(const QString &path, QByteArray &bytes)
@@ -32,9 +74,9 @@ bool ReadAll(const QString &path, QByteArray &bytes)
 bool CheckText(const TSignatureCheck &check, const QString &textPath, QString &verdict)
 {
     QByteArray text;
-    const bool present = !textPath.isEmpty() && QFileInfo::exists(textPath);
+    const bool present = QFileInfo::exists(textPath);
     if (present && !ReadAll(textPath, text)) {
-        verdict = QString("%1 cannot be read").arg(textPath);
+        verdict = QString("%1 cannot be read").arg(Shown(textPath));
         return false;
     }
     if (!present) {
@@ -44,11 +86,11 @@ bool CheckText(const TSignatureCheck &check, const QString &textPath, QString &v
     }
     const QByteArray actual = TReportDigests::Sha256(text).toHex();
     if (actual == check.printedTextSha256) {
-        verdict = QString("matches %1").arg(textPath);
+        verdict = QString("matches %1").arg(Shown(textPath));
         return true;
     }
     verdict = QString("%1 differs: %2, printed %3")
-                  .arg(textPath, QString::fromLatin1(actual),
+                  .arg(Shown(textPath), QString::fromLatin1(actual),
                        check.printedTextSha256.isEmpty() ? QString("none")
                                                          : QString::fromLatin1(check.printedTextSha256));
     return false;
@@ -59,49 +101,140 @@ QString TextBeside(const QString &pdfPath)
     const QFileInfo info(pdfPath);
     return info.dir().filePath(info.completeBaseName() + ".txt");
 }
+
+void PrintTrust(const TSignatureCheck &check, const TVerifyTrust &trust)
+{
+    Print("trust database", check.trustDatabase);
+    Print("trusted certificates", trust.trustedCertificates.isEmpty()
+                                      ? QString("none listed")
+                                      : QString("%1 listed").arg(trust.trustedCertificates.size()));
+    if (check.signatures.size() > 1)
+        Print("signatures", QString("%1: a report carries one, the others were not issued by this program")
+                                .arg(check.signatures.size()));
+}
+
+void PrintSignature(const TSignatureInfo &signature)
+{
+    Print("signature", signature.status);
+    Print("signer", signature.signer);
+    Print("signing time", signature.signingTime.toUTC().toString(Qt::ISODate));
+    Print("reason", signature.reason);
+    if (!signature.location.isEmpty())
+        Print("location", signature.location);
+    Print("certificate", signature.certificate);
+    Print("certificate SHA-256", signature.certificateSha256.isEmpty()
+                                     ? QString("none in the signature")
+                                     : QString::fromLatin1(signature.certificateSha256));
+    Print("signer trusted", signature.trustedBy.isEmpty() ? QString("no: a stranger to this site")
+                                                          : QString("yes: %1").arg(signature.trustedBy));
+    Print("whole document signed", signature.wholeDocument ? "yes" : "no: bytes were added after signing");
+}
+
+int SignatureCode(TSignatureCheck::Outcome outcome)
+{
+    switch (outcome) {
+    case TSignatureCheck::Outcome::InvalidSignature:
+        return InvalidSignature;
+    case TSignatureCheck::Outcome::NotWholeDocument:
+        return NotWholeDocument;
+    case TSignatureCheck::Outcome::ForeignSignature:
+        return ForeignSignature;
+    default:
+        return ToolExit::Good;
+    }
+}
+
+// The codes of the checks in the order they count: the first failure gives the exit code.
+int FirstFailure(std::initializer_list<int> codes)
+{
+    for (const int code : codes)
+        if (code != ToolExit::Good)
+            return code;
+    return ToolExit::Good;
+}
+
+int Unavailable(const QString &error)
+{
+    return ToolExit::Fail(LibraryUnavailable, Escaped(error));
+}
+
+// The first problem names what a user looks for; the rest are counted.
+QString BrokenChainText(const QStringList &problems)
+{
+    const QString first = "broken: " + problems.value(0);
+    return problems.size() > 1 ? first + QString(" (and %1 more problems)").arg(problems.size() - 1) : first;
+}
+
+// Whether the library still holds the audit row the report printed at
+// issuing, and its chain is intact: a cut tail or a rebuilt chain shows.
+int CheckPrintedHead(const Library::LoggerLibrary &library, const QString &printed)
+{
+    if (printed.isEmpty()) {
+        Print("library head", "none printed");
+        return ToolExit::Good;
+    }
+    const std::optional<Library::ChainHead> head = Library::ChainHead::Parse(printed);
+    if (!head) {
+        Print("library head", printed + " is no audit row a library can hold");
+        return NotFromLibrary;
+    }
+    QString error;
+    const std::optional<bool> held = library.HoldsHead(*head, error);
+    if (!held)
+        return Unavailable(error);
+    Print("library head",
+          printed + (*held ? QString(" held") : QString(" not held: the audit trail was cut or rebuilt")));
+    const Library::VerifyResult chain = library.Verify();
+    Print("library audit trail", chain.ok ? QString("intact") : BrokenChainText(chain.problems));
+    return *held && chain.ok ? ToolExit::Good : NotFromLibrary;
+}
+
+// Reading only: a mistyped address never becomes an empty library.
+int CheckLibrary(const QString &uri, const QByteArray &pdf, const QString &printedHead)
+{
+    QString error;
+    const std::unique_ptr<Library::LoggerLibrary> library =
+        Library::LoggerLibrary::Open(uri, error, Library::OpenMode::ExistingOnly);
+    if (!library)
+        return Unavailable(error);
+    const std::optional<bool> recorded = library->ReportRecorded(pdf, error);
+    if (!recorded)
+        return Unavailable(error);
+    Print("issued from library", *recorded ? "yes" : "no");
+    return FirstFailure(
+        {*recorded ? ToolExit::Good : NotFromLibrary, CheckPrintedHead(*library, printedHead)});
+}
 } // namespace
 
 int Run(const QString &pdfPath, const QString &textPath, const QString &libraryUri)
 {
+    const QString textReport = textPath.isEmpty() ? TextBeside(pdfPath) : textPath;
+    for (const QString &path : {pdfPath, textReport})
+        if (const QString refusal = NotARegularFile(path); !refusal.isEmpty())
+            return ToolExit::Fail(ToolExit::Refused, refusal);
     QByteArray pdf;
     if (!ReadAll(pdfPath, pdf))
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: cannot be read").arg(pdfPath));
-    TSignatureCheck check = CheckReportSignature(pdf);
+        return ToolExit::Fail(ToolExit::Refused, QString("%1: cannot be read").arg(Shown(pdfPath)));
+    const TVerifyTrust trust = LoadReportDeployment().verify;
+    const TSignatureCheck check = CheckReportSignature(pdf, trust);
     if (check.outcome == TSignatureCheck::Outcome::Unreadable)
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: not a readable PDF").arg(pdfPath));
+        return ToolExit::Fail(ToolExit::Refused, QString("%1: not a readable PDF").arg(Shown(pdfPath)));
     if (check.outcome == TSignatureCheck::Outcome::NotSigned) {
         Print("signature", "none: the report is not signed");
         return NotSigned;
     }
-    Print("signature", check.status);
-    Print("signer", check.signer);
-    Print("signing time", check.signingTime.toUTC().toString(Qt::ISODate));
-    Print("reason", check.reason);
-    if (!check.location.isEmpty())
-        Print("location", check.location);
-    Print("certificate", check.certificate);
-    Print("whole document signed", check.wholeDocument ? "yes" : "no: bytes were added after signing");
+    PrintTrust(check, trust);
+    for (const TSignatureInfo &signature : check.signatures)
+        PrintSignature(signature);
     QString textVerdict;
-    const bool textHolds = CheckText(check, textPath.isEmpty() ? TextBeside(pdfPath) : textPath, textVerdict);
+    const bool textHolds = CheckText(check, textReport, textVerdict);
     Print("text report SHA-256", textVerdict);
     Print("logger data SHA-256", check.printedDataSha256.isEmpty()
                                      ? QString("none printed")
                                      : QString::fromLatin1(check.printedDataSha256));
-    if (!libraryUri.isEmpty()) {
-        QString error;
-        const std::unique_ptr<Library::LoggerLibrary> library =
-            Library::LoggerLibrary::Open(libraryUri, error);
-        check.issuedFromLibrary = library ? library->ReportRecorded(pdf, error) : std::nullopt;
-        if (!check.issuedFromLibrary)
-            return ToolExit::Fail(LibraryUnavailable, error);
-        Print("issued from library", *check.issuedFromLibrary ? "yes" : "no");
-    }
-    if (check.outcome == TSignatureCheck::Outcome::InvalidSignature)
-        return InvalidSignature;
-    if (check.outcome == TSignatureCheck::Outcome::NotWholeDocument)
-        return NotWholeDocument;
-    if (!textHolds)
-        return TextMismatch;
-    return check.issuedFromLibrary.value_or(true) ? ToolExit::Good : NotFromLibrary;
+    const int libraryCode =
+        libraryUri.isEmpty() ? ToolExit::Good : CheckLibrary(libraryUri, pdf, check.printedLibraryHead);
+    return FirstFailure(
+        {SignatureCode(check.outcome), textHolds ? ToolExit::Good : TextMismatch, libraryCode});
 }
 } // namespace ReportVerify

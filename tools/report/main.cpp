@@ -3,7 +3,7 @@
 // button (signed when the deployment names a signing identity), and
 // optionally the measurements as CSV; or checks a signed report. Exit codes:
 // 0 reports written (or the check holds); 1 refused file; 2 usage; 3 a report
-// could not be written; 4-7 the check failed (ReportVerify.h).
+// could not be written; 4-10 the check failed (ReportVerify.h).
 
 #include "ReportVerify.h"
 #include "data/LoggerFileReports.h"
@@ -74,7 +74,8 @@ int main(int argc, char *argv[])
         "2: usage error; 3: a report could not be written (or signed); 4: the PDF is not\n"
         "signed; 5: the signature is not valid; 6: bytes were added after signing;\n"
         "7: the text report is missing or not the one printed in the PDF; 8: the library\n"
-        "given has no record of the report; 9: the library given cannot be opened or written.");
+        "given has no record of the report; 9: the library given cannot be opened or written;\n"
+        "10: a signature this site does not trust, or one the program did not issue.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
     const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",

@@ -4,54 +4,23 @@
 // the identities that cannot sign. One program run per case, as NSS opens one
 // database per process.
 
-#include "ToolProgram.h"
-#include "Scenario.h"
+#include "SigningFixture.h"
 #include "TestSupport.h"
-#include "UsbVolume.h"
+#include "ToolProgram.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 using namespace ToolProgram;
-
-QByteArray ArchiveBin()
-{
-    LoggerSim::Scenario scenario;
-    QString error;
-    QByteArray bytes;
-    const QString text = QString::fromUtf8(ReadFile(TEVROK_SOURCE_DIR "/tools/demo/demo.scenario"))
-                             .replace("model = 12", "model = 2");
-    if (!LoggerSim::ParseScenario(text, scenario, error) || !LoggerSim::ArchiveFile(scenario, bytes, error))
-        qFatal("test scenario: %s", qPrintable(error));
-    return bytes;
-}
+using namespace SigningFixture;
 
 bool ToolsAvailable()
 {
-    for (const char *tool : {"certutil", "pdfsig", "qpdf", "pdfinfo", "pdftoppm"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            return false;
-    return true;
-}
-
-const char Password[] = "s3cret-for-tests";
-const char Signer[] = "Ivan Testsigner";
-
-// certutil -S: a certificate with a new key, issued by the test CA (or self-signed).
-bool MakeCertificate(const QString &database, const QString &passwordFile, const QString &noise,
-                     const QStringList &options)
-{
-    const Outcome outcome =
-        Run("certutil", QStringList{"-S", "-d", "sql:" + database, "-f", passwordFile, "-z", noise} + options,
-            {}, "y\n\ny\n"); // the CA's basic constraints: a CA, no path length, critical
-    if (outcome.exitCode != 0)
-        qWarning("certutil: %s", qPrintable(outcome.err));
-    return outcome.exitCode == 0;
+    return SigningFixture::ToolsAvailable({"certutil", "pdfsig", "qpdf", "pdfinfo", "pdftoppm"});
 }
 } // namespace
 
@@ -71,6 +40,8 @@ private slots:
 private:
     // Writes the deployment file of a case and runs the report into out/.
     Outcome Report(const QString &name, const QString &signing, const QStringList &more = {});
+    // --verify with the deployment file of that case: its [signing] database's trust counts.
+    Outcome Verify(const QString &name, const QStringList &arguments);
     QTemporaryDir work;
     QString archive;
     bool ready = false;
@@ -84,19 +55,9 @@ void TestReportSigning::initTestCase()
     QVERIFY(QDir().mkpath(database));
     QVERIFY(WriteFile(work.filePath("pw.txt"), QByteArray(Password) + "\n"));
     QVERIFY(WriteFile(work.filePath("wrong-pw.txt"), "not-the-password\n"));
-    QByteArray noise(64, '\0');
-    for (char &c : noise)
-        c = char(QRandomGenerator::global()->bounded(256));
-    QVERIFY(WriteFile(work.filePath("noise"), noise));
-    QCOMPARE(Run("certutil", {"-N", "-d", "sql:" + database, "-f", work.filePath("pw.txt")}).exitCode, 0);
+    QVERIFY(WriteFile(work.filePath("noise"), Noise()));
     const QString z = work.filePath("noise");
-    QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
-                            {"-n", "Test CA", "-s", "CN=Tevrok Test CA", "-x", "-t", "CT,C,C", "-v", "12",
-                             "-2", "--keyUsage", "certSigning,crlSigning"}));
-    QVERIFY(
-        MakeCertificate(database, work.filePath("pw.txt"), z,
-                        {"-n", "signer", "-s", QString("CN=%1,O=Test Lab").arg(Signer), "-c", "Test CA", "-t",
-                         ",,", "-v", "12", "-m", "101", "--keyUsage", "digitalSignature,nonRepudiation"}));
+    QVERIFY(MakeSiteDatabase(database, work.filePath("pw.txt"), z));
     // Valid for a year that ended a month ago.
     QVERIFY(MakeCertificate(database, work.filePath("pw.txt"), z,
                             {"-n", "expired", "-s", "CN=Old Signer", "-c", "Test CA", "-t", ",,", "-w", "-13",
@@ -120,13 +81,10 @@ Outcome TestReportSigning::Report(const QString &name, const QString &signing, c
     return Run(REPORT_PROGRAM, QStringList{archive, "--out", out} + more, config);
 }
 
-namespace {
-QString Signing(const QString &database, const QString &nickname, const QString &passwordFile)
+Outcome TestReportSigning::Verify(const QString &name, const QStringList &arguments)
 {
-    return QString("[signing]\nnss_database=sql:%1\nnickname=%2\npassword_file=%3\nlocation=Test lab\n")
-        .arg(database, nickname, passwordFile);
+    return Run(REPORT_PROGRAM, QStringList{"--verify"} + arguments, work.filePath(name + "/config"));
 }
-} // namespace
 
 void TestReportSigning::signedReportReadsValid()
 {
@@ -151,12 +109,16 @@ void TestReportSigning::signedReportReadsValid()
     QVERIFY2(encryption.contains("Supplied password is user password"), qPrintable(encryption));
     QVERIFY(Run("pdfinfo", {pdf}).out.contains("print:yes copy:no change:no addNotes:no"));
 
-    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", pdf});
+    const QString certificate = CertificateSha256(work.filePath("nssdb"), "signer");
+    QCOMPARE(certificate.size(), 64);
+    const Outcome verify = Verify("valid", {pdf});
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
     for (const QString &expected :
          {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
           QString("whole document signed: yes"), QString("Отчёт сформирован"), QString("Test lab"),
-          QString("text report SHA-256:   matches")})
+          QString("text report SHA-256:   matches"), QString("certificate SHA-256:   %1").arg(certificate),
+          QString("signer trusted:        yes: the NSS database trusts its certificate authority"),
+          QString("trust database:        sql:%1").arg(work.filePath("nssdb"))})
         QVERIFY2(verify.out.contains(expected), qPrintable(expected + "\n" + verify.out));
 
     // A picture of the first page to look at: the digests under the results.
@@ -216,7 +178,7 @@ void TestReportSigning::tampering()
         const QString signature = Run("pdfsig", {pdf}).out;
         QVERIFY2(signature.contains(pdfsig), qPrintable(signature));
     }
-    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", pdf, text});
+    const Outcome verify = Verify(name, {pdf, text});
     QVERIFY2(verify.exitCode == exitCode, qPrintable(verify.out + verify.err));
     QVERIFY2(verify.out.contains(verdict), qPrintable(verify.out));
 }
@@ -229,7 +191,7 @@ void TestReportSigning::unsignedReportFailsTheCheck()
     const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.last(), QString("Отчёт не подписан"));
     QVERIFY(Run("pdfsig", {lines[0]}).out.contains("does not contain any signatures"));
-    const Outcome verify = Run(REPORT_PROGRAM, {"--verify", lines[0]});
+    const Outcome verify = Verify("unsigned", {lines[0]});
     QCOMPARE(verify.exitCode, 4);
     QVERIFY2(verify.out.contains("not signed"), qPrintable(verify.out));
 }
@@ -239,20 +201,25 @@ void TestReportSigning::libraryAnswersForItsReports()
 {
     REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
     const QString library = "sqlite:" + work.filePath("library.sqlite");
-    const Outcome report = Report("library", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")),
-                                  {"--library", library});
+    const Outcome report =
+        Report("library", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")),
+               {"--library", library});
     QVERIFY2(report.exitCode == 0, qPrintable(report.err));
     const QString pdf = report.out.split('\n', Qt::SkipEmptyParts).first();
 
-    const Outcome recorded = Run(REPORT_PROGRAM, {"--verify", pdf, "--library", library});
+    const Outcome recorded = Verify("library", {pdf, "--library", library});
     QVERIFY2(recorded.exitCode == 0, qPrintable(recorded.out + recorded.err));
     QVERIFY2(recorded.out.contains("issued from library:   yes"), qPrintable(recorded.out));
-    const Outcome other =
-        Run(REPORT_PROGRAM, {"--verify", pdf, "--library", "sqlite:" + work.filePath("other.sqlite")});
-    QCOMPARE(other.exitCode, 8);
-    QVERIFY2(other.out.contains("issued from library:   no"), qPrintable(other.out));
-    const Outcome unusable =
-        Run(REPORT_PROGRAM, {"--verify", pdf, "--library", "sqlite:" + archive + "/library.sqlite"});
+    // A library of the same site that recorded another report.
+    const QString other = "sqlite:" + work.filePath("other.sqlite");
+    QCOMPARE(Report("other", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")),
+                    {"--library", other})
+                 .exitCode,
+             0);
+    const Outcome notIssued = Verify("library", {pdf, "--library", other});
+    QCOMPARE(notIssued.exitCode, 8);
+    QVERIFY2(notIssued.out.contains("issued from library:   no"), qPrintable(notIssued.out));
+    const Outcome unusable = Verify("library", {pdf, "--library", "sqlite:" + archive + "/library.sqlite"});
     QCOMPARE(unusable.exitCode, 9);
 }
 
