@@ -224,11 +224,12 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
             array << AuditJson(row);
             continue;
         }
-        Print(PrintableName(QStringList{QString::number(row.seq), row.at, LocalTimeText(row),
-                                        row.user + '@' + row.host, row.kind, row.serialText, DetailsText(row),
-                                        row.hash}
-                                .join(QLatin1Char('\t'))) +
-              QLatin1Char('\n'));
+        QStringList fields{QString::number(row.seq),  row.at,   LocalTimeText(row),
+                           row.user + '@' + row.host, row.kind, row.serialText,
+                           DetailsText(row),          row.hash};
+        for (QString &field : fields)
+            field = PrintableName(field);
+        Print(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
     }
     if (tool.parser.isSet(tool.o.json))
         PrintJson(array);

@@ -132,14 +132,14 @@ std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &i
     return message;
 }
 
-std::optional<Library::ChainHead> Read(const QByteArray &message, const Trust &trust, QString &signerSha256,
+std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust, QString &signerSha256,
                                        QString &error)
 {
     const std::optional<QByteArray> content = SignedContent(message, signerSha256, error);
     if (!content)
         return std::nullopt;
     const bool listed =
-        !signerSha256.isEmpty() && trust.trustedSha256.contains(signerSha256, Qt::CaseInsensitive);
+        !signerSha256.isEmpty() && trust.trustedCertificates.contains(signerSha256, Qt::CaseInsensitive);
     if (!listed && !TrustedInDatabase(message, trust.nssDatabase)) {
         error = QStringLiteral("the checkpoint's signer (certificate SHA-256 %1) is not trusted here")
                     .arg(signerSha256.isEmpty() ? QStringLiteral("unknown") : signerSha256);

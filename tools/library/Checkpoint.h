@@ -22,18 +22,12 @@ QByteArray Text(const Library::ChainHead &head, const QString &libraryUri);
 // message, or nullopt with error.
 std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &identity, QString &error);
 
-// Who verifies: certificates trusted in an NSS database (its trust flags), or
-// listed by the SHA-256 of their DER bytes.
-struct Trust
-{
-    QString nssDatabase; // empty: none
-    QStringList trustedSha256;
-};
-
 // The head a checkpoint names when its single signature is valid and its
-// signer trusted; nullopt with error otherwise. signerSha256: the signer's
+// signer trusted as reports are ([verify] of the deployment: the NSS
+// database's trust flags, or the certificate's SHA-256 listed); nullopt with
+// error otherwise. signerSha256: the signer's
 // certificate, when it could be read.
-std::optional<Library::ChainHead> Read(const QByteArray &message, const Trust &trust, QString &signerSha256,
+std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust, QString &signerSha256,
                                        QString &error);
 
 } // namespace Checkpoint

@@ -18,12 +18,6 @@
 using namespace Library;
 
 namespace {
-Checkpoint::Trust SiteTrust()
-{
-    const TReportDeployment deployment = LoadReportDeployment();
-    return Checkpoint::Trust{deployment.signing.nssDatabase, {}};
-}
-
 bool ReadRegularFile(const QString &path, QByteArray &bytes, QString &error)
 {
     struct stat info
@@ -60,7 +54,7 @@ std::optional<ChainHead> ExpectedHead(const LibraryTool &tool, int &failed, QStr
     QString signer;
     std::optional<ChainHead> head;
     if (ReadRegularFile(tool.parser.value(tool.o.checkpoint), message, problem))
-        head = Checkpoint::Read(message, SiteTrust(), signer, problem);
+        head = Checkpoint::Read(message, LoadReportDeployment().verify, signer, problem);
     if (!head)
         failed = ToolExit::Refused;
     return head;
