@@ -21,7 +21,8 @@ void TakeBlocks(ArcStruct &into, const ArcStruct &from)
 
 quint8 FunctionOf(LoggerSession::Download which)
 {
-    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter : RegisterMap::ReadStatisticsQuarter;
+    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter
+                                           : RegisterMap::ReadStatisticsQuarter;
 }
 } // namespace
 
@@ -29,6 +30,7 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
 {
     qRegisterMetaType<LoggerSession::Download>();
     qRegisterMetaType<DownloadEnd::Reason>();
+    qRegisterMetaType<FinishedWrite>();
     qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
@@ -76,8 +78,8 @@ void LoggerSession::MarkVolumeShown()
 
 LoggerFileError LoggerSession::ReadLoggerFile()
 {
-    return ReadLoggerFileAt(LoggerFilePath(storage), storage, &factory, &settings, images[Archive].get(), state,
-                            &savedDownload);
+    return ReadLoggerFileAt(LoggerFilePath(storage), storage, &factory, &settings, images[Archive].get(),
+                            state, &savedDownload);
 }
 
 void LoggerSession::PollState(bool force)
@@ -166,7 +168,6 @@ bool LoggerSession::WriteFactory(const TManufactureSettings &edited)
     writing.kind = SettingsWriting::Factory;
     writing.factoryImage = edited;
     SendWriting(writing);
-    factory = edited;
     return true;
 }
 
@@ -182,19 +183,29 @@ bool LoggerSession::SendStorageCommand()
 
 void LoggerSession::SendWriting(const SettingsWriting &writing)
 {
-    lastWriting = writing;
-    settingsBeforeWrite = settings;
-    factoryBeforeWrite = factory;
+    pendingWrite = FinishedWrite{writing, settings, factory, WriteOutcome{}};
     link->WriteSettings(writing);
 }
 
 void LoggerSession::OnSettingsWritten(const WriteOutcome &outcome)
 {
+    pendingWrite.outcome = outcome;
+    if (pendingWrite.Written())
+        TakeWritten(pendingWrite.writing);
+    emit WriteFinished(pendingWrite);
     emit SettingsWritten(outcome);
     QTimer::singleShot(RestartWaitMs, this, [this] {
         SetBusy(false);
         emit RestartWaited();
     });
+}
+
+void LoggerSession::TakeWritten(const SettingsWriting &writing)
+{
+    if (writing.kind == SettingsWriting::Settings)
+        settings = writing.settings;
+    else if (writing.kind == SettingsWriting::Factory)
+        factory = writing.factoryImage;
 }
 
 bool LoggerSession::DownloadInterrupted(Download which) const
