@@ -21,8 +21,7 @@ void TakeBlocks(ArcStruct &into, const ArcStruct &from)
 
 quint8 FunctionOf(LoggerSession::Download which)
 {
-    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter
-                                           : RegisterMap::ReadStatisticsQuarter;
+    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter : RegisterMap::ReadStatisticsQuarter;
 }
 } // namespace
 
@@ -78,8 +77,8 @@ void LoggerSession::MarkVolumeShown()
 
 LoggerFileError LoggerSession::ReadLoggerFile()
 {
-    return ReadLoggerFileAt(LoggerFilePath(storage), storage, &factory, &settings, images[Archive].get(),
-                            state, &savedDownload);
+    return ReadLoggerFileAt(LoggerFilePath(storage), storage, &factory, &settings, images[Archive].get(), state,
+                            &savedDownload);
 }
 
 void LoggerSession::PollState(bool force)

@@ -71,11 +71,6 @@ const QString profileLoggerWithData =
     "range1 = above once 8.0 60\nrange2 = below summary 2.0 120\nstore-mode = all\n"
     "[session]\nstart = 2024-11-04 08:00\ninterval = 10\nvalues = 5.2..4.1*30 4.4..9.1v1*12\n";
 
-bool russianSystem()
-{
-    return MainWindow::IsRussianLocale(QLocale::system().name());
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -158,12 +153,13 @@ struct WindowOnLogger
             titles << tabs->tabText(i);
         return titles;
     }
-    // The settings page shows the logger as read, the link free.
-    bool SettingsShown(int tabs)
+    // The settings page shows the logger of this model as read, the link free.
+    bool SettingsShown(quint32 model, int tabs)
     {
         return QTest::qWaitFor(
             [&] {
-                return TabTitles().size() == tabs && Find<QPushButton>("saveButton")->isEnabled() &&
+                return Session()->LastStateError() == 0 && Session()->State().model == model &&
+                       TabTitles().size() == tabs && Find<QPushButton>("saveButton")->isEnabled() &&
                        !Session()->Busy();
             },
             arrivalTimeoutMs);
@@ -225,7 +221,7 @@ void TestE2eSettingsWrite::settingsWriteIsAuditedBeforeItsBox()
 {
     WindowOnLogger f(alarmLogger);
     QVERIFY2(f.started, qPrintable(f.startError));
-    QVERIFY(f.SettingsShown(1));
+    QVERIFY(f.SettingsShown(ModelNfcAlarm, 1));
     f.Find<QLineEdit>("companyEdit")->setText("ООО «Южфарм»");
 
     TrailAtEachBox boxes(f.LibraryUri());
@@ -247,7 +243,7 @@ void TestE2eSettingsWrite::factoryWriteIsAuditedBeforeItsBox()
 {
     WindowOnLogger f(loggerInServiceMode);
     QVERIFY2(f.started, qPrintable(f.startError));
-    QVERIFY(f.SettingsShown(1));
+    QVERIFY(f.SettingsShown(ModelNfcProfile, 1));
     f.Find<QSpinBox>("serialSpin")->setValue(4321);
     f.Find<QDoubleSpinBox>("p0MeasuredSpin")->setValue(0.6);
 
@@ -269,7 +265,7 @@ void TestE2eSettingsWrite::unsavedEditsAndTemplatesLeaveReportsAlone()
 {
     WindowOnLogger f(profileLoggerWithData);
     QVERIFY2(f.started, qPrintable(f.startError));
-    QVERIFY(f.SettingsShown(2));
+    QVERIFY(f.SettingsShown(ModelNfcProfile, 2));
     TGetDataWidgets *data = f.window->Workspace()->Data();
     f.Find<QTabWidget>("tabs")->setCurrentWidget(data);
     f.Find<QTabWidget>("dataTabs")->setCurrentIndex(LoggerSession::Statistics);
