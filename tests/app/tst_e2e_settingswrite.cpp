@@ -165,11 +165,11 @@ struct WindowOnLogger
             arrivalTimeoutMs);
     }
     // Saves, and waits for the logger's restart and the read-back after it.
-    void Save()
+    bool Save()
     {
         Find<QPushButton>("saveButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!Session()->Busy() && Find<QLabel>("statusText")->isHidden(),
-                                 arrivalTimeoutMs);
+        return QTest::qWaitFor([&] { return !Session()->Busy() && Find<QLabel>("statusText")->isHidden(); },
+                               arrivalTimeoutMs);
     }
     QString LibraryUri() const { return window->Recorder()->Store()->Uri(); }
 
@@ -225,7 +225,7 @@ void TestE2eSettingsWrite::settingsWriteIsAuditedBeforeItsBox()
     f.Find<QLineEdit>("companyEdit")->setText("ООО «Южфарм»");
 
     TrailAtEachBox boxes(f.LibraryUri());
-    f.Save();
+    QVERIFY(f.Save());
     QCOMPARE(boxes.texts.size(), 1); // "Настройки успешно записаны"
     const QVector<Library::AuditRow> rows = boxes.AtFirstBox("settings-write");
     QCOMPARE(rows.size(), 1);
@@ -248,7 +248,7 @@ void TestE2eSettingsWrite::factoryWriteIsAuditedBeforeItsBox()
     f.Find<QDoubleSpinBox>("p0MeasuredSpin")->setValue(0.6);
 
     TrailAtEachBox boxes(f.LibraryUri());
-    f.Save();
+    QVERIFY(f.Save());
     QCOMPARE(boxes.texts.size(), 1);
     const QVector<Library::AuditRow> rows = boxes.AtFirstBox("factory-write");
     QCOMPARE(rows.size(), 1);
