@@ -115,23 +115,24 @@ void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId)
     Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(LoggerFileBytes(path)), details});
 }
 
-void LibraryRecorder::RecordWrite(const WriteOutcome &outcome)
+void LibraryRecorder::RecordWrite(const FinishedWrite &write)
 {
-    const SettingsWriting &writing = session->LastWriting();
-    QJsonObject details{{"error", qint64(outcome.error)}, {"model", qint64(writing.model)}};
+    const SettingsWriting &writing = write.writing;
+    QJsonObject details{{"error", qint64(write.outcome.error)}, {"model", qint64(writing.model)}};
     AuditKind kind = AuditKind::StorageCommand;
     if (writing.kind == SettingsWriting::Settings) {
         kind = AuditKind::SettingsWrite;
-        details.insert("changes",
-                       Changes(SettingsFile::SettingsEntries(session->SettingsBeforeWrite(), writing.model),
-                               SettingsFile::SettingsEntries(writing.settings, writing.model)));
-        if (outcome.clockTried)
-            details.insert("clockError", qint64(outcome.clockError));
+        details.insert("changes", Changes(SettingsFile::SettingsEntries(write.settingsBefore, writing.model),
+                                          SettingsFile::SettingsEntries(writing.settings, writing.model)));
+        if (write.outcome.clockTried)
+            details.insert("clockError", qint64(write.outcome.clockError));
     } else if (writing.kind == SettingsWriting::Factory) {
         kind = AuditKind::FactoryWrite;
-        details.insert("changes", Changes(SettingsFile::FactoryEntries(session->FactoryBeforeWrite()),
+        details.insert("changes", Changes(SettingsFile::FactoryEntries(write.factoryBefore),
                                           SettingsFile::FactoryEntries(writing.factoryImage)));
     }
+    // A configured logger refuses the write with no error code: the changes were asked, not made.
+    details.insert("written", write.Written());
     Audit(AuditEvent{kind, SerialText(), QString(), details});
 }
 

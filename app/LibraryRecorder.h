@@ -14,6 +14,7 @@
 #include <memory>
 
 class LoggerSession;
+struct FinishedWrite;
 struct LoggerStorageInfo;
 
 class LibraryRecorder : public QObject
@@ -36,7 +37,8 @@ public:
     void StoreNfcDownload();
     void StoreVolume(const LoggerStorageInfo &volume);
     void RecordFileOpened(const QString &path, qint64 libraryId = 0);
-    void RecordWrite(const WriteOutcome &outcome);
+    // Each changed key, old -> new; connected to LoggerSession::WriteFinished.
+    void RecordWrite(const FinishedWrite &write);
     // signer: who signed the PDF, empty when it is not signed.
     void RecordReport(const QString &textPath, const QString &pdfPath, int mode, const QString &signer);
     // A report of a logger's values gathered from the library's downloads.

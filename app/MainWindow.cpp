@@ -425,7 +425,7 @@ void MainWindow::connectLibrary()
                 if (reason == DownloadEnd::Finished && !fileOpen())
                     recorder->StoreNfcDownload();
             });
-    connect(session.get(), &LoggerSession::SettingsWritten, recorder, &LibraryRecorder::RecordWrite);
+    connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
     connect(workspace, &VialtoWidgets::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
     connect(workspace->Data(), &TGetDataWidgets::ReportWritten, recorder, &LibraryRecorder::RecordReport);

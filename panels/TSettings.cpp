@@ -359,7 +359,7 @@ bool TSettings::ServiceMode() const
 
 TSettings::Record &TSettings::record()
 {
-    return session->Settings();
+    return edited;
 }
 
 bool TSettings::IsNfcDevice() const
@@ -455,6 +455,7 @@ QWidget *TSettings::PageWidget(SettingsRules::Page page) const
 void TSettings::ShowSettings()
 {
     showingReadError = false;
+    edited = session->Settings();
     pages->clear();
     for (SettingsRules::Page page : SettingsRules::PagesFor(Model(), ServiceMode()))
         pages->addTab(PageWidget(page), PageTitle(PageWidget(page)));

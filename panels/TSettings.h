@@ -2,8 +2,9 @@
 
 // The settings editor: the "НАСТРОЙКИ" tab of the device workspace (the
 // "ТЕРМОМЕТР" tab of the thermometer). Shows the session's settings record,
-// lets the user edit it while the logger may still be configured, and has it
-// written back: over NFC by the session (register writes after a clock
+// lets the user edit a copy of it while the logger may still be configured
+// (the session keeps the record as read: reports show what the logger holds),
+// and has the copy written: over NFC by the session (register writes after a clock
 // synchronisation), or for a USB logger as SETTINGS.TXT on its volume, which
 // the logger applies once unplugged. Also keeps the editable values as
 // template files, sends the storage-mode command, and in service mode shows
@@ -98,6 +99,8 @@ private:
     LoggerSession *session;
     const QStringList *storeModes;
 
+    // The record being edited: the session's, copied when it is shown.
+    Record edited{};
     bool writable = false;
     bool showingReadError = false;
     // After a write the logger restarts; a settings or factory write is read back after it.

@@ -3,7 +3,7 @@
 // The "ТЕМП.ПРОФИЛЬ" page of the settings editor for the profile models: one
 // expandable entry per range of the settings image's temperature profile,
 // whose child rows show and edit the range in place. Works directly on the
-// eight ProfileRange records it is given (the settings editor's record).
+// eight ProfileRange records it is given (the settings editor's copy).
 //
 // Each value row keeps its number in the item's data (ValueRole); the text is
 // only its display, so a language switch never changes a range.

@@ -29,6 +29,7 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
 {
     qRegisterMetaType<LoggerSession::Download>();
     qRegisterMetaType<DownloadEnd::Reason>();
+    qRegisterMetaType<FinishedWrite>();
     qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
@@ -166,7 +167,6 @@ bool LoggerSession::WriteFactory(const TManufactureSettings &edited)
     writing.kind = SettingsWriting::Factory;
     writing.factoryImage = edited;
     SendWriting(writing);
-    factory = edited;
     return true;
 }
 
@@ -182,19 +182,29 @@ bool LoggerSession::SendStorageCommand()
 
 void LoggerSession::SendWriting(const SettingsWriting &writing)
 {
-    lastWriting = writing;
-    settingsBeforeWrite = settings;
-    factoryBeforeWrite = factory;
+    pendingWrite = FinishedWrite{writing, settings, factory, WriteOutcome{}};
     link->WriteSettings(writing);
 }
 
 void LoggerSession::OnSettingsWritten(const WriteOutcome &outcome)
 {
+    pendingWrite.outcome = outcome;
+    if (pendingWrite.Written())
+        TakeWritten(pendingWrite.writing);
+    emit WriteFinished(pendingWrite);
     emit SettingsWritten(outcome);
     QTimer::singleShot(RestartWaitMs, this, [this] {
         SetBusy(false);
         emit RestartWaited();
     });
+}
+
+void LoggerSession::TakeWritten(const SettingsWriting &writing)
+{
+    if (writing.kind == SettingsWriting::Settings)
+        settings = writing.settings;
+    else if (writing.kind == SettingsWriting::Factory)
+        factory = writing.factoryImage;
 }
 
 bool LoggerSession::DownloadInterrupted(Download which) const

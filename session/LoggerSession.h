@@ -18,6 +18,19 @@
 
 #include <memory>
 
+// A write as it ended, for whatever keeps a record of it: what was asked, the
+// images it was to replace, and the logger's answer.
+struct FinishedWrite
+{
+    SettingsWriting writing;
+    SettingsRecord settingsBefore{};
+    TManufactureSettings factoryBefore{};
+    WriteOutcome outcome;
+
+    // The logger took what was written: neither refused (configured once) nor failed.
+    bool Written() const { return outcome.error == 0 && !outcome.alreadyConfigured; }
+};
+
 class LoggerSession : public QObject
 {
     Q_OBJECT
@@ -71,11 +84,8 @@ public:
     void PollState(bool force);
     // NFC: false (nothing asked) while the link is busy.
     bool ReadSettings();
+    // The images stay as read until the logger has taken the edited copy.
     bool WriteSettings(const SettingsRecord &edited);
-    // The write last asked for, and the images as they were before it: what an audit records.
-    const SettingsWriting &LastWriting() const { return lastWriting; }
-    const SettingsRecord &SettingsBeforeWrite() const { return settingsBeforeWrite; }
-    const TManufactureSettings &FactoryBeforeWrite() const { return factoryBeforeWrite; }
     bool WriteFactory(const TManufactureSettings &edited);
     bool SendStorageCommand();
 
@@ -95,6 +105,9 @@ signals:
     // newLogger: another tag or a changed service bit; force as PollState was asked.
     void StateRead(uint32_t error, bool newLogger, bool force);
     void SettingsRead(uint32_t error);
+    // Comes first, before SettingsWritten, whose receivers may ask the user in a modal box:
+    // a record of the write is kept before anything waits for the user.
+    void WriteFinished(const FinishedWrite &write);
     // The link stays busy while the logger restarts after a write; RestartWaited ends that.
     void SettingsWritten(const WriteOutcome &outcome);
     void RestartWaited();
@@ -110,6 +123,7 @@ private:
     void OnDownloadEnded(const DownloadEnd &end);
     bool Claim();
     void SendWriting(const SettingsWriting &writing);
+    void TakeWritten(const SettingsWriting &writing);
     void ForgetWalks();
     void SetBusy(bool value);
     void StartJob(Download which, DownloadJob job);
@@ -117,10 +131,9 @@ private:
     LoggerLink *link;
     VialtoDataStruct::StateStruct state{};
     SettingsRecord settings{};
-    SettingsWriting lastWriting;
-    SettingsRecord settingsBeforeWrite{};
-    TManufactureSettings factoryBeforeWrite{};
     TManufactureSettings factory{};
+    // The write on its way, with the images it is to replace.
+    FinishedWrite pendingWrite;
     std::unique_ptr<VialtoDataStruct::ArcStruct> images[2];
     LoggerStorageInfo storage;
     SavedNfcDownload savedDownload;
@@ -146,3 +159,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(LoggerSession::Download)
+Q_DECLARE_METATYPE(FinishedWrite)

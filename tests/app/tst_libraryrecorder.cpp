@@ -1,6 +1,6 @@
 // What the recorder writes into the library for the window's actions: a
-// settings write names each value it changed with its old and new value, a
-// factory write and a storage command are recorded, and an NFC download is
+// settings or factory write names each value it changed with its old and new
+// value and whether the logger took it, a storage command is recorded, and an NFC download is
 // stored as the bytes "SAVE DATA" writes.
 
 #include "FakeLoggerLink.h"
@@ -29,7 +29,7 @@ struct RecorderFixture : FakeLoggerLink
         logger.state = State(ModelNfcAlarm);
         logger.settings = Settings(ModelNfcAlarm);
         session.PollState(false);
-        QObject::connect(&session, &LoggerSession::SettingsWritten, &recorder, &LibraryRecorder::RecordWrite);
+        QObject::connect(&session, &LoggerSession::WriteFinished, &recorder, &LibraryRecorder::RecordWrite);
     }
     // The newest audit row's kind and details.
     QPair<QString, QJsonObject> LastAudit()
@@ -48,7 +48,7 @@ struct RecorderFixture : FakeLoggerLink
     }
     void Write(const std::function<bool()> &ask)
     {
-        QSignalSpy written(&session, &LoggerSession::SettingsWritten);
+        QSignalSpy written(&session, &LoggerSession::WriteFinished);
         QVERIFY(ask());
         QVERIFY(written.size() == 1 || written.wait(5000));
     }
@@ -64,20 +64,62 @@ class TestLibraryRecorder : public QObject
 private slots:
     void cleanup() { QSqlDatabase::removeDatabase("audit"); }
 
-    void settingsWriteNamesWhatChanged()
+    void writeNamesWhatChanged_data()
     {
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<quint8>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("written");
+        const quint8 unconfigured = StatusClockSet;
+        QTest::newRow("settings") << false << unconfigured << "settings-write"
+                                  << "PERIOD"
+                                  << "10"
+                                  << "15" << true;
+        // Refused without an error code: the row says the change was asked, not made.
+        QTest::newRow("settings of a configured logger")
+            << false << quint8(unconfigured | StatusConfigured) << "settings-write"
+            << "PERIOD"
+            << "10"
+            << "15" << false;
+        QTest::newRow("factory") << true << unconfigured << "factory-write"
+                                 << "CALIB_P0_TRUE"
+                                 << "0"
+                                 << "1.5" << true;
+    }
+
+    // Each changed key with its value as read and as written, whatever the
+    // session holds by the time the row is made.
+    void writeNamesWhatChanged()
+    {
+        QFETCH(bool, factory);
+        QFETCH(quint8, status);
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, written);
         RecorderFixture f;
         QVERIFY(f.recorder.Store());
+        f.logger.state.status = status;
+        f.session.PollState(false);
+        f.session.Settings() = Settings(ModelNfcAlarm);
+        f.session.Factory() = Factory();
         SettingsStruct::TSettings edited = f.session.Settings();
-        const qint32 before = edited.period;
-        edited.period = before + 5;
-        f.Write([&] { return f.session.WriteSettings(edited); });
+        edited.period = 15;
+        TManufactureSettings editedFactory = f.session.Factory();
+        editedFactory.p0True = 1.5f;
+        f.Write([&] {
+            return factory ? f.session.WriteFactory(editedFactory) : f.session.WriteSettings(edited);
+        });
         const QPair<QString, QJsonObject> audit = f.LastAudit();
-        QCOMPARE(audit.first, QStringLiteral("settings-write"));
+        QCOMPARE(audit.first, kind);
         const QJsonObject changes = audit.second.value("changes").toObject();
-        QCOMPARE(changes.keys(), QStringList{"PERIOD"});
-        QCOMPARE(changes.value("PERIOD").toArray(),
-                 (QJsonArray{QString::number(before), QString::number(before + 5)}));
+        QCOMPARE(changes.keys(), QStringList{key});
+        QCOMPARE(changes.value(key).toArray(), (QJsonArray{before, after}));
+        QCOMPARE(audit.second.value("written").toBool(!written), written);
     }
 
     void storageCommandIsRecorded()

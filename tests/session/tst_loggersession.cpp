@@ -1,6 +1,7 @@
 // The session's rules over a link on the test's thread: when a state read
-// means a new logger, what a failed read keeps, one exchange at a time, where
-// downloads go on, and what forgetting a logger drops.
+// means a new logger, what a failed read keeps, one exchange at a time, what
+// a write leaves of the images, where downloads go on, and what forgetting a
+// logger drops.
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
@@ -10,7 +11,6 @@
 
 using namespace VialtoDataStruct;
 using namespace LoggerFixtures;
-
 
 namespace {
 constexpr DeviceTime T = 1709294400;
@@ -78,6 +78,8 @@ private slots:
     void newLogger();
     void failedReadKeepsThePreviousState();
     void oneSettingsExchangeAtATime();
+    void writeKeepsTheImagesAsReadUntilTaken_data();
+    void writeKeepsTheImagesAsReadUntilTaken();
     void downloadHoldsTheLink();
     void finishedAndInterruptedDownloads();
     void droppedBlocksAreCountedOncePerDownload();
@@ -149,8 +151,7 @@ void TestLoggerSession::oneSettingsExchangeAtATime()
         notBusy += !f.session.Busy();
         accepted += f.session.ReadSettings() + f.session.WriteSettings(SettingsRecord{}) +
                     f.session.WriteFactory(TManufactureSettings{}) + f.session.SendStorageCommand() +
-                    f.session.StartDownload(LoggerSession::Archive) +
-                    f.session.StartSessionPart(0, 4, 1);
+                    f.session.StartDownload(LoggerSession::Archive) + f.session.StartSessionPart(0, 4, 1);
         f.session.PollState(false);
         return answer(frame);
     };
@@ -171,6 +172,66 @@ void TestLoggerSession::oneSettingsExchangeAtATime()
     for (int i = 0; i < busy.size(); ++i)
         QCOMPARE(busy.at(i).at(0).toBool(), i % 2 == 0);
     QVERIFY(!f.session.Busy());
+}
+
+void TestLoggerSession::writeKeepsTheImagesAsReadUntilTaken_data()
+{
+    QTest::addColumn<bool>("factory");
+    QTest::addColumn<quint8>("status");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("written");
+    const quint8 unconfigured = StatusClockSet;
+    const quint8 configured = StatusClockSet | StatusConfigured;
+    QTest::newRow("settings taken") << false << unconfigured << false << true;
+    QTest::newRow("settings lost on the way") << false << unconfigured << true << false;
+    QTest::newRow("settings refused by a configured logger") << false << configured << false << false;
+    QTest::newRow("factory taken") << true << unconfigured << false << true;
+    QTest::newRow("factory lost on the way") << true << unconfigured << true << false;
+}
+
+// The edited copy goes to the logger; the session's images change only when
+// the logger took it. The finished write, with the images it was to replace,
+// is told before SettingsWritten, whose receivers may wait for the user.
+void TestLoggerSession::writeKeepsTheImagesAsReadUntilTaken()
+{
+    QFETCH(bool, factory);
+    QFETCH(quint8, status);
+    QFETCH(bool, silent);
+    QFETCH(bool, written);
+    SessionFixture f;
+    f.logger.state.status = status;
+    f.Read();
+    const SettingsRecord read = Settings(ModelNfcAlarm);
+    const TManufactureSettings readFactory = Factory(123);
+    f.session.Settings() = read;
+    f.session.Factory() = readFactory;
+    SettingsRecord edited = read;
+    edited.period = read.period + 5;
+    TManufactureSettings editedFactory = readFactory;
+    editedFactory.p0True = readFactory.p0True + 0.5f;
+
+    QStringList order;
+    FinishedWrite finished;
+    QObject::connect(&f.session, &LoggerSession::WriteFinished, [&](const FinishedWrite &write) {
+        order << "finished";
+        finished = write;
+    });
+    QObject::connect(&f.session, &LoggerSession::SettingsWritten, [&] { order << "written"; });
+    f.logger.silent = silent;
+    QVERIFY(factory ? f.session.WriteFactory(editedFactory) : f.session.WriteSettings(edited));
+    QTRY_COMPARE(order, (QStringList{"finished", "written"}));
+
+    QCOMPARE(finished.writing.kind, factory ? SettingsWriting::Factory : SettingsWriting::Settings);
+    QCOMPARE(finished.Written(), written);
+    QCOMPARE(Bytes(finished.settingsBefore), Bytes(read));
+    QCOMPARE(Bytes(finished.factoryBefore), Bytes(readFactory));
+    if (factory)
+        QCOMPARE(Bytes(finished.writing.factoryImage), Bytes(editedFactory));
+    else
+        QCOMPARE(Bytes(finished.writing.settings), Bytes(edited));
+    QCOMPARE(Bytes(f.session.Settings()), Bytes(written && !factory ? edited : read));
+    QCOMPARE(Bytes(f.session.Factory()), Bytes(written && factory ? editedFactory : readFactory));
+    QTRY_VERIFY(!f.session.Busy());
 }
 
 // A download holds the link until it ends; state polls wait too. The logger
