@@ -32,13 +32,17 @@ Refused KindOf(const struct stat &info)
 
 Verdict Check(const QString &path, const QStringList &protectedFiles)
 {
-    struct stat target {};
+    struct stat target
+    {
+    };
     if (path.isEmpty() || !Resolve(path, target))
         return {}; // a new file: nothing is there to destroy
     if (const Refused kind = KindOf(target); kind != Refused::None)
         return {kind, QString()};
     for (const QString &file : protectedFiles) {
-        struct stat input {};
+        struct stat input
+        {
+        };
         if (Resolve(file, input) && input.st_dev == target.st_dev && input.st_ino == target.st_ino)
             return {Refused::Input, file};
     }

@@ -81,10 +81,14 @@ QString LineOf(const DownloadSummary &d)
 }
 } // namespace
 
-bool DateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to)
+int ReadDateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to)
 {
-    return (!tool.parser.isSet(tool.o.from) || ParseBound(tool.parser.value(tool.o.from), false, from)) &&
-           (!tool.parser.isSet(tool.o.to) || ParseBound(tool.parser.value(tool.o.to), true, to));
+    const bool good =
+        (!tool.parser.isSet(tool.o.from) || ParseBound(tool.parser.value(tool.o.from), false, from)) &&
+        (!tool.parser.isSet(tool.o.to) || ParseBound(tool.parser.value(tool.o.to), true, to));
+    return good ? ToolExit::Good
+                : ToolExit::Usage(tool.parser,
+                                  "--from and --to take a date as YYYY-MM-DD, optionally with THH:MM");
 }
 
 int ListDownloads(const LibraryTool &tool)
@@ -92,9 +96,8 @@ int ListDownloads(const LibraryTool &tool)
     DownloadQuery query;
     query.serialText = tool.parser.value(tool.o.serial);
     query.violationsOnly = tool.parser.isSet(tool.o.violations);
-    if (!DateRange(tool, query.from, query.to))
-        return ToolExit::Usage(tool.parser,
-                               "--from and --to take a date as YYYY-MM-DD, optionally with THH:MM");
+    if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
+        return bad;
     QString error;
     const QVector<DownloadSummary> downloads = tool.library.Downloads(query, error);
     if (!error.isEmpty())
@@ -199,9 +202,8 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     AuditQuery query;
     query.serialText = tool.parser.value(tool.o.serial);
     query.kind = tool.parser.value(tool.o.event);
-    if (!DateRange(tool, query.from, query.to))
-        return ToolExit::Usage(tool.parser,
-                               "--from and --to take a date as YYYY-MM-DD, optionally with THH:MM");
+    if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
+        return bad;
     if (!query.kind.isEmpty() && !AuditKindNames().contains(query.kind))
         return ToolExit::Usage(
             tool.parser, QStringLiteral("--event takes one of %1, not \"%2\"")

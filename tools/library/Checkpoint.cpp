@@ -132,8 +132,8 @@ std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &i
     return message;
 }
 
-std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust, QString &signerSha256,
-                                       QString &error)
+std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust,
+                                       QString &signerSha256, QString &error)
 {
     const std::optional<QByteArray> content = SignedContent(message, signerSha256, error);
     if (!content)

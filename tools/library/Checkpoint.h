@@ -27,7 +27,7 @@ std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &i
 // database's trust flags, or the certificate's SHA-256 listed); nullopt with
 // error otherwise. signerSha256: the signer's
 // certificate, when it could be read.
-std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust, QString &signerSha256,
-                                       QString &error);
+std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyTrust &trust,
+                                       QString &signerSha256, QString &error);
 
 } // namespace Checkpoint

@@ -61,5 +61,6 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile);
 // Shared by the commands.
 void Print(const QString &text);
 void PrintJson(const QJsonValue &value);
-// --from and --to as given; false (usage) for anything but a strict date and optional time.
-bool DateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to);
+// --from and --to as given: ToolExit::Good, or the usage error for anything but a
+// strict date with an optional time.
+int ReadDateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to);

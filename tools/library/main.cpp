@@ -7,6 +7,8 @@
 #include "tools/common/ToolExit.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 const char Description[] =
@@ -55,6 +57,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-library");
     Resources::init();
+    // The tool speaks English; texts from the translated layers below (a report's
+    // write failure) follow the user's language, Russian being the source.
+    QTranslator english;
+    if (QLocale::system().language() != QLocale::Russian && english.load("TevrokVialto_en", ":/translations"))
+        QCoreApplication::installTranslator(&english);
     QCommandLineParser parser;
     parser.setApplicationDescription(Description);
     const QCommandLineOption helpOption = parser.addHelpOption();

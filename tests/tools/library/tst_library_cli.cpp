@@ -67,6 +67,13 @@ private:
     {
         return Run(LIBRARY_PROGRAM, QStringList{"--library", uri} + arguments);
     }
+    // The details of the newest export row, as audit --json gives them.
+    QJsonObject LastExportDetails()
+    {
+        const QJsonArray rows =
+            QJsonDocument::fromJson(Library({"audit", "--json", "--event", "export"}).out.toUtf8()).array();
+        return rows.last().toObject().value("details").toObject();
+    }
 
     QTemporaryDir dir;
     QString uri;
@@ -328,15 +335,11 @@ void TestLibraryCli::auditAsJsonAndCsv()
     QCOMPARE(Library({"audit", "--csv", csvPath}).exitCode, 0);
     const QByteArray csv = ReadFile(csvPath);
     QVERIFY(csv.startsWith("seq,time_utc,time_local,user,host,event,serial,details,data_sha256,hash\r\n"));
-    QVERIFY2(csv.contains(",settings-write,fa204517,\"ALARMHIGH: 8.0 -> 9.5; COMPANY: Old -> New {\"\"error\"\":0}\","),
-             csv.constData());
-    const QJsonObject recorded =
-        QJsonDocument::fromJson(Library({"audit", "--json", "--event", "export"}).out.toUtf8())
-            .array()
-            .last()
-            .toObject()
-            .value("details")
-            .toObject();
+    QVERIFY2(
+        csv.contains(
+            ",settings-write,fa204517,\"ALARMHIGH: 8.0 -> 9.5; COMPANY: Old -> New {\"\"error\"\":0}\","),
+        csv.constData());
+    const QJsonObject recorded = LastExportDetails();
     QCOMPARE(recorded.value("path").toString(), csvPath);
     QCOMPARE(recorded.value("format").toString(), QString("audit-csv"));
 }
@@ -421,13 +424,7 @@ void TestLibraryCli::exportRecordedBeforeItLeaves()
     process.start(LIBRARY_PROGRAM, {"--library", uri, "export", "1", "--out", "relative.bin"});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
-    const QJsonObject details =
-        QJsonDocument::fromJson(Library({"audit", "--json", "--event", "export"}).out.toUtf8())
-            .array()
-            .last()
-            .toObject()
-            .value("details")
-            .toObject();
+    const QJsonObject details = LastExportDetails();
     QCOMPARE(details.value("path").toString(), dir.filePath("relative.bin"));
     QCOMPARE(
         details.value("sha256").toString(),
