@@ -17,7 +17,8 @@ enum Sync
     SyncToDevice,
 };
 
-// False when any step fails (open, write, rename, flush).
-bool Write(const QString &path, const QByteArray &bytes, Sync sync);
+// False when any step fails (open, write, rename, flush); error, when given,
+// then names the operating system's reason ("No space left on device").
+bool Write(const QString &path, const QByteArray &bytes, Sync sync, QString *error = nullptr);
 
 } // namespace DurableFile
