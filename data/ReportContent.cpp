@@ -3,6 +3,7 @@
 #include "base/OutputTarget.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceText.h"
+#include "model/DurableFile.h"
 #include "model/ModelCodes.h"
 #include "reports/PdfChart.h"
 #include "reports/ReportSigning.h"
@@ -374,7 +375,8 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
         1, HeaderSize);
     if (input.leftOut.Any())
         Row(pdf, {LeftOutText()}, 2);
-    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256, input.libraryHead)}, 2, DigestSize);
+    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256, input.libraryHead)},
+        input.libraryHead.isEmpty() ? 2 : 3, DigestSize);
 
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);
@@ -481,7 +483,7 @@ bool TReportFiles::Put(const TReportPaths &paths, const TReportBytes &bytes, QSt
     // Unbuffered: a full volume or a file-size limit shows at the write, with its reason.
     const auto open = [&](QSaveFile &file, const QByteArray &content) {
         return (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                file.write(content) == content.size()) ||
+                DurableFile::WriteAll(file, content)) ||
                failed(file);
     };
     const bool withText = !bytes.text.isEmpty();

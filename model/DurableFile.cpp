@@ -30,6 +30,18 @@ bool Failed(const QFileDevice &file, QString *error)
 }
 } // namespace
 
+bool WriteAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 bool Write(const QString &path, const QByteArray &bytes, Sync sync, QString *error)
 {
     QSaveFile file(path);
@@ -37,7 +49,7 @@ bool Write(const QString &path, const QByteArray &bytes, Sync sync, QString *err
     // where a buffered flush would take it for success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failed(file, error);
-    if (file.write(bytes) != bytes.size()) {
+    if (!WriteAll(file, bytes)) {
         Failed(file, error);
         file.cancelWriting();
         return false;

@@ -61,8 +61,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(Put(dir.filePath("ARCHIVE.BIN"), "logger") && Put(dir.filePath("old.pdf"), "report"));
         QVERIFY(HostileTargets::Link(dir.filePath("old.pdf"), dir.filePath("link.pdf")));
-        const QStringList protectedFiles = QStringList{dir.filePath("ARCHIVE.BIN"), dir.filePath("other.txt")} +
-                                           OutputTarget::SqliteFiles(dir.filePath("library.sqlite"));
+        const QStringList protectedFiles =
+            QStringList{dir.filePath("ARCHIVE.BIN"), dir.filePath("other.txt")} +
+            OutputTarget::SqliteFiles(dir.filePath("library.sqlite"));
         QCOMPARE(OutputTarget::Check(dir.filePath(name), protectedFiles).why, Refused::None);
         QVERIFY(OutputTarget::Refusal(dir.filePath(name), protectedFiles).isEmpty());
     }
@@ -85,10 +86,14 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: may be read
         QTest::newRow("regular") << "ARCHIVE.BIN" << QString();
         QTest::newRow("missing") << "absent.bin" << QString();
-        QTest::newRow("FIFO") << "fifo" << "is a FIFO, not a file to read";
-        QTest::newRow("socket") << "socket" << "is a socket, not a file to read";
-        QTest::newRow("folder") << "folder" << "is a folder, not a file to read";
-        QTest::newRow("device behind a link") << "zero" << "is a device, not a file to read";
+        QTest::newRow("FIFO") << "fifo"
+                              << "is a FIFO, not a file to read";
+        QTest::newRow("socket") << "socket"
+                                << "is a socket, not a file to read";
+        QTest::newRow("folder") << "folder"
+                                << "is a folder, not a file to read";
+        QTest::newRow("device behind a link") << "zero"
+                                              << "is a device, not a file to read";
     }
     void inputsThatAreNoRegularFile()
     {

@@ -32,7 +32,7 @@ struct Run
 
 enum class Kind
 {
-    Input,      // the run's input is the target itself
+    Input, // the run's input is the target itself
     LinkToInput,
     HardLinkToInput,
     Library,    // the run's library is the target itself
@@ -125,7 +125,9 @@ inline bool Make(Kind kind, const QString &path, Run &run)
 // before and after a refused write.
 inline QByteArray Snapshot(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QByteArray("none");
     QByteArray shot = QByteArray::number(qulonglong(info.st_mode)) + ' ' +
