@@ -69,15 +69,17 @@ public:
     {
         QJsonObject issued = options;
         issued.insert("signer", bytes.signer);
-        issueFailed = !library.RecordReport(download.id, bytes.text, bytes.pdf, issued,
-                                            bytes.text.isEmpty() ? QString() : Absolute(paths.text),
-                                            Absolute(paths.pdf), error);
+        const QString textPath = bytes.text.isEmpty() ? QString() : Absolute(paths.text);
+        issuedPaths = QStringList{Absolute(paths.pdf), textPath};
+        issuedPaths.removeAll(QString());
+        issueFailed = !library.RecordReport(download.id, bytes.text, bytes.pdf, issued, textPath,
+                                            issuedPaths[0], error);
         return !issueFailed;
     }
 
-    void WriteFailed(const TReportPaths &paths, const QString &path, const QString &reason) override
+    void WriteFailed(const TReportPaths &, const QString &path, const QString &reason) override
     {
-        OutputFailed(QStringList{Absolute(paths.pdf), Absolute(paths.text)}, path, reason);
+        OutputFailed(issuedPaths, path, reason);
     }
 
     bool IssueCsv(const QString &path, const QByteArray &bytes, QString &error)
@@ -104,6 +106,7 @@ public:
     bool issueFailed = false;
 
 private:
+    QStringList issuedPaths; // of the report Issue() recorded
     Library::LoggerLibrary &library;
     const Library::DownloadSummary download;
     const QJsonObject options;

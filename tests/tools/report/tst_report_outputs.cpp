@@ -292,6 +292,11 @@ private slots:
         QCOMPARE(rows.last().kind, QString("output-failed"));
         QCOMPARE(Details(rows.last())["error"].toString(), QString("File too large"));
         QVERIFY(Details(rows.last())["path"].toString().startsWith(reports + '/'));
+        // The row names the files the report's row announced.
+        QCOMPARE(rows[rows.size() - 2].kind, QString("report-issued"));
+        const QJsonObject issued = Details(rows[rows.size() - 2]);
+        QCOMPARE(Details(rows.last())["paths"].toArray(),
+                 (QJsonArray{issued["pdf_path"].toString(), issued["text_path"].toString()}));
     }
 
     // A FIFO would block the read, a device give it no end: refused at once.
