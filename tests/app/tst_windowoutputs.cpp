@@ -29,6 +29,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using HostileTargets::Kind;
 using namespace LoggerFixtures;
 using namespace VialtoDataStruct;
@@ -221,6 +226,36 @@ private slots:
         const QString printed =
             TReportDigests::PrintedLibraryHead(PdfTools::PageText(f.dir.filePath("r.pdf"), 1));
         QCOMPARE(printed, QString("%1:%2").arg(before.last().seq).arg(before.last().hash));
+    }
+
+    // A write that fails names the system's reason and leaves no file behind.
+    void saveDataBeyondTheFileSizeLimit()
+    {
+        Files f;
+        Window window(f.run);
+        FakeDialogs dialogs;
+        dialogs.saveNames << f.dir.filePath("saved.BIN");
+        const QStringList before = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        {
+            // Ignored, the signal leaves the write to fail with EFBIG; only the soft limit is lowered.
+            const auto restore = qScopeGuard([&] {
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, SIG_DFL);
+            });
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lowered{4096, limit.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+            window.Click("saveDataButton");
+        }
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Critical);
+        // The system's text for EFBIG, "File too large" under an English locale.
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QVERIFY2(dialogs.messages[0].text.contains(": " + reason + '.'),
+                 qPrintable(dialogs.messages[0].text));
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // An open library that refuses the report's row stops the report.

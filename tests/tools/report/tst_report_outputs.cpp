@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 using HostileTargets::Kind;
@@ -284,13 +286,15 @@ private slots:
         const Outcome outcome =
             RunReport(f.dir.path(), f.Arguments(f.dir.filePath("values.csv")), {"prlimit", "--fsize=200000"});
         QCOMPARE(outcome.exitCode, 3);
-        QVERIFY2(outcome.err.contains("File too large"), qPrintable(outcome.err));
+        // The system's text for EFBIG, "File too large" under an English locale.
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
         QCOMPARE(outcome.err.count('\n'), 1);
         QVERIFY(QDir(reports).isEmpty());
         const QVector<Library::AuditRow> rows = AuditRows(f.run.library);
         QVERIFY(rows.size() >= 2);
         QCOMPARE(rows.last().kind, QString("output-failed"));
-        QCOMPARE(Details(rows.last())["error"].toString(), QString("File too large"));
+        QCOMPARE(Details(rows.last())["error"].toString(), reason);
         QVERIFY(Details(rows.last())["path"].toString().startsWith(reports + '/'));
         // The row names the files the report's row announced.
         QCOMPARE(rows[rows.size() - 2].kind, QString("report-issued"));
