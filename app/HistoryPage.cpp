@@ -1,5 +1,6 @@
 #include "app/HistoryPage.h"
 
+#include "app/LibraryRecorder.h"
 #include "data/ArcView.h"
 #include "library/LoggerLibrary.h"
 #include "model/SystemClock.h"
@@ -92,11 +93,17 @@ void HistoryPage::writeReport()
     if (chosen.isEmpty())
         return;
     const TReportPaths paths = ReportPaths(chosen);
+    std::unique_ptr<TReportLedger> ledger;
+    TReportGuard guard;
+    if (recorder) {
+        report.input.libraryHead = recorder->Head();
+        ledger = recorder->HistoryReportLedger(serial);
+        guard = TReportGuard{recorder->OwnFiles(), ledger.get()};
+    }
     QString failure, signer;
-    if (!TReportFiles::Write(report.content, *pdf, paths, true, failure, &signer)) {
+    if (!TReportFiles::Write(report.content, *pdf, paths, true, failure, &signer, guard)) {
         Dialogs::Critical(this, QString(), tr("Отчёт не создан: %1").arg(failure));
         return;
     }
-    emit ReportWritten(paths.text, paths.pdf, serial, signer);
     Dialogs::Information(this, TReportFiles::SigningText(signer));
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class ArcView;
+class LibraryRecorder;
 class QLabel;
 class QPushButton;
 class TMakePdf;
@@ -29,13 +30,13 @@ public:
 
     // False with error when the library cannot give the logger's values.
     bool Show(const Library::LoggerLibrary &library, const QString &serialText, QString &error);
+    // Where the page's reports are recorded before their files appear.
+    void SetRecorder(LibraryRecorder *libraryRecorder) { recorder = libraryRecorder; }
     void Retranslate();
     ArcView *View() const { return view; }
 
 signals:
     void Back();
-    void ReportWritten(const QString &textPath, const QString &pdfPath, const QString &serialText,
-                       const QString &signer);
 
 private:
     void writeReport();
@@ -46,6 +47,7 @@ private:
     QPushButton *reportButton;
     QPushButton *backButton;
     std::unique_ptr<TMakePdf> pdf;
+    LibraryRecorder *recorder = nullptr;
     QString serial;
     QVector<ArchiveValue> values;
     TLoggerFileImages newest;

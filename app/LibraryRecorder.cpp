@@ -1,5 +1,6 @@
 #include "app/LibraryRecorder.h"
 
+#include "base/OutputTarget.h"
 #include "base/Sha256.h"
 #include "data/TGetDataWidgets.h"
 #include "model/DeviceIdentity.h"
@@ -44,7 +45,7 @@ QString ModeName(int mode)
 } // namespace
 
 LibraryRecorder::LibraryRecorder(LoggerSession *session, const QString &uri, QObject *parent)
-    : QObject(parent), session(session), library(Library::LoggerLibrary::Open(uri, problem))
+    : QObject(parent), session(session), uri(uri), library(Library::LoggerLibrary::Open(uri, problem))
 {
 }
 
@@ -136,26 +137,92 @@ void LibraryRecorder::RecordWrite(const FinishedWrite &write)
     Audit(AuditEvent{kind, SerialText(), QString(), details});
 }
 
-void LibraryRecorder::RecordReport(const QString &textPath, const QString &pdfPath, int mode,
-                                   const QString &signer)
+// One report on its way out: what its rows say about it.
+class LibraryRecorder::IssuedReport : public TReportLedger
 {
-    RecordIssued(textPath, pdfPath, QJsonObject{{"content", ModeName(mode)}, {"signer", signer}},
-                 shownDownload);
+public:
+    IssuedReport(LibraryRecorder &recorder, const QJsonObject &options, qint64 downloadId,
+                 const QString &serialText)
+        : options(options), downloadId(downloadId), serialText(serialText), recorder(recorder)
+    {
+    }
+    bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) override
+    {
+        return recorder.RecordIssued(paths, bytes, *this, error);
+    }
+    void WriteFailed(const TReportPaths &paths, const QString &path, const QString &reason) override
+    {
+        recorder.RecordOutputFailed(paths, path, reason, *this);
+    }
+
+    const QJsonObject options;
+    const qint64 downloadId;
+    const QString serialText;
+
+private:
+    LibraryRecorder &recorder;
+};
+
+QStringList LibraryRecorder::OwnFiles() const
+{
+    if (library)
+        return library->OwnFiles();
+    // Not opened (locked, read-only, foreign) is still no place for a report.
+    const QString sqlite = QStringLiteral("sqlite:");
+    return uri.startsWith(sqlite) ? OutputTarget::SqliteFiles(uri.mid(sqlite.size())) : QStringList();
 }
 
-void LibraryRecorder::RecordHistoryReport(const QString &textPath, const QString &pdfPath,
-                                          const QString &serialText, const QString &signer)
-{
-    RecordIssued(textPath, pdfPath,
-                 QJsonObject{{"content", "logger values"}, {"serial", serialText}, {"signer", signer}}, 0);
-}
-
-void LibraryRecorder::RecordIssued(const QString &textPath, const QString &pdfPath,
-                                   const QJsonObject &options, qint64 downloadId)
+QString LibraryRecorder::Head()
 {
     QString error;
-    if (!library)
+    const std::optional<Library::ChainHead> head = library ? library->Head(error) : std::nullopt;
+    return head ? head->Text() : QString();
+}
+
+std::unique_ptr<TReportLedger> LibraryRecorder::ReportLedger(int mode)
+{
+    return std::make_unique<IssuedReport>(*this, QJsonObject{{"content", ModeName(mode)}}, shownDownload,
+                                          SerialText());
+}
+
+std::unique_ptr<TReportLedger> LibraryRecorder::HistoryReportLedger(const QString &serialText)
+{
+    return std::make_unique<IssuedReport>(
+        *this, QJsonObject{{"content", "logger values"}, {"serial", serialText}}, 0, serialText);
+}
+
+namespace {
+QString Absolute(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+} // namespace
+
+bool LibraryRecorder::RecordIssued(const TReportPaths &paths, const TReportBytes &bytes,
+                                   const IssuedReport &report, QString &error)
+{
+    if (!library) {
         Fail(tr("Событие не записано в журнал: %1").arg(problem));
-    else if (!library->RecordReportFiles(downloadId, options, textPath, pdfPath, error))
-        Fail(tr("Событие не записано в журнал: %1").arg(error));
+        return true;
+    }
+    QJsonObject options = report.options;
+    options.insert("signer", bytes.signer);
+    if (library->RecordReport(report.downloadId, bytes.text, bytes.pdf, options,
+                              bytes.text.isEmpty() ? QString() : Absolute(paths.text), Absolute(paths.pdf),
+                              error))
+        return true;
+    error = tr("библиотека не может записать отчёт: %1").arg(error);
+    return false;
+}
+
+void LibraryRecorder::RecordOutputFailed(const TReportPaths &paths, const QString &path,
+                                         const QString &reason, const IssuedReport &report)
+{
+    if (!library)
+        return;
+    const QJsonObject details{{"download", report.downloadId},
+                              {"paths", QJsonArray{Absolute(paths.pdf), Absolute(paths.text)}},
+                              {"path", Absolute(path)},
+                              {"error", reason}};
+    Audit(AuditEvent{AuditKind::OutputFailed, report.serialText, QString(), details});
 }

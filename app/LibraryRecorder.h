@@ -4,8 +4,11 @@
 // asking: every completed download and every volume read (their bytes), the
 // settings, storage and factory writes, the files opened and the reports
 // issued, with their audit rows. A library that cannot be opened or written
-// only says so: the window's data stay as they are.
+// only says so: the window's data stay as they are. A report, though, is
+// recorded before its files appear, and an open library that cannot record
+// it stops it.
 
+#include "data/TGetDataWidgets.h"
 #include "library/LoggerLibrary.h"
 #include "link/LinkWorker.h"
 
@@ -17,7 +20,7 @@ class LoggerSession;
 struct FinishedWrite;
 struct LoggerStorageInfo;
 
-class LibraryRecorder : public QObject
+class LibraryRecorder : public QObject, public TReportLibrary
 {
     Q_OBJECT
 public:
@@ -39,11 +42,14 @@ public:
     void RecordFileOpened(const QString &path, qint64 libraryId = 0);
     // Each changed key, old -> new; connected to LoggerSession::WriteFinished.
     void RecordWrite(const FinishedWrite &write);
-    // signer: who signed the PDF, empty when it is not signed.
-    void RecordReport(const QString &textPath, const QString &pdfPath, int mode, const QString &signer);
+
+    // The library's files, also when it could not be opened.
+    QStringList OwnFiles() const override;
+    QString Head() override;
+    // A report of the download shown.
+    std::unique_ptr<TReportLedger> ReportLedger(int mode) override;
     // A report of a logger's values gathered from the library's downloads.
-    void RecordHistoryReport(const QString &textPath, const QString &pdfPath, const QString &serialText,
-                             const QString &signer);
+    std::unique_ptr<TReportLedger> HistoryReportLedger(const QString &serialText);
 
 signals:
     // A store or audit failed, or the library is not available; an empty text clears it.
@@ -52,12 +58,18 @@ signals:
 private:
     void Store(const QByteArray &bytes, DeviceTime fileTime);
     void Audit(const Library::AuditEvent &event);
-    void RecordIssued(const QString &textPath, const QString &pdfPath, const QJsonObject &options,
-                      qint64 downloadId);
+    class IssuedReport;
+    // False with error when the open library cannot record the report;
+    // without a library the report goes unrecorded and the status says so.
+    bool RecordIssued(const TReportPaths &paths, const TReportBytes &bytes, const IssuedReport &report,
+                      QString &error);
+    void RecordOutputFailed(const TReportPaths &paths, const QString &path, const QString &reason,
+                            const IssuedReport &report);
     QString SerialText() const;
     void Fail(const QString &text);
 
     LoggerSession *session;
+    QString uri;
     QString problem; // before the library: opening it may fill it
     std::unique_ptr<Library::LoggerLibrary> library;
     qint64 shownDownload = 0;

@@ -428,7 +428,7 @@ void MainWindow::connectLibrary()
     connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
     connect(workspace, &VialtoWidgets::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
-    connect(workspace->Data(), &TGetDataWidgets::ReportWritten, recorder, &LibraryRecorder::RecordReport);
+    workspace->Data()->SetLibrary(recorder);
     connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
         libraryStatus->setText(text);
         libraryStatus->setVisible(!text.isEmpty());
@@ -437,7 +437,7 @@ void MainWindow::connectLibrary()
     connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
     connect(libraryPage, &LibraryPage::HistoryRequested, this, &MainWindow::showHistory);
     connect(historyPage, &HistoryPage::Back, this, [this] { showLibrary(true); });
-    connect(historyPage, &HistoryPage::ReportWritten, recorder, &LibraryRecorder::RecordHistoryReport);
+    historyPage->SetRecorder(recorder);
     recorder->SayWhenUnavailable();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -28,22 +29,61 @@ Refused KindOf(const struct stat &info)
         return Refused::Socket;
     return Refused::NotRegular;
 }
+
+// Where a file that is not there yet would be created: a dangling link's
+// target (a write follows the link), in its folder with links resolved.
+QString Landing(const QString &path, int links = 0)
+{
+    const QFileInfo info(path);
+    constexpr int MaxLinks = 40; // the kernel's own limit
+    if (info.isSymLink() && links < MaxLinks)
+        return Landing(info.symLinkTarget(), links + 1);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+bool SameFile(const QString &path, const struct stat *target, const QString &file)
+{
+    struct stat other
+    {
+    };
+    if (target && Resolve(file, other))
+        return other.st_dev == target->st_dev && other.st_ino == target->st_ino;
+    return !target && !QFileInfo::exists(file) && Landing(path) == Landing(file);
+}
+
+QString KindName(Refused kind)
+{
+    switch (kind) {
+    case Refused::Folder:
+        return QStringLiteral("a folder");
+    case Refused::Device:
+        return QStringLiteral("a device");
+    case Refused::Fifo:
+        return QStringLiteral("a FIFO");
+    case Refused::Socket:
+        return QStringLiteral("a socket");
+    case Refused::None:
+    case Refused::NotRegular:
+    case Refused::Input:
+        break;
+    }
+    return QStringLiteral("no regular file");
+}
 } // namespace
 
 Verdict Check(const QString &path, const QStringList &protectedFiles)
 {
-    struct stat target
+    if (path.isEmpty())
+        return {};
+    struct stat info
     {
     };
-    if (path.isEmpty() || !Resolve(path, target))
-        return {}; // a new file: nothing is there to destroy
-    if (const Refused kind = KindOf(target); kind != Refused::None)
-        return {kind, QString()};
+    const bool exists = Resolve(path, info);
+    if (exists && KindOf(info) != Refused::None)
+        return {KindOf(info), QString()};
     for (const QString &file : protectedFiles) {
-        struct stat input
-        {
-        };
-        if (Resolve(file, input) && input.st_dev == target.st_dev && input.st_ino == target.st_ino)
+        if (!file.isEmpty() && SameFile(path, exists ? &info : nullptr, file))
             return {Refused::Input, file};
     }
     return {};
@@ -56,13 +96,10 @@ QString Text(const QString &path, const Verdict &verdict)
     case Refused::None:
         return QString();
     case Refused::Folder:
-        return QStringLiteral("%1 is a folder, not a file to write").arg(shown);
     case Refused::Device:
-        return QStringLiteral("%1 is a device, not a file to write").arg(shown);
     case Refused::Fifo:
-        return QStringLiteral("%1 is a FIFO, not a file to write").arg(shown);
     case Refused::Socket:
-        return QStringLiteral("%1 is a socket, not a file to write").arg(shown);
+        return QStringLiteral("%1 is %2, not a file to write").arg(shown, KindName(verdict.why));
     case Refused::NotRegular:
         return QStringLiteral("%1 is no regular file").arg(shown);
     case Refused::Input:
@@ -75,6 +112,24 @@ QString Text(const QString &path, const Verdict &verdict)
 QString Refusal(const QString &path, const QStringList &protectedFiles)
 {
     return Text(path, Check(path, protectedFiles));
+}
+
+Refused KindOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return Resolve(path, info) ? KindOf(info) : Refused::None;
+}
+
+QString ReadRefusal(const QString &path)
+{
+    const Refused kind = KindOf(path);
+    if (kind == Refused::None)
+        return QString();
+    if (kind == Refused::NotRegular)
+        return QStringLiteral("%1 is no regular file").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("%1 is %2, not a file to read").arg(QDir::toNativeSeparators(path), KindName(kind));
 }
 
 QStringList SqliteFiles(const QString &databasePath)

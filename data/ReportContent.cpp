@@ -1,7 +1,9 @@
 #include "data/ReportContent.h"
 
+#include "base/OutputTarget.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceText.h"
+#include "model/DurableFile.h"
 #include "model/ModelCodes.h"
 #include "reports/PdfChart.h"
 #include "reports/ReportSigning.h"
@@ -207,7 +209,8 @@ QString TReportContent::resultsText() const
 
 QString TReportContent::LeftOutText() const
 {
-    return tr("Не показано блоков архива: %1 (ошибка контрольной суммы), %2 (значений больше, чем вмещает блок)")
+    return tr("Не показано блоков архива: %1 (ошибка контрольной суммы), %2 (значений больше, чем вмещает "
+              "блок)")
         .arg(input.leftOut.badCrc)
         .arg(input.leftOut.overfull);
 }
@@ -372,7 +375,8 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
         1, HeaderSize);
     if (input.leftOut.Any())
         Row(pdf, {LeftOutText()}, 2);
-    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256, input.libraryHead)}, 2, DigestSize);
+    Row(pdf, {TReportDigests::Lines(textSha256, input.dataSha256, input.libraryHead)},
+        input.libraryHead.isEmpty() ? 2 : 3, DigestSize);
 
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);
@@ -409,66 +413,116 @@ TReportPaths ReportPaths(const QString &chosen)
     return TReportPaths{suffix == "txt" ? chosen : base + ".txt", base + ".pdf"};
 }
 
-namespace {
-// The same file under two names (a link) must not take both reports.
-bool SameFile(const QString &a, const QString &b)
+QString TReportFiles::TargetRefusal(const QString &path, const QStringList &protectedFiles)
 {
-    const QFileInfo first(a), second(b);
-    if (first.absoluteFilePath() == second.absoluteFilePath())
-        return true;
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
-} // namespace
-
-bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
-                         bool withText, QString &failure, QString *signer)
-{
-    if (withText && SameFile(paths.text, paths.pdf)) {
-        failure = tr("Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1")
-                      .arg(QDir::toNativeSeparators(paths.pdf));
-        return false;
+    using OutputTarget::Refused;
+    const OutputTarget::Verdict verdict = OutputTarget::Check(path, protectedFiles);
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (verdict.why) {
+    case Refused::None:
+        return QString();
+    case Refused::Folder:
+        return tr("'%1' - это папка, а не файл").arg(shown);
+    case Refused::Device:
+        return tr("'%1' - это устройство, а не файл").arg(shown);
+    case Refused::Fifo:
+        return tr("'%1' - это канал (FIFO), а не файл").arg(shown);
+    case Refused::Socket:
+        return tr("'%1' - это сокет, а не файл").arg(shown);
+    case Refused::NotRegular:
+        return tr("'%1' - не обычный файл").arg(shown);
+    case Refused::Input:
+        return tr("'%1' - это файл '%2', его нельзя перезаписать")
+            .arg(shown, QDir::toNativeSeparators(verdict.input));
     }
-    const QByteArray textBytes = withText ? TextReportBytes(content.Text()) : QByteArray();
-    QByteArray pdfBytes;
-    if (!content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(textBytes) : QByteArray()) ||
-        !pdf.DocumentBytes(pdfBytes)) {
+    return QString();
+}
+
+QString TReportFiles::Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles)
+{
+    if (!withText)
+        return TargetRefusal(paths.pdf, protectedFiles);
+    const QString pdf = TargetRefusal(paths.pdf, protectedFiles + QStringList{paths.text});
+    return pdf.isEmpty() ? TargetRefusal(paths.text, protectedFiles + QStringList{paths.pdf}) : pdf;
+}
+
+bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
+                         bool withText, TReportBytes &bytes, QString &failure)
+{
+    bytes.text = withText ? TextReportBytes(content.Text()) : QByteArray();
+    if (!content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(bytes.text) : QByteArray()) ||
+        !pdf.DocumentBytes(bytes.pdf)) {
         failure = pdf.ErrorText();
         return false;
     }
+    bytes.signer.clear();
     const TSigningIdentity &identity = pdf.Deployment().signing;
-    QString signerName;
-    if (identity.configured) {
-        TReportSigner signer(identity);
-        QByteArray signedBytes;
-        if (!signer.Sign(pdfBytes, signedBytes)) {
-            failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
-            return false;
-        }
-        pdfBytes = signedBytes;
-        signerName = signer.SignerName();
+    if (!identity.configured)
+        return true;
+    TReportSigner signer(identity);
+    QByteArray signedBytes;
+    if (!signer.Sign(bytes.pdf, signedBytes)) {
+        failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
+        return false;
     }
+    bytes.pdf = signedBytes;
+    bytes.signer = signer.SignerName();
+    return true;
+}
+
+bool TReportFiles::Put(const TReportPaths &paths, const TReportBytes &bytes, QString &failedPath,
+                       QString &reason)
+{
     QSaveFile pdfFile(paths.pdf);
     QSaveFile textFile(paths.text);
-    const auto open = [&failure](QSaveFile &file, const QByteArray &bytes) {
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            return true;
-        failure = tr("Ошибка при записи файла '%1': %2")
-                      .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    const auto failed = [&](QSaveFile &file) {
+        failedPath = file.fileName();
+        reason = file.errorString();
         return false;
     };
-    if (!open(pdfFile, pdfBytes) || (withText && !open(textFile, textBytes)))
+    // Unbuffered: a full volume or a file-size limit shows at the write, with its reason.
+    const auto open = [&](QSaveFile &file, const QByteArray &content) {
+        return (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                DurableFile::WriteAll(file, content)) ||
+               failed(file);
+    };
+    const bool withText = !bytes.text.isEmpty();
+    if (!open(pdfFile, bytes.pdf) || (withText && !open(textFile, bytes.text)))
         return false;
     // Both files are complete before either replaces an earlier one.
     for (QSaveFile *file : {&pdfFile, &textFile}) {
-        if (file->isOpen() && !file->commit()) {
-            failure = tr("Ошибка при записи файла '%1': %2")
-                          .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
-            return false;
-        }
+        if (file->isOpen() && !file->commit())
+            return failed(*file);
+    }
+    return true;
+}
+
+bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
+                         bool withText, QString &failure, QString *signer, const TReportGuard &guard)
+{
+    failure = Refusal(paths, withText, guard.protectedFiles);
+    if (!failure.isEmpty())
+        return false;
+    TReportBytes bytes;
+    if (!Build(content, pdf, paths, withText, bytes, failure))
+        return false;
+    if (guard.ledger && !guard.ledger->Issue(paths, bytes, failure))
+        return false;
+    QString failedPath, reason;
+    if (!Put(paths, bytes, failedPath, reason)) {
+        if (guard.ledger)
+            guard.ledger->WriteFailed(paths, failedPath, reason);
+        failure = WriteFailureText(failedPath, reason);
+        return false;
     }
     if (signer)
-        *signer = signerName;
+        *signer = bytes.signer;
     return true;
+}
+
+QString TReportFiles::WriteFailureText(const QString &path, const QString &reason)
+{
+    return tr("Ошибка при записи файла '%1': %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString TReportFiles::SigningText(const QString &signer)

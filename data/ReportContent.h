@@ -102,17 +102,63 @@ struct TReportPaths
 };
 TReportPaths ReportPaths(const QString &chosen);
 
+// A report's bytes, built before any file is touched.
+struct TReportBytes
+{
+    QByteArray text; // empty: no text report
+    QByteArray pdf;  // signed when the deployment names a signing identity
+    QString signer;  // empty: not signed
+};
+
+// Where a report is recorded before its files appear (the logger library;
+// the application fills this in, the data layer only calls it).
+class TReportLedger
+{
+public:
+    virtual ~TReportLedger() = default;
+    // Records the report about to be put at paths; false with a one-line
+    // error, and then nothing is written.
+    virtual bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) = 0;
+    // The files Issue recorded were not put in place: path failed for reason.
+    virtual void WriteFailed(const TReportPaths &paths, const QString &path, const QString &reason) = 0;
+};
+
+// What a report's files must respect: the files they may not replace (the
+// inputs shown, the library's own) and where the report is recorded first.
+struct TReportGuard
+{
+    QStringList protectedFiles;
+    TReportLedger *ledger = nullptr;
+};
+
 class TReportFiles
 {
     Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
 
 public:
-    // Builds the text report (withText), then the PDF with its digest, signs
-    // the PDF when the deployment names a signing identity, then puts both in
-    // place; on any failure no file is touched and failure says what failed,
-    // in one line. signer: the signer's name, empty for an unsigned report.
+    // Why path may not take a file the user chose, in one translated line
+    // (base/OutputTarget.h): empty when it may. protectedFiles: the files
+    // shown and the library's own.
+    static QString TargetRefusal(const QString &path, const QStringList &protectedFiles);
+    // TargetRefusal() for both files of a report, each also against the other.
+    static QString Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles);
+    // Builds the text report (withText), then the PDF with its digest, and
+    // signs the PDF when the deployment names a signing identity; writes
+    // nothing. False with failure in one line.
+    static bool Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
+                      TReportBytes &bytes, QString &failure);
+    // Puts both files in place, each whole, neither before both are complete;
+    // false with the file that failed and the system's reason.
+    static bool Put(const TReportPaths &paths, const TReportBytes &bytes, QString &failedPath,
+                    QString &reason);
+    // Refusal(), Build(), guard.ledger->Issue() when a ledger is given, then
+    // Put() (and WriteFailed() when that fails): on any failure no file is
+    // touched and failure says what failed, in one line. signer: the
+    // signer's name, empty for an unsigned report.
     static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
-                      QString &failure, QString *signer = nullptr);
+                      QString &failure, QString *signer = nullptr, const TReportGuard &guard = {});
+    // "Error writing the file 'PATH': REASON"
+    static QString WriteFailureText(const QString &path, const QString &reason);
     // "The report is signed: NAME" or "The report is not signed".
     static QString SigningText(const QString &signer);
 };

@@ -488,7 +488,21 @@ TReportInput TGetDataWidgets::reportInput()
     input.dataSha256 = Sha256OrNone(
         nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
                    : LoggerFileBytes(LoggerFilePath(loggerSession->Storage())));
+    if (library)
+        input.libraryHead = library->Head();
     return input;
+}
+
+QStringList TGetDataWidgets::protectedFiles() const
+{
+    QStringList files = library ? library->OwnFiles() : QStringList();
+    const LoggerStorageInfo &storage = loggerSession->Storage();
+    files << LoggerFilePath(storage);
+    const QString root = storage.Volume.rootPath();
+    if (!root.isEmpty())
+        files << QDir(root).filePath(QLatin1String(LoggerFile::SettingsFileName))
+              << QDir(root).filePath(QLatin1String(LoggerFile::ArchiveFileName));
+    return files;
 }
 
 void TGetDataWidgets::OnSaveReportButtonClicked()
@@ -497,25 +511,32 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
     // The views are the report's sections: they write what they show.
     const TReportContent content(input, *statisticsTree, *archiveView);
 
-    const QString chosen = Dialogs::Current().SaveFileName(
-        this, tr("Файл для сохранения отчёта"), QDir(Dialogs::DocumentsFolder()).filePath(content.DefaultName()),
-        tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
+    const QString chosen =
+        Dialogs::Current().SaveFileName(this, tr("Файл для сохранения отчёта"),
+                                        QDir(Dialogs::DocumentsFolder()).filePath(content.DefaultName()),
+                                        tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
     const TReportPaths paths = ReportPaths(chosen);
     const QString title = QApplication::applicationName();
+    const QStringList untouchable = protectedFiles();
+    if (const QString refusal = TReportFiles::Refusal(paths, true, untouchable); !refusal.isEmpty()) {
+        Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(refusal));
+        return;
+    }
     if (QFileInfo::exists(paths.pdf) &&
         !Dialogs::Current().Question(
             this, title,
             tr("Файл '%1' уже существует. Заменить его?").arg(QDir::toNativeSeparators(paths.pdf))))
         return;
     const bool open = Dialogs::Current().Question(this, title, tr("Открыть файлы отчёта после создания?"));
+    const std::unique_ptr<TReportLedger> ledger = library ? library->ReportLedger(CurrentMode()) : nullptr;
     QString failure, signer;
-    if (!TReportFiles::Write(content, *pdf, paths, true, failure, &signer)) {
+    if (!TReportFiles::Write(content, *pdf, paths, true, failure, &signer,
+                             TReportGuard{untouchable, ledger.get()})) {
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(failure));
         return;
     }
-    emit ReportWritten(paths.text, paths.pdf, CurrentMode(), signer);
     Dialogs::Information(this, TReportFiles::SigningText(signer));
     if (open)
         openReportFiles(paths);
@@ -534,10 +555,15 @@ void TGetDataWidgets::OnSaveDataButtonClicked()
     if (path.isEmpty())
         return;
     const QString title = QApplication::applicationName();
-    if (!DurableFile::Write(path, bytes, DurableFile::SyncToDevice)) {
+    if (const QString refusal = TReportFiles::TargetRefusal(path, protectedFiles()); !refusal.isEmpty()) {
+        Dialogs::Critical(this, title, tr("Файл не сохранён: %1").arg(refusal));
+        return;
+    }
+    QString reason;
+    if (!DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &reason)) {
         Dialogs::Critical(this, title,
-                          tr("Не удалось сохранить файл '%1'. Прежний файл, если он был, не изменён.")
-                              .arg(QDir::toNativeSeparators(path)));
+                          tr("Не удалось сохранить файл '%1': %2. Прежний файл, если он был, не изменён.")
+                              .arg(QDir::toNativeSeparators(path), reason));
         return;
     }
     Dialogs::Information(this,

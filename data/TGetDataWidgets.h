@@ -33,6 +33,21 @@ class TMakePdf;
 class TStatViewTree;
 class TaskbarProgress;
 
+// The logger library as the data page's writes see it; the application
+// fills it in.
+class TReportLibrary
+{
+public:
+    virtual ~TReportLibrary() = default;
+    // The files no save may replace (an SQLite library's database, -wal, -shm).
+    virtual QStringList OwnFiles() const = 0;
+    // The audit head a report prints ("SEQ:HASH"); empty: none.
+    virtual QString Head() = 0;
+    // Where a report of the data page with this content (a Mode) is recorded
+    // before its files appear.
+    virtual std::unique_ptr<TReportLedger> ReportLedger(int mode) = 0;
+};
+
 class TGetDataWidgets : public QWidget
 {
     Q_OBJECT
@@ -60,10 +75,8 @@ public:
     TGetArc *StatisticsDownload() const { return statisticsDownload; }
     ArcView *ArchiveView() const { return archiveView; }
     TStatViewTree *StatisticsTree() const { return statisticsTree; }
-
-signals:
-    // Both report files are in place; mode as CurrentMode gave it; signer empty when not signed.
-    void ReportWritten(const QString &textPath, const QString &pdfPath, int mode, const QString &signer);
+    // Null: no library; the report and SAVE DATA then protect only the file shown.
+    void SetLibrary(TReportLibrary *reportLibrary) { library = reportLibrary; }
 
 public slots:
     void OnShow(bool nfc_storage = true);
@@ -82,6 +95,8 @@ private:
     void buildReportTab();
     TReportInput reportInput();
     void openReportFiles(const TReportPaths &paths);
+    // What no save may replace: the logger file or volume shown, the library's files.
+    QStringList protectedFiles() const;
     void connectRadios();
     QGroupBox *makeGroup(QWidget *content);
     int CurrentMode();
@@ -122,6 +137,7 @@ private:
     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
     const QStringList *storeModes;
     std::unique_ptr<TMakePdf> pdf;
+    TReportLibrary *library = nullptr;
     bool archiveShown = false;
     bool nfcStorage = true;
     bool filtering = false;

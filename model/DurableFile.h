@@ -7,6 +7,7 @@
 // user unplugs the logger as soon as we say "saved".
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace DurableFile {
@@ -17,7 +18,13 @@ enum Sync
     SyncToDevice,
 };
 
-// False when any step fails (open, write, rename, flush).
-bool Write(const QString &path, const QByteArray &bytes, Sync sync);
+// False when any step fails (open, write, rename, flush); error, when given,
+// then names the operating system's reason ("No space left on device").
+bool Write(const QString &path, const QByteArray &bytes, Sync sync, QString *error = nullptr);
+
+// Writes all of bytes to an open file, going on after a short write so that
+// the write that fails gives the system's reason (a file-size limit first
+// shows as a short count); false when a write fails.
+bool WriteAll(QFileDevice &file, const QByteArray &bytes);
 
 } // namespace DurableFile

@@ -289,6 +289,10 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <source>Событие не записано в журнал: %1</source>
             <translation>The event is not written to the audit trail: %1</translation>
         </message>
+        <message>
+            <source>библиотека не может записать отчёт: %1</source>
+            <translation>the library cannot record the report: %1</translation>
+        </message>
     </context>
     <context>
         <name>MainWindow</name>
@@ -773,10 +777,6 @@ Recorded: %1 sessions, %2 values in total,
 </translation>
         </message>
         <message>
-            <source>Текстовый отчёт и отчёт PDF не могут быть одним файлом: %1</source>
-            <translation>The text report and the PDF report cannot be one file: %1</translation>
-        </message>
-        <message>
             <source>Ошибка при записи файла '%1': %2</source>
             <translation>Error writing file '%1': %2</translation>
         </message>
@@ -817,10 +817,6 @@ Recorded: %1 sessions, %2 values in total,
             <translation>Logger data (*.BIN *.bin)</translation>
         </message>
         <message>
-            <source>Не удалось сохранить файл '%1'. Прежний файл, если он был, не изменён.</source>
-            <translation>The file '%1' could not be saved. A previous file of that name, if any, is unchanged.</translation>
-        </message>
-        <message>
             <source>Данные прибора сохранены в файл '%1'. Откройте его, перетащив в окно программы.</source>
             <translation>The logger data are saved in the file '%1'. To open it, drop it on the program window.</translation>
         </message>
@@ -839,6 +835,38 @@ Recorded: %1 sessions, %2 values in total,
         <message>
             <source>Отчёт подписан: %1</source>
             <translation>The report is signed: %1</translation>
+        </message>
+        <message>
+            <source>'%1' - это папка, а не файл</source>
+            <translation>'%1' is a folder, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это устройство, а не файл</source>
+            <translation>'%1' is a device, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это канал (FIFO), а не файл</source>
+            <translation>'%1' is a FIFO, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это сокет, а не файл</source>
+            <translation>'%1' is a socket, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - не обычный файл</source>
+            <translation>'%1' is not a regular file</translation>
+        </message>
+        <message>
+            <source>'%1' - это файл '%2', его нельзя перезаписать</source>
+            <translation>'%1' is the file '%2', which must not be overwritten</translation>
+        </message>
+        <message>
+            <source>Файл не сохранён: %1</source>
+            <translation>The file was not saved: %1</translation>
+        </message>
+        <message>
+            <source>Не удалось сохранить файл '%1': %2. Прежний файл, если он был, не изменён.</source>
+            <translation>The file '%1' could not be saved: %2. The earlier file, if there was one, is unchanged.</translation>
         </message>
     </context>
     <context>

@@ -19,12 +19,14 @@
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -87,7 +89,8 @@ struct Shown
     QStringList tree;
     int chartPoints = 0;
     QByteArray textReport;
-    QStringList pdfPages;
+    QStringList pdfPages; // without the library's head, which moves with every audit row
+    QString libraryHead;  // as the first page prints it
 };
 
 void collectTree(const QTreeWidgetItem *item, QStringList &lines, int depth = 0)
@@ -140,6 +143,10 @@ Shown shown(TGetDataWidgets *data, const QString &name)
     if (text.open(QIODevice::ReadOnly))
         s.textReport = text.readAll();
     s.pdfPages = pdfText(name + ".pdf");
+    if (!s.pdfPages.isEmpty()) {
+        s.libraryHead = TReportDigests::PrintedLibraryHead(s.pdfPages[0]);
+        s.pdfPages[0].remove(QRegularExpression("[^\n]*" + QRegularExpression::escape(s.libraryHead) + "\n"));
+    }
     return s;
 }
 
@@ -235,6 +242,11 @@ void TestE2eSavedFile::reopenedAsDownloaded()
     QCOMPARE(fromFile.chartPoints, fromLogger.chartPoints);
     QCOMPARE(fromFile.textReport, fromLogger.textReport);
     QCOMPARE(fromFile.pdfPages, fromLogger.pdfPages);
+    // With the library open, each report prints its head at issuing; opening the file moved it.
+    if (PdfTools::Available()) {
+        QVERIFY(!fromLogger.libraryHead.isEmpty() && !fromFile.libraryHead.isEmpty());
+        QVERIFY(fromFile.libraryHead != fromLogger.libraryHead);
+    }
 
     // The report command's reading of the same file (all values, as the window's default).
     TLoggerFileImages images;

@@ -2,6 +2,10 @@
 
 // Exit codes and one-line errors of the command-line tools, prefixed with the
 // program's name (QCoreApplication::applicationName, which each tool sets).
+// A message's control characters (from a file name) are escaped, so that it
+// stays one line.
+
+#include "tools/common/ToolFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,14 +24,14 @@ constexpr int Unavailable = 4; // the logger library could not be opened or read
 inline int Fail(int code, const QString &message)
 {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(message));
+                 qUtf8Printable(ToolFiles::Printable(message)));
     return code;
 }
 
 inline int Usage(const QCommandLineParser &parser, const QString &problem)
 {
     std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(problem), qUtf8Printable(parser.helpText()));
+                 qUtf8Printable(ToolFiles::Printable(problem)), qUtf8Printable(parser.helpText()));
     return UsageError;
 }
 

@@ -4,9 +4,11 @@
 // it. Exit codes: 0 good file, 1 refused file, 2 usage, 4 library unusable.
 
 #include "LoggerFileReport.h"
+#include "base/OutputTarget.h"
 #include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,13 +20,15 @@
 
 int main(int argc, char *argv[])
 {
+    ToolFiles::KeepFileSizeErrors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-inspect");
     QCoreApplication::setApplicationVersion(TEVROK_VERSION);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Prints what a Tevrok-Vialto logger file holds (SETTINGS.BIN, ARCHIVE.BIN or a bare\n"
-        "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file; 2: usage error;\n"
+        "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file (also a folder,\n"
+        "FIFO, device or socket, refused without opening it); 2: usage error;\n"
         "4: the library given cannot be opened or read.");
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -61,6 +65,9 @@ int main(int argc, char *argv[])
     }
 
     const QString path = parser.positionalArguments().first();
+    // A FIFO or a device would block the read or give it no end.
+    if (const QString refusal = OutputTarget::ReadRefusal(path); !refusal.isEmpty())
+        return ToolExit::Fail(ToolExit::Refused, refusal);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));

@@ -3,9 +3,12 @@
 // button (signed when the deployment names a signing identity), and
 // optionally the measurements as CSV; or checks a signed report. Exit codes:
 // 0 reports written (or the check holds); 1 refused file; 2 usage; 3 a report
-// could not be written; 4-10 the check failed (ReportVerify.h).
+// could not be written, or its target is refused; 4-8 and 10 the check failed
+// (ReportVerify.h); 9 the library cannot be opened or written.
 
 #include "ReportVerify.h"
+#include "base/OutputTarget.h"
+#include "base/Sha256.h"
 #include "data/LoggerFileReports.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
@@ -15,17 +18,21 @@
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, const QString &path)
@@ -42,24 +49,109 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
     return LoggerFileRefusalReason(error, images.header, size);
 }
 
-// The logger file as an import and the reports issued from it, with their audit rows.
-bool RecordInLibrary(const QString &uri, const QString &loggerFile, const TReportPaths &paths,
-                     const QJsonObject &options, QString &error)
+QString Absolute(const QString &path)
 {
-    const std::unique_ptr<Library::LoggerLibrary> library = Library::LoggerLibrary::Open(uri, error);
-    if (!library)
-        return false;
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+// The run's rows in the library: the logger file as an import, then each
+// output recorded before it appears, and a second row when its write fails.
+class LibraryLedger : public TReportLedger
+{
+public:
+    LibraryLedger(Library::LoggerLibrary &library, const Library::DownloadSummary &download,
+                  const QJsonObject &options)
+        : library(library), download(download), options(options)
+    {
+    }
+
+    bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) override
+    {
+        QJsonObject issued = options;
+        issued.insert("signer", bytes.signer);
+        const QString textPath = bytes.text.isEmpty() ? QString() : Absolute(paths.text);
+        issuedPaths = QStringList{Absolute(paths.pdf), textPath};
+        issuedPaths.removeAll(QString());
+        issueFailed = !library.RecordReport(download.id, bytes.text, bytes.pdf, issued, textPath,
+                                            issuedPaths[0], error);
+        return !issueFailed;
+    }
+
+    void WriteFailed(const TReportPaths &, const QString &path, const QString &reason) override
+    {
+        OutputFailed(issuedPaths, path, reason);
+    }
+
+    bool IssueCsv(const QString &path, const QByteArray &bytes, QString &error)
+    {
+        const QJsonObject details{{"download", download.id},
+                                  {"format", "csv"},
+                                  {"path", Absolute(path)},
+                                  {"sha256", Sha256Hex(bytes)}};
+        return library.Audit({Library::AuditKind::Export, download.serialText, download.sha256, details},
+                             error);
+    }
+
+    void OutputFailed(const QStringList &paths, const QString &path, const QString &reason)
+    {
+        const QJsonObject details{{"download", download.id},
+                                  {"paths", QJsonArray::fromStringList(paths)},
+                                  {"path", Absolute(path)},
+                                  {"error", reason}};
+        QString error; // the write's own failure is what the user is told
+        library.Audit({Library::AuditKind::OutputFailed, download.serialText, download.sha256, details},
+                      error);
+    }
+
+    bool issueFailed = false;
+
+private:
+    QStringList issuedPaths; // of the report Issue() recorded
+    Library::LoggerLibrary &library;
+    const Library::DownloadSummary download;
+    const QJsonObject options;
+};
+
+// The logger file stored as an import, then the library's head for the report to print.
+std::optional<Library::DownloadSummary> StoreInLibrary(Library::LoggerLibrary &library,
+                                                       const QString &loggerFile, TReportInput &input,
+                                                       QString &error)
+{
     DeviceTime fileTime = 0;
     DateTimeToDeviceTime(QFileInfo(loggerFile).lastModified(), fileTime);
     const std::optional<qint64> id =
-        library->StoreDownload(LoggerFileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
-    return id && library->RecordReportFiles(*id, options, QFileInfo(paths.text).absoluteFilePath(),
-                                            QFileInfo(paths.pdf).absoluteFilePath(), error);
+        library.StoreDownload(LoggerFileBytes(loggerFile), Library::AuditKind::Import, error, fileTime);
+    std::optional<Library::DownloadSummary> download = id ? library.Download(*id, error) : std::nullopt;
+    const std::optional<Library::ChainHead> head = download ? library.Head(error) : std::nullopt;
+    if (!head)
+        return std::nullopt;
+    input.libraryHead = head->Text();
+    return download;
+}
+
+// The first output the run may not write, in one line: each output is
+// checked against the inputs, the library's files and the other outputs.
+QString TargetRefusal(const QStringList &outputs, const QStringList &protectedFiles)
+{
+    for (const QString &output : outputs) {
+        QStringList others = outputs;
+        others.removeOne(output);
+        const QString refusal = OutputTarget::Refusal(output, protectedFiles + others);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return QString();
+}
+
+void PrintPath(const QString &path)
+{
+    std::printf("%s\n", qUtf8Printable(ToolFiles::Printable(QDir::toNativeSeparators(path))));
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    ToolFiles::KeepFileSizeErrors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-report");
     Resources::init();
@@ -70,8 +162,12 @@ int main(int argc, char *argv[])
         "DIR, as the application's report button does, and optionally the measurements as CSV.\n"
         "The last line says whether the PDF report is signed.\n"
         "With --verify, checks the signature of a PDF report and its text report instead.\n"
+        "A report or CSV file is never written over the logger file, the library's files,\n"
+        "another output of the run, a folder, a device, a FIFO or a socket. With --library,\n"
+        "each output is recorded there before it is written.\n"
         "Exit code 0: reports written, or the check holds; 1: refused or unreadable file;\n"
-        "2: usage error; 3: a report could not be written (or signed); 4: the PDF is not\n"
+        "2: usage error; 3: a report could not be written (or signed), or its target is\n"
+        "refused; 4: the PDF is not\n"
         "signed; 5: the signature is not valid; 6: bytes were added after signing;\n"
         "7: the text report is missing or not the one printed in the PDF; 8: the library\n"
         "given has no record of the report; 9: the library given cannot be opened or written;\n"
@@ -114,8 +210,10 @@ int main(int argc, char *argv[])
     if (!parser.isSet(outOption))
         return ToolExit::Usage(parser, "--out DIR is needed");
     const QString outDir = parser.value(outOption);
-    if (!QDir(outDir).exists())
-        return ToolExit::Usage(parser, QString("the folder \"%1\" does not exist").arg(outDir));
+    if (!QFileInfo(outDir).isDir())
+        return ToolExit::Usage(parser, QString(QFileInfo::exists(outDir) ? "\"%1\" is not a folder"
+                                                                         : "the folder \"%1\" does not exist")
+                                           .arg(outDir));
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
         return ToolExit::Usage(parser, QString("no reports in the language \"%1\"").arg(lang));
@@ -133,6 +231,9 @@ int main(int argc, char *argv[])
     }
 
     const QString path = parser.positionalArguments().first();
+    // A FIFO or a device would block the read or give it no end.
+    if (const QString refusal = OutputTarget::ReadRefusal(path); !refusal.isEmpty())
+        return ToolExit::Fail(ToolExit::Refused, refusal);
     TLoggerFileImages images;
     const LoggerFileError error = ReadArchiveFile(path, images);
     if (error != LoggerFileError::None)
@@ -145,28 +246,58 @@ int main(int argc, char *argv[])
             parser,
             QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
 
-    const TLoggerFileReport report(images, choice, SystemClock::Now());
+    TLoggerFileReport report(images, choice, SystemClock::Now());
     const TReportPaths paths = ReportPaths(QDir(outDir).filePath(report.content.DefaultName() + ".txt"));
+    const bool withText = !parser.isSet(pdfOnlyOption);
+    const QString csv = parser.value(csvOption);
+    QString failure;
+    std::unique_ptr<Library::LoggerLibrary> library;
+    if (parser.isSet(libraryOption)) {
+        library = Library::LoggerLibrary::Open(parser.value(libraryOption), failure);
+        if (!library)
+            return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
+    }
+    QStringList outputs{paths.pdf};
+    if (withText)
+        outputs << paths.text;
+    if (!csv.isEmpty())
+        outputs << csv;
+    const QStringList protectedFiles = QStringList{path} + (library ? library->OwnFiles() : QStringList());
+    if (const QString refusal = TargetRefusal(outputs, protectedFiles); !refusal.isEmpty())
+        return ToolExit::Fail(ToolExit::WriteFailed, refusal);
+
+    std::unique_ptr<LibraryLedger> ledger;
+    if (library) {
+        const std::optional<Library::DownloadSummary> download =
+            StoreInLibrary(*library, path, report.input, failure);
+        if (!download)
+            return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
+        ledger = std::make_unique<LibraryLedger>(
+            *library, *download,
+            QJsonObject{{"values", parser.value(valuesOption)}, {"lang", lang}, {"pdfOnly", !withText}});
+    }
     TMakePdf pdf;
-    QString failure, signer;
-    if (!TReportFiles::Write(report.content, pdf, paths, !parser.isSet(pdfOnlyOption), failure, &signer))
-        return ToolExit::Fail(ToolExit::WriteFailed, failure);
-    const QJsonObject options{{"values", parser.value(valuesOption)},
-                              {"lang", lang},
-                              {"pdfOnly", parser.isSet(pdfOnlyOption)},
-                              {"signer", signer}};
-    if (parser.isSet(libraryOption) &&
-        !RecordInLibrary(parser.value(libraryOption), path, paths, options, failure))
-        return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
-    std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.pdf)));
-    if (!parser.isSet(pdfOnlyOption))
-        std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(paths.text)));
-    if (parser.isSet(csvOption)) {
-        const QString csv = parser.value(csvOption);
-        if (!DurableFile::Write(csv, MeasurementsCsv(report.values, images.settings, images.state.model),
-                                DurableFile::NoSync))
-            return ToolExit::Fail(ToolExit::WriteFailed, QString("%1: cannot be written").arg(csv));
-        std::printf("%s\n", qUtf8Printable(QDir::toNativeSeparators(csv)));
+    QString signer;
+    if (!TReportFiles::Write(report.content, pdf, paths, withText, failure, &signer,
+                             TReportGuard{protectedFiles, ledger.get()}))
+        return ToolExit::Fail(ledger && ledger->issueFailed ? ReportVerify::LibraryUnavailable
+                                                            : ToolExit::WriteFailed,
+                              failure);
+    PrintPath(paths.pdf);
+    if (withText)
+        PrintPath(paths.text);
+    if (!csv.isEmpty()) {
+        const QByteArray values = MeasurementsCsv(report.values, images.settings, images.state.model);
+        if (ledger && !ledger->IssueCsv(csv, values, failure))
+            return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
+        QString reason;
+        if (!DurableFile::Write(csv, values, DurableFile::NoSync, &reason)) {
+            if (ledger)
+                ledger->OutputFailed({Absolute(csv)}, csv, reason);
+            return ToolExit::Fail(ToolExit::WriteFailed,
+                                  QString("%1: cannot be written: %2").arg(csv, reason));
+        }
+        PrintPath(csv);
     }
     std::printf("%s\n", qUtf8Printable(TReportFiles::SigningText(signer)));
     return ToolExit::Good;

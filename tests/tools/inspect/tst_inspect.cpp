@@ -1,3 +1,4 @@
+#include "HostileTargets.h"
 #include "LoggerFixtures.h"
 #include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
@@ -40,12 +41,18 @@ class TestInspect : public QObject
         return path;
     }
 
-    Run Inspect(const QStringList &arguments)
+    // timeout: a FIFO's read would wait for ever; the program is killed after it.
+    Run Inspect(const QStringList &arguments, int timeout = 60000)
     {
         QProcess process;
         process.start(INSPECT_PROGRAM, arguments);
         Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(timeout)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        if (process.exitStatus() != QProcess::NormalExit)
             return run;
         run.exitCode = process.exitCode();
         run.out = process.readAllStandardOutput();
@@ -124,6 +131,41 @@ private slots:
                  qPrintable(firstLine));
         if (exitCode == 1) // a refusal is one line
             QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    // Refused without being opened: a FIFO would block the read, a device give it no end.
+    void inputsThatAreNoRegularFile_data()
+    {
+        QTest::addColumn<HostileTargets::Kind>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("FIFO") << HostileTargets::Kind::Fifo << "a FIFO";
+        QTest::newRow("device") << HostileTargets::Kind::Device << "a device";
+        QTest::newRow("socket") << HostileTargets::Kind::Socket << "a socket";
+        QTest::newRow("folder") << HostileTargets::Kind::Folder << "a folder";
+    }
+    void inputsThatAreNoRegularFile()
+    {
+        QFETCH(HostileTargets::Kind, kind);
+        QFETCH(QString, what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("input");
+        HostileTargets::Run files;
+        QVERIFY(HostileTargets::Make(kind, path, files));
+        const Run run = Inspect({path}, 10000);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "tevrok-vialto-inspect: " + path + " is " + what + ", not a file to read\n");
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // A name holding a newline or an escape prints as one plain line.
+    void controlCharactersInNamesAreEscaped()
+    {
+        const Run run = Inspect({dir.filePath("bad\nname\x1b[2J.bin")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(run.err.contains("bad\\nname\\x1b[2J.bin"), run.err.constData());
+        QVERIFY(!run.err.contains('\x1b'));
     }
 
     void settingsFile()
