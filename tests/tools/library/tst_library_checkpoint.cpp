@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using ToolProgram::Outcome;
 
 class TestLibraryCheckpoint : public QObject
