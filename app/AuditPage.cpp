@@ -241,7 +241,7 @@ QString AuditPage::writeCsv(const QString &path)
         return tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1").arg(error);
     errno = 0;
     if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice))
-        return tr("Строк журнала: %1, сохранено в файл %2")
+        return tr("Строки журнала (%1) сохранены в файл %2")
             .arg(shown.size())
             .arg(QDir::toNativeSeparators(absolute));
     const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : tr("ошибка записи");
