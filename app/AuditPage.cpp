@@ -27,6 +27,7 @@
 using namespace LibraryWidgets;
 
 namespace {
+constexpr int DetailsColumn = 7, Columns = 9;
 const QString ProblemStyle = QStringLiteral("QLabel {color: rgb(200,0,0); font: 12pt;}");
 
 QString TimeText(const QDateTime &time)
@@ -112,9 +113,10 @@ void AuditPage::Retranslate()
     searchButton->setText(tr("НАЙТИ"));
     verifyButton->setText(tr("ПРОВЕРИТЬ"));
     exportButton->setText(tr("ЭКСПОРТ CSV"));
-    table->setColumnCount(9);
-    table->setHorizontalHeaderLabels({tr("№"), tr("Время (UTC)"), tr("Время (местное)"), tr("Пользователь"),
-                                      tr("Компьютер"), tr("Событие"), tr("Прибор"), tr("Подробности"),
+    // What happened to which logger comes first; who did it, the details and the hash follow.
+    table->setColumnCount(Columns);
+    table->setHorizontalHeaderLabels({tr("№"), tr("Время (UTC)"), tr("Время (местное)"), tr("Событие"),
+                                      tr("Прибор"), tr("Пользователь"), tr("Компьютер"), tr("Подробности"),
                                       tr("Хэш")});
     if (isVisible())
         Refresh();
@@ -166,10 +168,10 @@ void AuditPage::showRows()
         const QDateTime at = QDateTime::fromString(audit.at, Qt::ISODateWithMs);
         const QString details = Library::AuditDetailsText(audit, tr("без изменений"));
         SetRow(table, row,
-               {QString::number(audit.seq), TimeText(at.toUTC()), TimeText(at.toLocalTime()), audit.user,
-                audit.host, audit.kind, audit.serialText, details, audit.hash},
+               {QString::number(audit.seq), TimeText(at.toUTC()), TimeText(at.toLocalTime()), audit.kind,
+                audit.serialText, audit.user, audit.host, details, audit.hash},
                audit.seq);
-        table->item(row, 7)->setToolTip(details);
+        table->item(row, DetailsColumn)->setToolTip(details);
     }
     exportButton->setEnabled(!shown.isEmpty());
 }

@@ -252,8 +252,8 @@ void TestAuditPage::rowsShowTheirFields()
     QCOMPARE(table->rowCount(), 4);
     const Library::AuditRow first = trail().first();
     const QStringList cells{
-        "1",       "01.03.2024 22:30:00", "02.03.2024 01:30:00", first.user, first.host, "settings-write",
-        "fa654321"};
+        "1",       "01.03.2024 22:30:00", "02.03.2024 01:30:00", "settings-write", "fa654321", first.user,
+        first.host};
     for (int column = 0; column < cells.size(); ++column)
         QCOMPARE(table->item(0, column)->text(), cells[column]);
     QCOMPARE(table->item(0, 7)->text(), "COMPANY: ООО Север -> ООО Юг; INTERVAL: 60 -> 300 {\"error\":0}");
