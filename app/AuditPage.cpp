@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -140,11 +141,6 @@ void AuditPage::say(const QString &text)
 
 void AuditPage::Refresh()
 {
-    showRows();
-}
-
-void AuditPage::showRows()
-{
     shown.clear();
     table->setRowCount(0);
     for (QPushButton *button : {searchButton, verifyButton, exportButton})
@@ -180,7 +176,10 @@ void AuditPage::verify()
 {
     if (!library)
         return;
+    // Every download's bytes are hashed again: a large library takes a while.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const Library::VerifyResult result = library->Verify();
+    QGuiApplication::restoreOverrideCursor();
     QStringList lines;
     if (result.ok)
         lines << tr("Библиотека цела");
@@ -202,7 +201,7 @@ void AuditPage::exportCsv()
     if (path.isEmpty())
         return;
     const QString outcome = writeCsv(path);
-    showRows(); // the export's own row, when the search takes it
+    Refresh(); // the export's own row, when the search takes it
     say(outcome);
 }
 

@@ -34,7 +34,6 @@ public:
 
 private:
     void buildLayout();
-    void showRows();
     void verify();
     void exportCsv();
     // What the page says after writing the rows shown to path.
