@@ -1,5 +1,6 @@
 #include "app/LibraryPage.h"
 
+#include "app/AuditPage.h"
 #include "library/LoggerLibrary.h"
 #include "model/ModelCodes.h"
 #include "ui/Styles.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -18,7 +20,9 @@ namespace {
 // The earliest date of the date fields stands for "no limit".
 const QDate NoLimit(2000, 1, 1);
 constexpr int IdRole = Qt::UserRole;
+} // namespace
 
+namespace LibraryWidgets {
 QDateEdit *DateField(QWidget *parent, const char *name)
 {
     auto *edit = new QDateEdit(parent);
@@ -30,6 +34,13 @@ QDateEdit *DateField(QWidget *parent, const char *name)
     edit->setDate(NoLimit);
     edit->setStyleSheet(FieldStyle);
     return edit;
+}
+
+QDateTime Bound(const QDateEdit *field, bool upper)
+{
+    if (field->date() == NoLimit)
+        return QDateTime();
+    return QDateTime(field->date(), upper ? QTime(23, 59, 59, 999) : QTime(0, 0));
 }
 
 QTableWidget *Table(QWidget *parent, const char *name)
@@ -46,7 +57,7 @@ QTableWidget *Table(QWidget *parent, const char *name)
     return table;
 }
 
-void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 0)
+void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id)
 {
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells[column]);
@@ -54,7 +65,11 @@ void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 
         table->setItem(row, column, item);
     }
 }
+} // namespace LibraryWidgets
 
+using namespace LibraryWidgets;
+
+namespace {
 QString Celsius(double value)
 {
     return QString::number(value, 'f', 1);
@@ -67,7 +82,8 @@ LibraryPage::LibraryPage(QWidget *parent)
       toEdit(DateField(this, "toEdit")), violationsCheck(new QCheckBox(this)),
       searchButton(new QPushButton(this)), loggersTable(Table(this, "loggersTable")),
       downloadsTable(Table(this, "downloadsTable")), openButton(new QPushButton(this)),
-      historyButton(new QPushButton(this)), messageLabel(new QLabel(this))
+      historyButton(new QPushButton(this)), messageLabel(new QLabel(this)), auditPage(new AuditPage(this)),
+      tabs(new QTabWidget(this))
 {
     serialEdit->setObjectName("serialEdit");
     serialEdit->setStyleSheet(FieldStyle);
@@ -83,7 +99,15 @@ LibraryPage::LibraryPage(QWidget *parent)
     messageLabel->setStyleSheet(LabelStyle);
     for (QPushButton *button : {searchButton, openButton, historyButton})
         button->setStyleSheet(ButtonStyle12);
+    auditPage->setObjectName("auditPage");
+    tabs->setObjectName("libraryTabs");
+    tabs->setStyleSheet(TabBarStyle.arg(12).arg(160).arg(20).arg(0));
     buildLayout();
+    // The trail may be long: it is read when its page is looked at.
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        if (auditShown())
+            auditPage->Refresh();
+    });
     connect(searchButton, &QPushButton::clicked, this, &LibraryPage::showDownloads);
     connect(serialEdit, &QLineEdit::returnPressed, this, &LibraryPage::showDownloads);
     connect(openButton, &QPushButton::clicked, this, &LibraryPage::openSelected);
@@ -115,8 +139,8 @@ void LibraryPage::buildLayout()
     datesRow->addWidget(toLabel);
     datesRow->addWidget(toEdit);
     datesRow->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *downloadsView = new QWidget;
+    auto *layout = new QVBoxLayout(downloadsView);
     layout->addLayout(serialRow);
     layout->addLayout(datesRow);
     layout->addWidget(messageLabel);
@@ -128,10 +152,18 @@ void LibraryPage::buildLayout()
     buttons->addWidget(historyButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    tabs->addTab(downloadsView, QString());
+    tabs->addTab(auditPage, QString());
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(tabs);
 }
 
 void LibraryPage::Retranslate()
 {
+    tabs->setTabText(0, tr("ЗАГРУЗКИ"));
+    tabs->setTabText(tabs->indexOf(auditPage), tr("ЖУРНАЛ"));
+    auditPage->Retranslate();
     serialLabel->setText(tr("Заводской номер:"));
     fromLabel->setText(tr("с"));
     toLabel->setText(tr("по"));
@@ -155,6 +187,7 @@ void LibraryPage::SetLibrary(Library::LoggerLibrary *newLibrary, const QString &
 {
     library = newLibrary;
     problem = why;
+    auditPage->SetLibrary(newLibrary, why);
     Refresh();
 }
 
@@ -164,10 +197,17 @@ void LibraryPage::say(const QString &text)
     messageLabel->setVisible(!text.isEmpty());
 }
 
+bool LibraryPage::auditShown() const
+{
+    return tabs->currentWidget() == auditPage;
+}
+
 void LibraryPage::Refresh()
 {
     showLoggers();
     showDownloads();
+    if (auditShown())
+        auditPage->Refresh();
 }
 
 void LibraryPage::showLoggers()
@@ -198,10 +238,8 @@ void LibraryPage::showDownloads()
         return;
     Library::DownloadQuery query;
     query.serialText = serialEdit->text().trimmed();
-    if (fromEdit->date() != NoLimit)
-        query.from = QDateTime(fromEdit->date(), QTime(0, 0));
-    if (toEdit->date() != NoLimit)
-        query.to = QDateTime(toEdit->date(), QTime(23, 59, 59, 999));
+    query.from = Bound(fromEdit, false);
+    query.to = Bound(toEdit, true);
     query.violationsOnly = violationsCheck->isChecked();
     QString error;
     const QVector<Library::DownloadSummary> downloads = library->Downloads(query, error);

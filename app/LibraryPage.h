@@ -1,17 +1,33 @@
 #pragma once
 
 // The logger library in the window: the loggers it knows, their downloads,
-// and a search by serial number, dates and violations. Opening a download
-// is the main window's business (it shows it as an opened file).
+// and a search by serial number, dates and violations; beside them, the audit
+// trail. Opening a download is the main window's business (it shows it as an
+// opened file).
 
+#include <QDateTime>
+#include <QStringList>
 #include <QWidget>
 
+class AuditPage;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
+
+// The fields and tables of the library's pages, alike on each.
+namespace LibraryWidgets {
+// Shows "—" for no limit until a date is picked.
+QDateEdit *DateField(QWidget *parent, const char *name);
+// Invalid for no limit; else the start of the day, or its last millisecond for an upper bound.
+QDateTime Bound(const QDateEdit *field, bool upper);
+QTableWidget *Table(QWidget *parent, const char *name);
+// Fills a row's cells, each carrying the id.
+void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 0);
+} // namespace LibraryWidgets
 
 namespace Library {
 class LoggerLibrary;
@@ -40,6 +56,7 @@ private:
     void showDownloads();
     void openSelected();
     void say(const QString &text);
+    bool auditShown() const;
 
     Library::LoggerLibrary *library = nullptr;
     QString problem;
@@ -56,4 +73,6 @@ private:
     QPushButton *openButton;
     QPushButton *historyButton;
     QLabel *messageLabel;
+    AuditPage *auditPage;
+    QTabWidget *tabs;
 };

@@ -117,6 +117,153 @@ ARCHIVE
         </message>
     </context>
     <context>
+        <name>AuditPage</name>
+        <message>
+            <source>Заводской номер:</source>
+            <translation>Serial number:</translation>
+        </message>
+        <message>
+            <source>Событие:</source>
+            <translation>Event:</translation>
+        </message>
+        <message>
+            <source>все</source>
+            <translation>all</translation>
+        </message>
+        <message>
+            <source>с</source>
+            <translation>from</translation>
+        </message>
+        <message>
+            <source>по</source>
+            <translation>to</translation>
+        </message>
+        <message>
+            <source>НАЙТИ</source>
+            <translation>SEARCH</translation>
+        </message>
+        <message>
+            <source>ПРОВЕРИТЬ</source>
+            <translation>VERIFY</translation>
+        </message>
+        <message>
+            <source>ЭКСПОРТ CSV</source>
+            <translation>EXPORT CSV</translation>
+        </message>
+        <message>
+            <source>№</source>
+            <translation>No.</translation>
+        </message>
+        <message>
+            <source>Время (UTC)</source>
+            <translation>Time (UTC)</translation>
+        </message>
+        <message>
+            <source>Время (местное)</source>
+            <translation>Time (local)</translation>
+        </message>
+        <message>
+            <source>Пользователь</source>
+            <translation>User</translation>
+        </message>
+        <message>
+            <source>Компьютер</source>
+            <translation>Computer</translation>
+        </message>
+        <message>
+            <source>Событие</source>
+            <translation>Event</translation>
+        </message>
+        <message>
+            <source>Прибор</source>
+            <translation>Logger</translation>
+        </message>
+        <message>
+            <source>Подробности</source>
+            <translation>Details</translation>
+        </message>
+        <message>
+            <source>Хэш</source>
+            <translation>Hash</translation>
+        </message>
+        <message>
+            <source>Библиотека недоступна: %1</source>
+            <translation>The library is not available: %1</translation>
+        </message>
+        <message>
+            <source>без изменений</source>
+            <translation>no change</translation>
+        </message>
+        <message>
+            <source>Библиотека цела</source>
+            <translation>The library is intact</translation>
+        </message>
+        <message>
+            <source>Библиотека повреждена:</source>
+            <translation>The library is damaged:</translation>
+        </message>
+        <message>
+            <source>Голова журнала: %1</source>
+            <translation>Audit trail head: %1</translation>
+        </message>
+        <message>
+            <source>Файл для сохранения журнала</source>
+            <translation>File to save the audit trail to</translation>
+        </message>
+        <message>
+            <source>Таблица CSV (*.csv)</source>
+            <translation>CSV table (*.csv)</translation>
+        </message>
+        <message>
+            <source>%1 — папка, а не файл</source>
+            <translation>%1 is a folder, not a file</translation>
+        </message>
+        <message>
+            <source>%1 — устройство, а не файл</source>
+            <translation>%1 is a device, not a file</translation>
+        </message>
+        <message>
+            <source>%1 — канал (FIFO), а не файл</source>
+            <translation>%1 is a FIFO, not a file</translation>
+        </message>
+        <message>
+            <source>%1 — сокет, а не файл</source>
+            <translation>%1 is a socket, not a file</translation>
+        </message>
+        <message>
+            <source>%1 — не обычный файл</source>
+            <translation>%1 is not a regular file</translation>
+        </message>
+        <message>
+            <source>%1 — это файл библиотеки %2</source>
+            <translation>%1 is the library's file %2</translation>
+        </message>
+        <message>
+            <source>Файл не записан: %1</source>
+            <translation>Nothing written: %1</translation>
+        </message>
+        <message>
+            <source>Файл не записан: журнал библиотеки не принял запись об экспорте: %1</source>
+            <translation>Nothing written: the library's audit trail did not take the export's record: %1</translation>
+        </message>
+        <message>
+            <source>Строки журнала (%1) сохранены в файл %2</source>
+            <translation>%1 audit trail rows saved to %2</translation>
+        </message>
+        <message>
+            <source>ошибка записи</source>
+            <translation>write error</translation>
+        </message>
+        <message>
+            <source>Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3</source>
+            <translation>%1 was not written: %2. The library's audit trail did not take a record of that either: %3</translation>
+        </message>
+        <message>
+            <source>Файл %1 не записан: %2</source>
+            <translation>%1 was not written: %2</translation>
+        </message>
+    </context>
+    <context>
         <name>CommandLine</name>
         <message>
             <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
@@ -273,6 +420,14 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <message>
             <source>ВСЕ ЗНАЧЕНИЯ ПРИБОРА</source>
             <translation>ALL VALUES OF THE LOGGER</translation>
+        </message>
+        <message>
+            <source>ЗАГРУЗКИ</source>
+            <translation>DOWNLOADS</translation>
+        </message>
+        <message>
+            <source>ЖУРНАЛ</source>
+            <translation>AUDIT TRAIL</translation>
         </message>
     </context>
     <context>

@@ -3,6 +3,7 @@
 #include "LibraryTool.h"
 #include "PendingCommon.h"
 #include "base/OutputTarget.h"
+#include "library/AuditText.h"
 #include "model/DurableFile.h"
 #include "tools/common/ToolExit.h"
 
@@ -131,35 +132,11 @@ int ShowDownload(const LibraryTool &tool, qint64 id)
 }
 
 namespace {
-// The row's details for people: a write's changes as "KEY: old -> new", else the JSON as stored.
-QString DetailsText(const AuditRow &row)
-{
-    const QJsonObject details = QJsonDocument::fromJson(row.details.toUtf8()).object();
-    const QJsonObject changes = details.value("changes").toObject();
-    if (!details.contains("changes"))
-        return row.details;
-    QStringList lines;
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const QJsonArray pair = it.value().toArray();
-        lines << QStringLiteral("%1: %2 -> %3").arg(it.key(), pair.at(0).toString(), pair.at(1).toString());
-    }
-    QJsonObject rest = details;
-    rest.remove("changes");
-    const QString others = QString::fromUtf8(QJsonDocument(rest).toJson(QJsonDocument::Compact));
-    return (lines.isEmpty() ? QStringLiteral("no change") : lines.join(QStringLiteral("; "))) +
-           QLatin1Char(' ') + others;
-}
-
-QString LocalTimeText(const AuditRow &row)
-{
-    return QDateTime::fromString(row.at, Qt::ISODateWithMs).toLocalTime().toString(Qt::ISODate);
-}
-
 QJsonObject AuditJson(const AuditRow &row)
 {
     return {{"seq", row.seq},
             {"time_utc", row.at},
-            {"time_local", LocalTimeText(row)},
+            {"time_local", AuditLocalTime(row)},
             {"user", row.user},
             {"host", row.host},
             {"event", row.kind},
@@ -167,29 +144,6 @@ QJsonObject AuditJson(const AuditRow &row)
             {"data_sha256", row.dataSha256},
             {"details", QJsonDocument::fromJson(row.details.toUtf8()).object()},
             {"hash", row.hash}};
-}
-
-QString CsvField(const QString &text)
-{
-    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]"))))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
-QByteArray AuditCsv(const QVector<AuditRow> &rows)
-{
-    QString csv =
-        QStringLiteral("seq,time_utc,time_local,user,host,event,serial,details,data_sha256,hash\r\n");
-    for (const AuditRow &row : rows) {
-        QStringList fields{
-            QString::number(row.seq), row.at,           LocalTimeText(row), row.user, row.host, row.kind,
-            row.serialText,           DetailsText(row), row.dataSha256,     row.hash};
-        for (QString &field : fields)
-            field = CsvField(field);
-        csv += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return csv.toUtf8();
 }
 } // namespace
 
@@ -226,9 +180,9 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
             array << AuditJson(row);
             continue;
         }
-        QStringList fields{QString::number(row.seq),  row.at,   LocalTimeText(row),
+        QStringList fields{QString::number(row.seq),  row.at,   AuditLocalTime(row),
                            row.user + '@' + row.host, row.kind, row.serialText,
-                           DetailsText(row),          row.hash};
+                           AuditDetailsText(row),     row.hash};
         for (QString &field : fields)
             field = PrintableName(field);
         Print(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));

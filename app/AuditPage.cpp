@@ -1,0 +1,256 @@
+#include "app/AuditPage.h"
+
+#include "app/LibraryPage.h"
+#include "base/OutputTarget.h"
+#include "base/Sha256.h"
+#include "library/AuditText.h"
+#include "library/LoggerLibrary.h"
+#include "model/DurableFile.h"
+#include "ui/Dialogs.h"
+#include "ui/Styles.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace LibraryWidgets;
+
+namespace {
+constexpr int DetailsColumn = 7, Columns = 9;
+const QString ProblemStyle = QStringLiteral("QLabel {color: rgb(200,0,0); font: 12pt;}");
+
+QString TimeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+} // namespace
+
+AuditPage::AuditPage(QWidget *parent)
+    : QWidget(parent), serialLabel(new QLabel(this)), serialEdit(new QLineEdit(this)),
+      kindLabel(new QLabel(this)), kindCombo(new QComboBox(this)), fromLabel(new QLabel(this)),
+      fromEdit(DateField(this, "auditFromEdit")), toLabel(new QLabel(this)),
+      toEdit(DateField(this, "auditToEdit")), searchButton(new QPushButton(this)),
+      messageLabel(new QLabel(this)), verifyLabel(new QLabel(this)), table(Table(this, "auditTable")),
+      verifyButton(new QPushButton(this)), exportButton(new QPushButton(this))
+{
+    serialEdit->setObjectName("auditSerialEdit");
+    serialEdit->setStyleSheet(FieldStyle);
+    serialEdit->setClearButtonEnabled(true);
+    serialEdit->setMinimumWidth(120);
+    kindCombo->setObjectName("auditKindCombo");
+    kindCombo->setStyleSheet(FieldStyle + DropDownStyle);
+    kindCombo->addItem(QString());
+    for (const QString &kind : Library::AuditKindNames())
+        kindCombo->addItem(kind, kind);
+    searchButton->setObjectName("auditSearchButton");
+    verifyButton->setObjectName("verifyButton");
+    exportButton->setObjectName("exportCsvButton");
+    for (QPushButton *button : {searchButton, verifyButton, exportButton})
+        button->setStyleSheet(ButtonStyle12);
+    messageLabel->setObjectName("auditMessage");
+    verifyLabel->setObjectName("verifyResult");
+    for (QLabel *label : {messageLabel, verifyLabel}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->hide();
+    }
+    messageLabel->setStyleSheet(LabelStyle);
+    buildLayout();
+    connect(searchButton, &QPushButton::clicked, this, &AuditPage::Refresh);
+    connect(serialEdit, &QLineEdit::returnPressed, this, &AuditPage::Refresh);
+    connect(verifyButton, &QPushButton::clicked, this, &AuditPage::verify);
+    connect(exportButton, &QPushButton::clicked, this, &AuditPage::exportCsv);
+    Retranslate();
+}
+
+void AuditPage::buildLayout()
+{
+    // Two rows of filters, as on the downloads page, to keep within the window's width.
+    auto *serialRow = new QHBoxLayout;
+    serialRow->addWidget(serialLabel);
+    serialRow->addWidget(serialEdit, 1);
+    serialRow->addWidget(kindLabel);
+    serialRow->addWidget(kindCombo);
+    serialRow->addWidget(searchButton);
+    auto *datesRow = new QHBoxLayout;
+    datesRow->addWidget(fromLabel);
+    datesRow->addWidget(fromEdit);
+    datesRow->addWidget(toLabel);
+    datesRow->addWidget(toEdit);
+    datesRow->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(verifyButton);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(serialRow);
+    layout->addLayout(datesRow);
+    layout->addWidget(messageLabel);
+    layout->addWidget(verifyLabel);
+    layout->addWidget(table, 1);
+    layout->addLayout(buttons);
+}
+
+void AuditPage::Retranslate()
+{
+    serialLabel->setText(tr("Заводской номер:"));
+    kindLabel->setText(tr("Событие:"));
+    kindCombo->setItemText(0, tr("все"));
+    fromLabel->setText(tr("с"));
+    toLabel->setText(tr("по"));
+    searchButton->setText(tr("НАЙТИ"));
+    verifyButton->setText(tr("ПРОВЕРИТЬ"));
+    exportButton->setText(tr("ЭКСПОРТ CSV"));
+    // What happened to which logger comes first; who did it, the details and the hash follow.
+    table->setColumnCount(Columns);
+    table->setHorizontalHeaderLabels({tr("№"), tr("Время (UTC)"), tr("Время (местное)"), tr("Событие"),
+                                      tr("Прибор"), tr("Пользователь"), tr("Компьютер"), tr("Подробности"),
+                                      tr("Хэш")});
+    if (isVisible())
+        Refresh();
+}
+
+void AuditPage::SetLibrary(Library::LoggerLibrary *newLibrary, const QString &why)
+{
+    library = newLibrary;
+    problem = why;
+    verifyLabel->hide();
+    say(QString());
+    shown.clear();
+    table->setRowCount(0);
+}
+
+void AuditPage::say(const QString &text)
+{
+    messageLabel->setText(text);
+    messageLabel->setVisible(!text.isEmpty());
+}
+
+void AuditPage::Refresh()
+{
+    shown.clear();
+    table->setRowCount(0);
+    for (QPushButton *button : {searchButton, verifyButton, exportButton})
+        button->setEnabled(library);
+    if (!library) {
+        say(tr("Библиотека недоступна: %1").arg(problem));
+        return;
+    }
+    Library::AuditQuery query;
+    query.serialText = serialEdit->text().trimmed();
+    query.from = Bound(fromEdit, false);
+    query.to = Bound(toEdit, true);
+    query.kind = kindCombo->currentData().toString();
+    QString error;
+    shown = library->AuditRows(query, error);
+    shownSerial = query.serialText;
+    say(error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(error));
+    table->setRowCount(shown.size());
+    for (int row = 0; row < shown.size(); ++row) {
+        const Library::AuditRow &audit = shown[row];
+        const QDateTime at = QDateTime::fromString(audit.at, Qt::ISODateWithMs);
+        const QString details = Library::AuditDetailsText(audit, tr("без изменений"));
+        SetRow(table, row,
+               {QString::number(audit.seq), TimeText(at.toUTC()), TimeText(at.toLocalTime()), audit.kind,
+                audit.serialText, audit.user, audit.host, details, audit.hash},
+               audit.seq);
+        table->item(row, DetailsColumn)->setToolTip(details);
+    }
+    exportButton->setEnabled(!shown.isEmpty());
+}
+
+void AuditPage::verify()
+{
+    if (!library)
+        return;
+    // Every download's bytes are hashed again: a large library takes a while.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Library::VerifyResult result = library->Verify();
+    QGuiApplication::restoreOverrideCursor();
+    QStringList lines;
+    if (result.ok)
+        lines << tr("Библиотека цела");
+    else
+        lines << tr("Библиотека повреждена:") << result.problems;
+    lines << tr("Голова журнала: %1").arg(result.head.Text());
+    verifyLabel->setText(lines.join(QLatin1Char('\n')));
+    verifyLabel->setStyleSheet(result.ok ? LabelStyle : ProblemStyle);
+    verifyLabel->show();
+}
+
+void AuditPage::exportCsv()
+{
+    if (!library || shown.isEmpty())
+        return;
+    const QString path = Dialogs::Current().SaveFileName(
+        this, tr("Файл для сохранения журнала"), QDir(Dialogs::DocumentsFolder()).filePath("audit.csv"),
+        tr("Таблица CSV (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    const QString outcome = writeCsv(path);
+    Refresh(); // the export's own row, when the search takes it
+    say(outcome);
+}
+
+QString AuditPage::refusal(const QString &path) const
+{
+    const OutputTarget::Verdict verdict = OutputTarget::Check(path, library->OwnFiles());
+    const QString shownPath = QDir::toNativeSeparators(path);
+    switch (verdict.why) {
+    case OutputTarget::Refused::None:
+        return QString();
+    case OutputTarget::Refused::Folder:
+        return tr("%1 — папка, а не файл").arg(shownPath);
+    case OutputTarget::Refused::Device:
+        return tr("%1 — устройство, а не файл").arg(shownPath);
+    case OutputTarget::Refused::Fifo:
+        return tr("%1 — канал (FIFO), а не файл").arg(shownPath);
+    case OutputTarget::Refused::Socket:
+        return tr("%1 — сокет, а не файл").arg(shownPath);
+    case OutputTarget::Refused::NotRegular:
+        return tr("%1 — не обычный файл").arg(shownPath);
+    case OutputTarget::Refused::Input:
+        return tr("%1 — это файл библиотеки %2").arg(shownPath, QDir::toNativeSeparators(verdict.input));
+    }
+    return QString();
+}
+
+// The trail learns of the file before it appears, so no copy of it leaves unrecorded.
+QString AuditPage::writeCsv(const QString &path)
+{
+    if (const QString refused = refusal(path); !refused.isEmpty())
+        return tr("Файл не записан: %1").arg(refused);
+    const QByteArray bytes = Library::AuditCsv(shown);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QJsonObject details{
+        {"format", "audit-csv"}, {"rows", shown.size()}, {"path", absolute}, {"sha256", Sha256Hex(bytes)}};
+    QString error;
+    if (!library->Audit({Library::AuditKind::Export, shownSerial, QString(), details}, error))
+        return tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1").arg(error);
+    errno = 0;
+    if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice))
+        return tr("Строки журнала (%1) сохранены в файл %2")
+            .arg(shown.size())
+            .arg(QDir::toNativeSeparators(absolute));
+    const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : tr("ошибка записи");
+    QString unrecorded;
+    if (!library->Audit({Library::AuditKind::OutputFailed, shownSerial, QString(),
+                         QJsonObject{{"path", absolute}, {"error", reason}}},
+                        unrecorded))
+        return tr("Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3")
+            .arg(QDir::toNativeSeparators(absolute), reason, unrecorded);
+    return tr("Файл %1 не записан: %2").arg(QDir::toNativeSeparators(absolute), reason);
+}
