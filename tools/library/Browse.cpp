@@ -1,11 +1,11 @@
 // list, show and audit: what the library holds and what was done with it.
 
 #include "LibraryTool.h"
-#include "PendingCommon.h"
 #include "base/OutputTarget.h"
 #include "library/AuditText.h"
 #include "model/DurableFile.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -75,7 +75,7 @@ QString LineOf(const DownloadSummary &d)
 {
     return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6 values\t%7 - %8%9\n")
         .arg(d.id)
-        .arg(d.storedAt.toString(Qt::ISODate), PrintableName(d.serialText), d.kind)
+        .arg(d.storedAt.toString(Qt::ISODate), ToolFiles::Printable(d.serialText), d.kind)
         .arg(d.model)
         .arg(d.values)
         .arg(d.firstValue, d.lastValue, d.violations ? QStringLiteral("\tviolations") : QString());
@@ -127,7 +127,8 @@ int ShowDownload(const LibraryTool &tool, qint64 id)
         return ToolExit::Good;
     }
     for (auto it = json.begin(); it != json.end(); ++it)
-        Print(QStringLiteral("%1: %2\n").arg(it.key(), PrintableName(it.value().toVariant().toString())));
+        Print(QStringLiteral("%1: %2\n")
+                  .arg(it.key(), ToolFiles::Printable(it.value().toVariant().toString())));
     return ToolExit::Good;
 }
 
@@ -159,9 +160,9 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
         return bad;
     if (!query.kind.isEmpty() && !AuditKindNames().contains(query.kind))
-        return ToolExit::Usage(
-            tool.parser, QStringLiteral("--event takes one of %1, not \"%2\"")
-                             .arg(AuditKindNames().join(QStringLiteral(", ")), PrintableName(query.kind)));
+        return ToolExit::Usage(tool.parser, QStringLiteral("--event takes one of %1, not \"%2\"")
+                                                .arg(AuditKindNames().join(QStringLiteral(", ")),
+                                                     ToolFiles::Printable(query.kind)));
     QString error;
     const QVector<AuditRow> rows = tool.library.AuditRows(query, error);
     if (!error.isEmpty())
@@ -184,7 +185,7 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
                            row.user + '@' + row.host, row.kind, row.serialText,
                            AuditDetailsText(row),     row.hash};
         for (QString &field : fields)
-            field = PrintableName(field);
+            field = ToolFiles::Printable(field);
         Print(fields.join(QLatin1Char('\t')) + QLatin1Char('\n'));
     }
     if (tool.parser.isSet(tool.o.json))

@@ -3,11 +3,11 @@
 
 #include "Checkpoint.h"
 #include "LibraryTool.h"
-#include "PendingCommon.h"
 #include "base/OutputTarget.h"
 #include "model/DurableFile.h"
 #include "reports/ReportDeployment.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,12 +24,12 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString &error)
     {
     };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = QStringLiteral("%1: no regular file").arg(PrintableName(path));
+        error = QStringLiteral("%1: no regular file").arg(ToolFiles::Printable(path));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(PrintableName(path), file.errorString());
+        error = QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), file.errorString());
         return false;
     }
     bytes = file.read(1 << 20); // a checkpoint is a few kilobytes
@@ -94,7 +94,7 @@ int WriteCheckpoint(const LibraryTool &tool)
     const QString path = tool.parser.value(tool.o.out);
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::WriteFailed, PrintableName(refusal));
+        return ToolExit::Fail(ToolExit::WriteFailed, ToolFiles::Printable(refusal));
     QString error;
     const std::optional<ChainHead> head = tool.library.Head(error);
     if (!head)
@@ -103,9 +103,10 @@ int WriteCheckpoint(const LibraryTool &tool)
         Checkpoint::Sign(Checkpoint::Text(*head, tool.library.Uri()), LoadReportDeployment().signing, error);
     if (!message)
         return ToolExit::Fail(ToolExit::WriteFailed, error);
-    if (!DurableFile::Write(path, *message, DurableFile::SyncToDevice))
+    QString reason;
+    if (!DurableFile::Write(path, *message, DurableFile::SyncToDevice, &reason))
         return ToolExit::Fail(ToolExit::WriteFailed,
-                              QStringLiteral("%1: cannot be written").arg(PrintableName(path)));
+                              QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), reason));
     Print(QStringLiteral("head %1\n").arg(head->Text()));
     return ToolExit::Good;
 }

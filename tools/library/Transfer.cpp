@@ -3,7 +3,6 @@
 // before its file appears.
 
 #include "LibraryTool.h"
-#include "PendingCommon.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
 #include "data/LoggerFileReports.h"
@@ -11,7 +10,9 @@
 #include "model/LoggerFile.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
+#include "tools/common/LibraryLedger.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 using namespace Library;
@@ -30,7 +29,7 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
 {
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::WriteFailed, PrintableName(refusal));
+        return ToolExit::Fail(ToolExit::WriteFailed, ToolFiles::Printable(refusal));
     const QString absolute = QFileInfo(path).absoluteFilePath();
     AuditEvent recorded = event;
     recorded.details.insert("path", absolute);
@@ -38,17 +37,16 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     QString error;
     if (!tool.library.Audit(recorded, error))
         return ToolExit::Fail(ToolExit::Unavailable, QStringLiteral("nothing written: %1").arg(error));
-    errno = 0;
-    if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice))
+    QString reason;
+    if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &reason))
         return ToolExit::Good;
-    QString reason =
-        errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("cannot be written");
     const QJsonObject details{{"path", absolute}, {"error", reason}};
     QString unrecorded;
     if (!tool.library.Audit({AuditKind::OutputFailed, event.serialText, event.dataSha256, details},
                             unrecorded))
         reason += QStringLiteral(" (and the failure is not in the trail: %1)").arg(unrecorded);
-    return ToolExit::Fail(ToolExit::WriteFailed, QStringLiteral("%1: %2").arg(PrintableName(path), reason));
+    return ToolExit::Fail(ToolExit::WriteFailed,
+                          QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), reason));
 }
 
 namespace {
@@ -64,17 +62,20 @@ int ExportReport(const LibraryTool &tool, const DownloadSummary &d, const QByteA
                                   .arg(error == LoggerFileError::TooShort
                                            ? QStringLiteral("it holds settings only")
                                            : LoggerFileRefusalReason(error, images.header, bytes.size())));
-    const TLoggerFileReport report(images, ReportValues::All, SystemClock::Now());
-    const TReportPaths paths = ReportPaths(QDir(dir).filePath(report.content.DefaultName() + ".txt"));
-    TMakePdf pdf;
+    TLoggerFileReport report(images, ReportValues::All, SystemClock::Now());
     QString failure;
-    if (!TReportFiles::Write(report.content, pdf, paths, true, failure))
-        return ToolExit::Fail(ToolExit::WriteFailed, failure);
-    if (!tool.library.RecordReportFiles(d.id, {{"values", "all"}}, QFileInfo(paths.text).absoluteFilePath(),
-                                        QFileInfo(paths.pdf).absoluteFilePath(), failure))
+    const std::optional<ChainHead> head = tool.library.Head(failure);
+    if (!head)
         return ToolExit::Fail(ToolExit::Unavailable, failure);
-    Print(PrintableName(QDir::toNativeSeparators(paths.pdf)) + '\n' +
-          PrintableName(QDir::toNativeSeparators(paths.text)) + '\n');
+    report.input.libraryHead = head->Text();
+    const TReportPaths paths = ReportPaths(QDir(dir).filePath(report.content.DefaultName() + ".txt"));
+    LibraryLedgers::LibraryLedger ledger(tool.library, d, {{"values", "all"}});
+    TMakePdf pdf;
+    if (!TReportFiles::Write(report.content, pdf, paths, true, failure, nullptr,
+                             TReportGuard{tool.library.OwnFiles(), &ledger}))
+        return ToolExit::Fail(ledger.issueFailed ? ToolExit::Unavailable : ToolExit::WriteFailed, failure);
+    Print(ToolFiles::Printable(QDir::toNativeSeparators(paths.pdf)) + '\n' +
+          ToolFiles::Printable(QDir::toNativeSeparators(paths.text)) + '\n');
     return ToolExit::Good;
 }
 } // namespace
@@ -89,7 +90,7 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
         return ToolExit::Usage(parser, "export needs --out FILE or --report DIR");
     if (report && !QFileInfo(parser.value(tool.o.report)).isDir())
         return ToolExit::Usage(parser, QStringLiteral("the folder \"%1\" does not exist")
-                                           .arg(PrintableName(parser.value(tool.o.report))));
+                                           .arg(ToolFiles::Printable(parser.value(tool.o.report))));
     QString error;
     const std::optional<DownloadSummary> d = tool.library.Download(id, error);
     const std::optional<QByteArray> bytes = d ? tool.library.DownloadBytes(id, error) : std::nullopt;
@@ -201,7 +202,7 @@ int ImportFiles(const LibraryTool &tool, const QStringList &paths)
     int status = ToolExit::Good;
     QJsonArray results;
     for (const Candidate &candidate : qAsConst(candidates)) {
-        const QString shown = PrintableName(candidate.path);
+        const QString shown = ToolFiles::Printable(candidate.path);
         QString reason = candidate.refusal;
         qint64 id = 0;
         if (reason.isEmpty()) {

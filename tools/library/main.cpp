@@ -2,9 +2,9 @@
 // in LibraryTool.h).
 
 #include "LibraryTool.h"
-#include "PendingCommon.h"
 #include "resources/Resources.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -53,7 +53,7 @@ bool CommandCreatesLibrary(const QString &command)
 
 int main(int argc, char *argv[])
 {
-    IgnoreFileSizeSignal();
+    ToolFiles::KeepFileSizeErrors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-library");
     Resources::init();
@@ -85,9 +85,10 @@ int main(int argc, char *argv[])
     const bool takesId = command == "show" || command == "export";
     const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
-        return ToolExit::Usage(parser, command.isEmpty()
-                                           ? QStringLiteral("a command is needed")
-                                           : QStringLiteral("no command \"%1\"").arg(PrintableName(command)));
+        return ToolExit::Usage(parser,
+                               command.isEmpty()
+                                   ? QStringLiteral("a command is needed")
+                                   : QStringLiteral("no command \"%1\"").arg(ToolFiles::Printable(command)));
     qint64 id = 0;
     if (takesId && (arguments.size() != 1 || !ParseId(arguments.first(), id)))
         return ToolExit::Usage(parser, QStringLiteral("%1 needs one download number").arg(command));
@@ -105,6 +106,6 @@ int main(int argc, char *argv[])
                                      CommandCreatesLibrary(command) ? Library::OpenMode::CreateOrMigrate
                                                                     : Library::OpenMode::ExistingOnly);
     if (!library)
-        return ToolExit::Fail(ToolExit::Unavailable, PrintableName(error));
+        return ToolExit::Fail(ToolExit::Unavailable, ToolFiles::Printable(error));
     return Run(LibraryTool{parser, o, *library}, command, arguments, id);
 }

@@ -17,6 +17,7 @@
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
+#include "tools/common/LibraryLedger.h"
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
 
@@ -48,69 +49,6 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
         return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
     return LoggerFileRefusalReason(error, images.header, size);
 }
-
-QString Absolute(const QString &path)
-{
-    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
-}
-
-// The run's rows in the library: the logger file as an import, then each
-// output recorded before it appears, and a second row when its write fails.
-class LibraryLedger : public TReportLedger
-{
-public:
-    LibraryLedger(Library::LoggerLibrary &library, const Library::DownloadSummary &download,
-                  const QJsonObject &options)
-        : library(library), download(download), options(options)
-    {
-    }
-
-    bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) override
-    {
-        QJsonObject issued = options;
-        issued.insert("signer", bytes.signer);
-        const QString textPath = bytes.text.isEmpty() ? QString() : Absolute(paths.text);
-        issuedPaths = QStringList{Absolute(paths.pdf), textPath};
-        issuedPaths.removeAll(QString());
-        issueFailed = !library.RecordReport(download.id, bytes.text, bytes.pdf, issued, textPath,
-                                            issuedPaths[0], error);
-        return !issueFailed;
-    }
-
-    void WriteFailed(const TReportPaths &, const QString &path, const QString &reason) override
-    {
-        OutputFailed(issuedPaths, path, reason);
-    }
-
-    bool IssueCsv(const QString &path, const QByteArray &bytes, QString &error)
-    {
-        const QJsonObject details{{"download", download.id},
-                                  {"format", "csv"},
-                                  {"path", Absolute(path)},
-                                  {"sha256", Sha256Hex(bytes)}};
-        return library.Audit({Library::AuditKind::Export, download.serialText, download.sha256, details},
-                             error);
-    }
-
-    void OutputFailed(const QStringList &paths, const QString &path, const QString &reason)
-    {
-        const QJsonObject details{{"download", download.id},
-                                  {"paths", QJsonArray::fromStringList(paths)},
-                                  {"path", Absolute(path)},
-                                  {"error", reason}};
-        QString error; // the write's own failure is what the user is told
-        library.Audit({Library::AuditKind::OutputFailed, download.serialText, download.sha256, details},
-                      error);
-    }
-
-    bool issueFailed = false;
-
-private:
-    QStringList issuedPaths; // of the report Issue() recorded
-    Library::LoggerLibrary &library;
-    const Library::DownloadSummary download;
-    const QJsonObject options;
-};
 
 // The logger file stored as an import, then the library's head for the report to print.
 std::optional<Library::DownloadSummary> StoreInLibrary(Library::LoggerLibrary &library,
@@ -266,13 +204,13 @@ int main(int argc, char *argv[])
     if (const QString refusal = TargetRefusal(outputs, protectedFiles); !refusal.isEmpty())
         return ToolExit::Fail(ToolExit::WriteFailed, refusal);
 
-    std::unique_ptr<LibraryLedger> ledger;
+    std::unique_ptr<LibraryLedgers::LibraryLedger> ledger;
     if (library) {
         const std::optional<Library::DownloadSummary> download =
             StoreInLibrary(*library, path, report.input, failure);
         if (!download)
             return ToolExit::Fail(ReportVerify::LibraryUnavailable, failure);
-        ledger = std::make_unique<LibraryLedger>(
+        ledger = std::make_unique<LibraryLedgers::LibraryLedger>(
             *library, *download,
             QJsonObject{{"values", parser.value(valuesOption)}, {"lang", lang}, {"pdfOnly", !withText}});
     }
@@ -293,7 +231,7 @@ int main(int argc, char *argv[])
         QString reason;
         if (!DurableFile::Write(csv, values, DurableFile::NoSync, &reason)) {
             if (ledger)
-                ledger->OutputFailed({Absolute(csv)}, csv, reason);
+                ledger->OutputFailed({LibraryLedgers::Absolute(csv)}, csv, reason);
             return ToolExit::Fail(ToolExit::WriteFailed,
                                   QString("%1: cannot be written: %2").arg(csv, reason));
         }
