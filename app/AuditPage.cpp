@@ -1,12 +1,12 @@
 #include "app/AuditPage.h"
 
 #include "app/LibraryPage.h"
-#include "base/OutputTarget.h"
 #include "base/Sha256.h"
 #include "library/AuditText.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
 #include "ui/Dialogs.h"
+#include "ui/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QComboBox>
@@ -207,25 +207,7 @@ void AuditPage::exportCsv()
 
 QString AuditPage::refusal(const QString &path) const
 {
-    const OutputTarget::Verdict verdict = OutputTarget::Check(path, library->OwnFiles());
-    const QString shownPath = QDir::toNativeSeparators(path);
-    switch (verdict.why) {
-    case OutputTarget::Refused::None:
-        return QString();
-    case OutputTarget::Refused::Folder:
-        return tr("%1 — папка, а не файл").arg(shownPath);
-    case OutputTarget::Refused::Device:
-        return tr("%1 — устройство, а не файл").arg(shownPath);
-    case OutputTarget::Refused::Fifo:
-        return tr("%1 — канал (FIFO), а не файл").arg(shownPath);
-    case OutputTarget::Refused::Socket:
-        return tr("%1 — сокет, а не файл").arg(shownPath);
-    case OutputTarget::Refused::NotRegular:
-        return tr("%1 — не обычный файл").arg(shownPath);
-    case OutputTarget::Refused::Input:
-        return tr("%1 — это файл библиотеки %2").arg(shownPath, QDir::toNativeSeparators(verdict.input));
-    }
-    return QString();
+    return TOutputRefusal::Text(path, library->OwnFiles());
 }
 
 // The trail learns of the file before it appears, so no copy of it leaves unrecorded.

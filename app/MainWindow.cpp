@@ -8,6 +8,7 @@
 #include "data/TGetDataWidgets.h"
 #include "library/LoggerLibrary.h"
 #include "model/LoggerFile.h"
+#include "panels/TSettings.h"
 #include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
 #include "ui/PlatformWindow.h"
@@ -429,6 +430,7 @@ void MainWindow::connectLibrary()
     connect(workspace, &VialtoWidgets::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
     workspace->Data()->SetLibrary(recorder);
+    workspace->Settings()->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });
     connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
         libraryStatus->setText(text);
         libraryStatus->setVisible(!text.isEmpty());

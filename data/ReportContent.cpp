@@ -1,5 +1,7 @@
 #include "data/ReportContent.h"
 
+#include "ui/OutputRefusal.h"
+
 #include "base/OutputTarget.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceText.h"
@@ -413,37 +415,12 @@ TReportPaths ReportPaths(const QString &chosen)
     return TReportPaths{suffix == "txt" ? chosen : base + ".txt", base + ".pdf"};
 }
 
-QString TReportFiles::TargetRefusal(const QString &path, const QStringList &protectedFiles)
-{
-    using OutputTarget::Refused;
-    const OutputTarget::Verdict verdict = OutputTarget::Check(path, protectedFiles);
-    const QString shown = QDir::toNativeSeparators(path);
-    switch (verdict.why) {
-    case Refused::None:
-        return QString();
-    case Refused::Folder:
-        return tr("'%1' - это папка, а не файл").arg(shown);
-    case Refused::Device:
-        return tr("'%1' - это устройство, а не файл").arg(shown);
-    case Refused::Fifo:
-        return tr("'%1' - это канал (FIFO), а не файл").arg(shown);
-    case Refused::Socket:
-        return tr("'%1' - это сокет, а не файл").arg(shown);
-    case Refused::NotRegular:
-        return tr("'%1' - не обычный файл").arg(shown);
-    case Refused::Input:
-        return tr("'%1' - это файл '%2', его нельзя перезаписать")
-            .arg(shown, QDir::toNativeSeparators(verdict.input));
-    }
-    return QString();
-}
-
 QString TReportFiles::Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles)
 {
     if (!withText)
-        return TargetRefusal(paths.pdf, protectedFiles);
-    const QString pdf = TargetRefusal(paths.pdf, protectedFiles + QStringList{paths.text});
-    return pdf.isEmpty() ? TargetRefusal(paths.text, protectedFiles + QStringList{paths.pdf}) : pdf;
+        return TOutputRefusal::Text(paths.pdf, protectedFiles);
+    const QString pdf = TOutputRefusal::Text(paths.pdf, protectedFiles + QStringList{paths.text});
+    return pdf.isEmpty() ? TOutputRefusal::Text(paths.text, protectedFiles + QStringList{paths.pdf}) : pdf;
 }
 
 bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,

@@ -136,11 +136,7 @@ class TReportFiles
     Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
 
 public:
-    // Why path may not take a file the user chose, in one translated line
-    // (base/OutputTarget.h): empty when it may. protectedFiles: the files
-    // shown and the library's own.
-    static QString TargetRefusal(const QString &path, const QStringList &protectedFiles);
-    // TargetRefusal() for both files of a report, each also against the other.
+    // TOutputRefusal::Text() for both files of a report, each also against the other.
     static QString Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles);
     // Builds the text report (withText), then the PDF with its digest, and
     // signs the PDF when the deployment names a signing identity; writes

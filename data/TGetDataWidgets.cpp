@@ -1,5 +1,7 @@
 #include "data/TGetDataWidgets.h"
 
+#include "ui/OutputRefusal.h"
+
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
@@ -493,7 +495,7 @@ TReportInput TGetDataWidgets::reportInput()
     return input;
 }
 
-QStringList TGetDataWidgets::protectedFiles() const
+QStringList TGetDataWidgets::ProtectedFiles() const
 {
     QStringList files = library ? library->OwnFiles() : QStringList();
     const LoggerStorageInfo &storage = loggerSession->Storage();
@@ -519,7 +521,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
         return;
     const TReportPaths paths = ReportPaths(chosen);
     const QString title = QApplication::applicationName();
-    const QStringList untouchable = protectedFiles();
+    const QStringList untouchable = ProtectedFiles();
     if (const QString refusal = TReportFiles::Refusal(paths, true, untouchable); !refusal.isEmpty()) {
         Dialogs::Critical(this, title, tr("Отчёт не создан: %1").arg(refusal));
         return;
@@ -555,7 +557,7 @@ void TGetDataWidgets::OnSaveDataButtonClicked()
     if (path.isEmpty())
         return;
     const QString title = QApplication::applicationName();
-    if (const QString refusal = TReportFiles::TargetRefusal(path, protectedFiles()); !refusal.isEmpty()) {
+    if (const QString refusal = TOutputRefusal::Text(path, ProtectedFiles()); !refusal.isEmpty()) {
         Dialogs::Critical(this, title, tr("Файл не сохранён: %1").arg(refusal));
         return;
     }

@@ -77,6 +77,9 @@ public:
     TStatViewTree *StatisticsTree() const { return statisticsTree; }
     // Null: no library; the report and SAVE DATA then protect only the file shown.
     void SetLibrary(TReportLibrary *reportLibrary) { library = reportLibrary; }
+    // Files no save or report of the window may replace: the library's, the logger file or volume files
+    // shown.
+    QStringList ProtectedFiles() const;
 
 public slots:
     void OnShow(bool nfc_storage = true);
@@ -96,7 +99,6 @@ private:
     TReportInput reportInput();
     void openReportFiles(const TReportPaths &paths);
     // What no save may replace: the logger file or volume shown, the library's files.
-    QStringList protectedFiles() const;
     void connectRadios();
     QGroupBox *makeGroup(QWidget *content);
     int CurrentMode();

@@ -16,6 +16,7 @@
 #include "session/SettingsFile.h"
 #include "session/SettingsRules.h"
 #include "ui/Dialogs.h"
+#include "ui/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QCheckBox>
@@ -835,11 +836,18 @@ void TSettings::SaveTemplate()
     if (path.isEmpty())
         return;
     templateDirectory = QFileInfo(path).absolutePath();
+    const QString refusal = TOutputRefusal::Text(path, protectedFiles ? protectedFiles() : QStringList());
+    if (!refusal.isEmpty()) {
+        Dialogs::Critical(this, QCoreApplication::applicationName(), refusal);
+        return;
+    }
     ApplyEditor();
     const QByteArray bytes =
         SettingsFile::TemplateBytes(modelName, SettingsFile::SettingsEntries(record(), Model()));
-    if (!DurableFile::Write(path, bytes, DurableFile::NoSync))
-        Dialogs::Critical(this, QCoreApplication::applicationName(), tr("Ошибка записи в файл"));
+    QString reason;
+    if (!DurableFile::Write(path, bytes, DurableFile::NoSync, &reason))
+        Dialogs::Critical(this, QCoreApplication::applicationName(),
+                          tr("Ошибка записи в файл: %1").arg(reason));
 }
 
 void TSettings::LoadTemplate()

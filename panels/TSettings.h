@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 struct WriteOutcome;
 class LoggerSession;
 class QCheckBox;
@@ -54,6 +56,8 @@ public slots:
     bool ReadFromNfc();
     void OnStartByButtonCheckedChange(int state);
     void SetWriteEnable();
+    // The files a saved template may not replace (the library's, the logger file shown).
+    void SetProtectedFiles(std::function<QStringList()> files) { protectedFiles = std::move(files); }
 
 private slots:
     void OnReadButtonClicked();
@@ -157,4 +161,5 @@ private:
     QLineEdit *diagnosisEdit;
     QLabel *patientNameLabel, *sexLabel, *ageLabel, *bloodLabel, *rhesusLabel, *intoleranceLabel,
         *admissionLabel, *diagnosisLabel;
+    std::function<QStringList()> protectedFiles;
 };

@@ -215,30 +215,6 @@ ARCHIVE
             <translation>CSV table (*.csv)</translation>
         </message>
         <message>
-            <source>%1 — папка, а не файл</source>
-            <translation>%1 is a folder, not a file</translation>
-        </message>
-        <message>
-            <source>%1 — устройство, а не файл</source>
-            <translation>%1 is a device, not a file</translation>
-        </message>
-        <message>
-            <source>%1 — канал (FIFO), а не файл</source>
-            <translation>%1 is a FIFO, not a file</translation>
-        </message>
-        <message>
-            <source>%1 — сокет, а не файл</source>
-            <translation>%1 is a socket, not a file</translation>
-        </message>
-        <message>
-            <source>%1 — не обычный файл</source>
-            <translation>%1 is not a regular file</translation>
-        </message>
-        <message>
-            <source>%1 — это файл библиотеки %2</source>
-            <translation>%1 is the library's file %2</translation>
-        </message>
-        <message>
             <source>Файл не записан: %1</source>
             <translation>Nothing written: %1</translation>
         </message>
@@ -992,30 +968,6 @@ Recorded: %1 sessions, %2 values in total,
             <translation>The report is signed: %1</translation>
         </message>
         <message>
-            <source>'%1' - это папка, а не файл</source>
-            <translation>'%1' is a folder, not a file</translation>
-        </message>
-        <message>
-            <source>'%1' - это устройство, а не файл</source>
-            <translation>'%1' is a device, not a file</translation>
-        </message>
-        <message>
-            <source>'%1' - это канал (FIFO), а не файл</source>
-            <translation>'%1' is a FIFO, not a file</translation>
-        </message>
-        <message>
-            <source>'%1' - это сокет, а не файл</source>
-            <translation>'%1' is a socket, not a file</translation>
-        </message>
-        <message>
-            <source>'%1' - не обычный файл</source>
-            <translation>'%1' is not a regular file</translation>
-        </message>
-        <message>
-            <source>'%1' - это файл '%2', его нельзя перезаписать</source>
-            <translation>'%1' is the file '%2', which must not be overwritten</translation>
-        </message>
-        <message>
             <source>Файл не сохранён: %1</source>
             <translation>The file was not saved: %1</translation>
         </message>
@@ -1307,6 +1259,33 @@ Recorded: %1 sessions, %2 values in total,
         </message>
     </context>
     <context>
+        <name>TOutputRefusal</name>
+        <message>
+            <source>'%1' - это папка, а не файл</source>
+            <translation>'%1' is a folder, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это устройство, а не файл</source>
+            <translation>'%1' is a device, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это канал (FIFO), а не файл</source>
+            <translation>'%1' is a FIFO, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - это сокет, а не файл</source>
+            <translation>'%1' is a socket, not a file</translation>
+        </message>
+        <message>
+            <source>'%1' - не обычный файл</source>
+            <translation>'%1' is not a regular file</translation>
+        </message>
+        <message>
+            <source>'%1' - это файл '%2', его нельзя перезаписать</source>
+            <translation>'%1' is the file '%2', which must not be overwritten</translation>
+        </message>
+    </context>
+    <context>
         <name>TReportDigests</name>
         <message>
             <source>нет</source>
@@ -1583,10 +1562,6 @@ To apply the settings, you must disconnect the device from the PC.</translation>
             <translation>Template file (*.tpl)</translation>
         </message>
         <message>
-            <source>Ошибка записи в файл</source>
-            <translation>Error writing to file</translation>
-        </message>
-        <message>
             <source>Открыть файл шаблона</source>
             <translation>Open template file</translation>
         </message>
@@ -1597,6 +1572,10 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         <message>
             <source>Файл '%1' не является файлом шаблона</source>
             <translation>The file '%1' is not a template file</translation>
+        </message>
+        <message>
+            <source>Ошибка записи в файл: %1</source>
+            <translation>Error writing the file: %1</translation>
         </message>
     </context>
     <context>

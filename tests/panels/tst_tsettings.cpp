@@ -55,6 +55,8 @@ private slots:
     void brokenTemplatesChangeNothing_data();
     void brokenTemplatesChangeNothing();
     void unknownModelHasNoTemplate();
+    void templateNeverReplacesAProtectedFile_data();
+    void templateNeverReplacesAProtectedFile();
 };
 
 void TestTSettings::pagesPerModel_data()
@@ -477,6 +479,38 @@ void TestTSettings::unknownModelHasNoTemplate()
     QTest::mouseClick(f.Button("saveTemplateButton"), Qt::LeftButton);
     QVERIFY(f.dialogs.captions.isEmpty());
     QCOMPARE(f.dialogs.Texts(), QStringList{"Модель прибора не поддерживается"});
+}
+
+void TestTSettings::templateNeverReplacesAProtectedFile_data()
+{
+    QTest::addColumn<QString>("target"); // in the test folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the library") << "library.sqlite"
+                                 << "'%1' - это файл '%2', его нельзя перезаписать";
+    QTest::newRow("a link to the library") << "link.tpl"
+                                           << "'%1' - это файл '%2', его нельзя перезаписать";
+    QTest::newRow("a folder") << "folder"
+                              << "'%1' - это папка, а не файл";
+}
+
+void TestTSettings::templateNeverReplacesAProtectedFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString library = dir.filePath("library.sqlite");
+    QVERIFY(QFile(library).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(library, dir.filePath("link.tpl")));
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    EditorFixture f(ModelNfcAlarm);
+    QVERIFY(f.Open());
+    f.editor.SetProtectedFiles([library] { return QStringList{library}; });
+    const QString path = dir.filePath(target);
+    f.dialogs.saveNames << path;
+    QTest::mouseClick(f.Button("saveTemplateButton"), Qt::LeftButton);
+    QCOMPARE(f.dialogs.Texts(), QStringList{QString(message).replace("%1", path).replace("%2", library)});
+    QCOMPARE(QFileInfo(library).size(), 0);
+    QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
 }
 
 QTEST_MAIN(TestTSettings)

@@ -92,7 +92,8 @@ int main(int argc, char *argv[])
     report.json.insert("file", path);
     if (parser.isSet(libraryOption)) {
         QString error;
-        const auto library = Library::LoggerLibrary::Open(parser.value(libraryOption), error);
+        const auto library =
+            Library::LoggerLibrary::Open(parser.value(libraryOption), error, Library::OpenMode::ExistingOnly);
         const std::optional<qint64> id = library ? library->StoredId(bytes, error) : std::nullopt;
         if (!id)
             return ToolExit::Fail(ToolExit::Unavailable, error);

@@ -222,6 +222,12 @@ private slots:
             Inspect({Write("settings-only.bin", SettingsBin(ModelUsbAlarm)), "--library", uri});
         QCOMPARE(unknown.Json()["library"].toObject()["stored"].toBool(), false);
         QCOMPARE(Inspect({path, "--library", "sqlite:" + path + "/library.sqlite"}).exitCode, 4);
+        // A mistyped library is no new empty library that holds nothing.
+        const QString mistyped = dir.filePath("librayr.sqlite");
+        const Run missing = Inspect({path, "--library", "sqlite:" + mistyped});
+        QCOMPARE(missing.exitCode, 4);
+        QVERIFY2(missing.err.contains(("no library at " + mistyped).toUtf8()), missing.err.constData());
+        QVERIFY(!QFileInfo::exists(mistyped));
     }
 
     void archiveFile()

@@ -458,7 +458,7 @@ void TestLibraryCli::importTakesRegularFilesOnly()
              QStringLiteral("%1/.hidden_ARCHIVE.BIN: download 1\n"
                             "%1/dangling: skipped: a link to nothing\n"
                             "%1/inner: skipped: a folder inside the folder (--recursive imports it)\n"
-                            "%1/new\\x0aline\\x1b[2J.bin: download 2\n"
+                            "%1/new\\nline\\x1b[2J.bin: download 2\n"
                             "%1/pipe: skipped: not a regular file (a FIFO, device or socket)\n")
                  .arg(folder));
     const Outcome deep = Run(LIBRARY_PROGRAM, {"--library", imports, "import", "--recursive", folder});
