@@ -160,9 +160,9 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
         return bad;
     if (!query.kind.isEmpty() && !AuditKindNames().contains(query.kind))
-        return ToolExit::Usage(tool.parser, QStringLiteral("--event takes one of %1, not \"%2\"")
-                                                .arg(AuditKindNames().join(QStringLiteral(", ")),
-                                                     ToolFiles::Printable(query.kind)));
+        return ToolExit::Usage(tool.parser,
+                               QStringLiteral("--event takes one of %1, not \"%2\"")
+                                   .arg(AuditKindNames().join(QStringLiteral(", ")), query.kind));
     QString error;
     const QVector<AuditRow> rows = tool.library.AuditRows(query, error);
     if (!error.isEmpty())

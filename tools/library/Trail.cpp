@@ -94,7 +94,7 @@ int WriteCheckpoint(const LibraryTool &tool)
     const QString path = tool.parser.value(tool.o.out);
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::WriteFailed, ToolFiles::Printable(refusal));
+        return ToolExit::Fail(ToolExit::WriteFailed, refusal);
     QString error;
     const std::optional<ChainHead> head = tool.library.Head(error);
     if (!head)
@@ -105,8 +105,7 @@ int WriteCheckpoint(const LibraryTool &tool)
         return ToolExit::Fail(ToolExit::WriteFailed, error);
     QString reason;
     if (!DurableFile::Write(path, *message, DurableFile::SyncToDevice, &reason))
-        return ToolExit::Fail(ToolExit::WriteFailed,
-                              QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), reason));
+        return ToolExit::Fail(ToolExit::WriteFailed, QStringLiteral("%1: %2").arg(path, reason));
     Print(QStringLiteral("head %1\n").arg(head->Text()));
     return ToolExit::Good;
 }

@@ -29,7 +29,7 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
 {
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::WriteFailed, ToolFiles::Printable(refusal));
+        return ToolExit::Fail(ToolExit::WriteFailed, refusal);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     AuditEvent recorded = event;
     recorded.details.insert("path", absolute);
@@ -45,8 +45,7 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     if (!tool.library.Audit({AuditKind::OutputFailed, event.serialText, event.dataSha256, details},
                             unrecorded))
         reason += QStringLiteral(" (and the failure is not in the trail: %1)").arg(unrecorded);
-    return ToolExit::Fail(ToolExit::WriteFailed,
-                          QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), reason));
+    return ToolExit::Fail(ToolExit::WriteFailed, QStringLiteral("%1: %2").arg(path, reason));
 }
 
 namespace {
@@ -89,8 +88,8 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
     if (!report && !parser.isSet(tool.o.out))
         return ToolExit::Usage(parser, "export needs --out FILE or --report DIR");
     if (report && !QFileInfo(parser.value(tool.o.report)).isDir())
-        return ToolExit::Usage(parser, QStringLiteral("the folder \"%1\" does not exist")
-                                           .arg(ToolFiles::Printable(parser.value(tool.o.report))));
+        return ToolExit::Usage(
+            parser, QStringLiteral("the folder \"%1\" does not exist").arg(parser.value(tool.o.report)));
     QString error;
     const std::optional<DownloadSummary> d = tool.library.Download(id, error);
     const std::optional<QByteArray> bytes = d ? tool.library.DownloadBytes(id, error) : std::nullopt;

@@ -85,10 +85,8 @@ int main(int argc, char *argv[])
     const bool takesId = command == "show" || command == "export";
     const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
-        return ToolExit::Usage(parser,
-                               command.isEmpty()
-                                   ? QStringLiteral("a command is needed")
-                                   : QStringLiteral("no command \"%1\"").arg(ToolFiles::Printable(command)));
+        return ToolExit::Usage(parser, command.isEmpty() ? QStringLiteral("a command is needed")
+                                                         : QStringLiteral("no command \"%1\"").arg(command));
     qint64 id = 0;
     if (takesId && (arguments.size() != 1 || !ParseId(arguments.first(), id)))
         return ToolExit::Usage(parser, QStringLiteral("%1 needs one download number").arg(command));
@@ -106,6 +104,6 @@ int main(int argc, char *argv[])
                                      CommandCreatesLibrary(command) ? Library::OpenMode::CreateOrMigrate
                                                                     : Library::OpenMode::ExistingOnly);
     if (!library)
-        return ToolExit::Fail(ToolExit::Unavailable, ToolFiles::Printable(error));
+        return ToolExit::Fail(ToolExit::Unavailable, error);
     return Run(LibraryTool{parser, o, *library}, command, arguments, id);
 }
