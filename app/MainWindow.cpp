@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
@@ -112,11 +113,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     SetConnected(false, false);
     pollTimer->setInterval(statePollMs);
 
-    if (!IsRussianLocale(QLocale::system().name())) {
-        languageButton->setText("RU");
-        QApplication::installTranslator(&Translator());
-    }
-    Retranslate();
+    UseLanguage(!IsRussianLocale(QLocale::system().name()));
     // Last: what is attached already finds a finished window.
     link->StartDetection();
 }
@@ -146,6 +143,15 @@ bool MainWindow::IsRussianLocale(const QString &localeName)
 QTranslator &MainWindow::Translator()
 {
     static QTranslator translator;
+    return translator;
+}
+
+QTranslator &MainWindow::QtTranslator()
+{
+    static QTranslator translator;
+    static const bool loaded =
+        translator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    Q_UNUSED(loaded) // without qttranslations5-l10n Qt's own texts stay English
     return translator;
 }
 
@@ -351,12 +357,20 @@ void MainWindow::Retranslate()
 
 void MainWindow::LanguageSelect_OnClick()
 {
-    if (languageButton->text().startsWith("EN")) {
-        languageButton->setText("RU");
+    UseLanguage(languageButton->text().startsWith("EN"));
+}
+
+// The program's texts are Russian in the source and Qt's own (file dialogs,
+// standard buttons) English: each language needs the other's catalogue.
+void MainWindow::UseLanguage(bool english)
+{
+    languageButton->setText(english ? "RU" : "EN");
+    if (english) {
+        QApplication::removeTranslator(&QtTranslator());
         QApplication::installTranslator(&Translator());
     } else {
-        languageButton->setText("EN");
         QApplication::removeTranslator(&Translator());
+        QApplication::installTranslator(&QtTranslator());
     }
     Retranslate();
 }

@@ -47,6 +47,8 @@ public:
     static bool IsRussianLocale(const QString &localeName);
     // The one catalogue of the program, shared by every window.
     static QTranslator &Translator();
+    // Qt's own texts in Russian (qttranslations5-l10n), installed while the window speaks Russian.
+    static QTranslator &QtTranslator();
 
     // The detector, for tests that hand it volumes or watch its state (a window whose link runs on
     // the caller's thread only).
@@ -73,6 +75,7 @@ public slots:
     void OnReaderConnection(const QString &readerName);
     void OnVialtoStatePoll(bool force = false);
     void LanguageSelect_OnClick();
+    void UseLanguage(bool english);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make ninja-build pkg-config git python3 ccache
-  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n
   libhpdf-dev libpcsclite-dev pcscd pcsc-tools vsmartcard-vpcd
   libmodbus-dev python3-pymodbus
   poppler-utils libpoppler-qt5-dev qpdf libnss3-tools fonts-liberation fonts-dejavu-core

@@ -72,6 +72,7 @@ private slots:
     void russianLocale();
     void startsWithNoConnection();
     void languageButtonTogglesAndReturns();
+    void qtTextsFollowTheWindow();
     void forcedDisconnectRestoresGeometry();
     void connectedHidesExit();
     void geometryRules();
@@ -143,6 +144,23 @@ void TestMainWindow::languageButtonTogglesAndReturns()
     QTest::mouseClick(language, Qt::LeftButton);
     QCOMPARE(language->text(), startLabel);
     QCOMPARE(w.windowTitle(), startTitle);
+}
+
+// Qt's own dialogs (file dialogs, Yes/No) speak the window's language too.
+void TestMainWindow::qtTextsFollowTheWindow()
+{
+    REQUIRE_REAL_COMPONENT(!MainWindow::QtTranslator().isEmpty(),
+                           "Qt's Russian catalogue is not installed (qttranslations5-l10n)");
+    MainWindow w;
+    QPushButton *language = button(w, "languageButton");
+    const auto qtCancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    const auto fileDialog = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    for (int click = 0; click < 2; ++click) {
+        const bool russian = language->text() == "EN";
+        QCOMPARE(qtCancel(), russian ? QStringLiteral("Отмена") : QStringLiteral("Cancel"));
+        QCOMPARE(fileDialog() == QStringLiteral("Look in:"), !russian);
+        QTest::mouseClick(language, Qt::LeftButton);
+    }
 }
 
 void TestMainWindow::forcedDisconnectRestoresGeometry()
