@@ -6,15 +6,27 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSettings>
 #include <QSplitter>
 #include <QTextStream>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 constexpr int RowHeight = 40;
 // The header's size hint leaves out the style sheet's cell borders.
 constexpr int HeaderPadding = 40;
+// Proportions for setSizes(), which scales them to the splitter's height.
+constexpr int SplitUnits = 10000;
+const char SplitKey[] = "archive/split";
+
+// Where the window keeps what the user arranged (~/.config/tevrok-vialto/window.conf).
+QSettings &WindowState()
+{
+    static QSettings settings(QStringLiteral("tevrok-vialto"), QStringLiteral("window"));
+    return settings;
+}
 } // namespace
 
 ArcViewTable::ArcViewTable(QWidget *parent) : QTableView(parent), fullModel(new ArchiveTableModel(this))
@@ -52,9 +64,32 @@ void ArcViewTable::ApplyColumnLayout(quint32 model)
         return;
     // The widths are a minimum: a larger font must not cut the date or a header
     // (the violations column of the alarm models has no width of its own).
+    leastWidths.clear();
     for (int column = 0; column < ArchiveColumnCount(model); ++column)
-        setColumnWidth(column, std::max({widths.value(column), sizeHintForColumn(column),
-                                         horizontalHeader()->sectionSizeHint(column) + HeaderPadding}));
+        leastWidths << std::max({widths.value(column), sizeHintForColumn(column),
+                                 horizontalHeader()->sectionSizeHint(column) + HeaderPadding});
+    fillWidth();
+}
+
+void ArcViewTable::fillWidth()
+{
+    const int least = std::accumulate(leastWidths.begin(), leastWidths.end(), 0);
+    const int room = viewport()->width();
+    const int extra = least > 0 ? std::max(0, room - least) : 0;
+    int given = 0;
+    for (int column = 0; column < leastWidths.size(); ++column) {
+        // The last column takes what rounding left, so the row ends at the view's edge.
+        const int share = column + 1 == leastWidths.size() ? extra - given
+                                                           : int(qint64(extra) * leastWidths[column] / least);
+        given += share;
+        setColumnWidth(column, leastWidths[column] + share);
+    }
+}
+
+void ArcViewTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fillWidth();
 }
 
 void ArcViewTable::ShowFullModel(quint32 model)
@@ -64,15 +99,21 @@ void ArcViewTable::ShowFullModel(quint32 model)
         setCurrentIndex(fullModel->index(fullModel->rowCount() - 1, 0));
 }
 
-ArcView::ArcView(QWidget *parent) : TDataViewWidget(parent), chart(new ArcChart), table(new ArcViewTable)
+ArcView::ArcView(QWidget *parent)
+    : TDataViewWidget(parent), chart(new ArcChart), table(new ArcViewTable),
+      splitter(new QSplitter(Qt::Vertical, this))
 {
-    auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName("arcSplitter");
     splitter->setChildrenCollapsible(true);
     splitter->addWidget(chart);
     splitter->addWidget(table);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    // Half each unless the user moved the split: then as he left it, also next time.
+    splitter->setSizes({SplitUnits, SplitUnits});
+    splitter->restoreState(WindowState().value(SplitKey).toByteArray());
+    connect(splitter, &QSplitter::splitterMoved, this,
+            [this] { WindowState().setValue(SplitKey, splitter->saveState()); });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);

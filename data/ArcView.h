@@ -16,6 +16,8 @@
 
 class ArcChart;
 
+class QSplitter;
+
 class ArcViewTable : public QTableView
 {
     Q_OBJECT
@@ -32,8 +34,15 @@ public:
 
     QStringList HeaderLabels(quint32 model) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The columns fill the view, each growing with its least width; never below it.
+    void fillWidth();
+
     ArchiveTableModel *fullModel;
+    QList<int> leastWidths; // of the columns shown, from ApplyColumnLayout
 };
 
 class ArcView : public TDataViewWidget
@@ -73,6 +82,7 @@ private:
 
     ArcChart *chart;
     ArcViewTable *table;
+    QSplitter *splitter;
     QVector<ArchiveValue> values;
     quint32 model = 0;
     std::optional<QVector<int>> kept;

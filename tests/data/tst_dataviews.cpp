@@ -8,12 +8,18 @@
 #include "data/TStatViewTree.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
+#include <numeric>
+#include <tuple>
 
 using namespace VialtoDataStruct;
 using namespace LoggerFixtures;
@@ -66,6 +72,9 @@ class TestDataViews : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void tableColumnsFillTheView();
+    void archiveSplitIsRemembered();
     void ringRangeAndValue();
     void ringLabel_data();
     void ringLabel();
@@ -387,6 +396,69 @@ void TestDataViews::treeTextReport()
     Statistics quiet;
     view.ShowArchive(*Image({StatisticsBlock(quiet)}), ModelNfcProfile, 0);
     QVERIFY(!Report(view).contains("НАРУШЕНИЯМ"));
+}
+
+void TestDataViews::tableColumnsFillTheView()
+{
+    ArcView view;
+    QVERIFY(view.ShowArchive(*Image({DataBlock(ModelNfcAlarm, 1, T, 10, 5)}), ModelNfcAlarm, 0));
+    view.Table()->ShowFullModel(ModelNfcAlarm);
+    view.resize(1200, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ArcViewTable *table = view.Table();
+    const auto widths = [table] {
+        QList<int> list;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            list << table->columnWidth(column);
+        return list;
+    };
+    const QList<int> wide = widths();
+    QCOMPARE(std::accumulate(wide.begin(), wide.end(), 0), table->viewport()->width());
+    // Narrower than the columns need: none shrinks below what its texts need.
+    view.resize(300, 700);
+    QTRY_VERIFY(table->viewport()->width() < 300);
+    const QList<int> narrow = widths();
+    QVERIFY2(std::accumulate(narrow.begin(), narrow.end(), 0) > table->viewport()->width(),
+             qPrintable(QString::number(table->viewport()->width())));
+    for (int column = 0; column < narrow.size(); ++column)
+        QVERIFY(narrow[column] <= wide[column] &&
+                narrow[column] >= table->horizontalHeader()->sectionSizeHint(column));
+}
+
+void TestDataViews::archiveSplitIsRemembered()
+{
+    QList<int> moved;
+    {
+        ArcView view;
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *splitter = view.findChild<QSplitter *>("arcSplitter");
+        const QList<int> halves = splitter->sizes();
+        QVERIFY2(qAbs(halves[0] - halves[1]) <= 1,
+                 qPrintable(QString("%1 %2").arg(halves[0]).arg(halves[1])));
+        // The user drags the handle 150 px up.
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint from(handle->width() / 2, handle->height() / 2), to = from - QPoint(0, 150);
+        for (const auto &[type, at, buttons] :
+             {std::tuple{QEvent::MouseButtonPress, from, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseMove, to, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, to, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        }
+        moved = splitter->sizes();
+        QVERIFY2(moved[0] < halves[0] - 100, qPrintable(QString::number(moved[0])));
+    }
+    ArcView again;
+    again.resize(800, 600);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.findChild<QSplitter *>("arcSplitter")->sizes(), moved);
+    QSettings(QStringLiteral("tevrok-vialto"), QStringLiteral("window")).remove("archive/split");
 }
 
 QTEST_MAIN(TestDataViews)
