@@ -84,12 +84,7 @@ void AuditPage::buildLayout()
     serialRow->addWidget(kindLabel);
     serialRow->addWidget(kindCombo);
     serialRow->addWidget(searchButton);
-    auto *datesRow = new QHBoxLayout;
-    datesRow->addWidget(fromLabel);
-    datesRow->addWidget(fromEdit);
-    datesRow->addWidget(toLabel);
-    datesRow->addWidget(toEdit);
-    datesRow->addStretch(1);
+    QHBoxLayout *datesRow = LibraryWidgets::DatesRow(fromLabel, fromEdit, toLabel, toEdit);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(verifyButton);

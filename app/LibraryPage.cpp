@@ -23,6 +23,17 @@ constexpr int IdRole = Qt::UserRole;
 } // namespace
 
 namespace LibraryWidgets {
+QHBoxLayout *DatesRow(QLabel *fromLabel, QDateEdit *fromEdit, QLabel *toLabel, QDateEdit *toEdit)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(fromLabel);
+    row->addWidget(fromEdit);
+    row->addWidget(toLabel);
+    row->addWidget(toEdit);
+    row->addStretch(1);
+    return row;
+}
+
 QDateEdit *DateField(QWidget *parent, const char *name)
 {
     auto *edit = new QDateEdit(parent);
@@ -133,12 +144,7 @@ void LibraryPage::buildLayout()
     serialRow->addWidget(serialEdit, 1);
     serialRow->addWidget(violationsCheck);
     serialRow->addWidget(searchButton);
-    auto *datesRow = new QHBoxLayout;
-    datesRow->addWidget(fromLabel);
-    datesRow->addWidget(fromEdit);
-    datesRow->addWidget(toLabel);
-    datesRow->addWidget(toEdit);
-    datesRow->addStretch(1);
+    QHBoxLayout *datesRow = LibraryWidgets::DatesRow(fromLabel, fromEdit, toLabel, toEdit);
     auto *downloadsView = new QWidget;
     auto *layout = new QVBoxLayout(downloadsView);
     layout->addLayout(serialRow);

@@ -12,6 +12,7 @@
 class AuditPage;
 class QCheckBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +28,8 @@ QDateTime Bound(const QDateEdit *field, bool upper);
 QTableWidget *Table(QWidget *parent, const char *name);
 // Fills a row's cells, each carrying the id.
 void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 0);
+// The filters' second row: "from" and "to" with their dates, then room.
+QHBoxLayout *DatesRow(QLabel *fromLabel, QDateEdit *fromEdit, QLabel *toLabel, QDateEdit *toEdit);
 } // namespace LibraryWidgets
 
 namespace Library {

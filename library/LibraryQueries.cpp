@@ -70,6 +70,23 @@ QString SerialCondition(const QString &typed, QVariantList &bound)
     return QStringLiteral("serial IN (%1)").arg(marks.join(QStringLiteral(", ")));
 }
 
+// Runs select with the conditions (each "column op ?", all to hold) and their values,
+// in the given order, forward only; false with error.
+bool SelectWhere(QSqlQuery &query, QString select, const QStringList &conditions, const QVariantList &bound,
+                 const char *order, QString &error)
+{
+    if (!conditions.isEmpty())
+        select += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    select += QStringLiteral(" ORDER BY ") + QLatin1String(order);
+    query.setForwardOnly(true);
+    query.prepare(select);
+    for (const QVariant &value : bound)
+        query.addBindValue(value);
+    if (query.exec())
+        return true;
+    error = Failed(query);
+    return false;
+}
 } // namespace
 
 QVector<AuditRow> LoggerLibrary::AuditRows(const AuditQuery &filter, QString &error) const
@@ -91,20 +108,11 @@ QVector<AuditRow> LoggerLibrary::AuditRows(const AuditQuery &filter, QString &er
         conditions << "kind = ?";
         bound << filter.kind;
     }
-    QString statement = QStringLiteral("SELECT %1 FROM audit").arg(AuditColumns);
-    if (!conditions.isEmpty())
-        statement += " WHERE " + conditions.join(" AND ");
-    statement += " ORDER BY seq";
     QSqlQuery query(d->db);
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    for (const QVariant &value : qAsConst(bound))
-        query.addBindValue(value);
     QVector<AuditRow> rows;
-    if (!query.exec()) {
-        error = Failed(query);
+    if (!SelectWhere(query, QStringLiteral("SELECT %1 FROM audit").arg(AuditColumns), conditions, bound,
+                     "seq", error))
         return rows;
-    }
     while (query.next())
         rows << AuditRowOf(query);
     return rows;
@@ -169,20 +177,11 @@ QVector<DownloadSummary> LoggerLibrary::Downloads(const DownloadQuery &filter, Q
     }
     if (filter.violationsOnly)
         conditions << "violations <> 0";
-    QString statement = QStringLiteral("SELECT %1 FROM downloads").arg(DownloadColumns);
-    if (!conditions.isEmpty())
-        statement += " WHERE " + conditions.join(" AND ");
-    statement += " ORDER BY stored_at DESC, id DESC";
     QSqlQuery query(d->db);
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    for (const QVariant &value : qAsConst(bound))
-        query.addBindValue(value);
     QVector<DownloadSummary> downloads;
-    if (!query.exec()) {
-        error = Failed(query);
+    if (!SelectWhere(query, QStringLiteral("SELECT %1 FROM downloads").arg(DownloadColumns), conditions,
+                     bound, "stored_at DESC, id DESC", error))
         return downloads;
-    }
     while (query.next())
         downloads << SummaryOf(query);
     return downloads;
