@@ -35,10 +35,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int statePollMs = 500;
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     : QMainWindow(parent), link(std::make_unique<LoggerLink>(threading)),
       session(std::make_unique<LoggerSession>(link.get()))
@@ -111,7 +107,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     buildLayout();
 
     SetConnected(false, false);
-    pollTimer->setInterval(statePollMs);
+    pollTimer->setInterval(LoggerLink::StatePollMs);
 
     UseLanguage(!IsRussianLocale(QLocale::system().name()));
     // Last: what is attached already finds a finished window.

@@ -1,8 +1,10 @@
 // CPU the idle program takes, as a share of one core, over a minute (or the
 // seconds given), in three settings: no smart-card service, the service with
 // an empty reader, and a logger on the reader; each against an empty Qt window
-// measured over the same time. Nothing is done in the window: what is counted
-// is what runs while nothing changes (detection, timers, the state poll).
+// measured over the same time, and with a logger on the reader also against a
+// bare loop that sends the same 500 ms state poll through PC/SC (bare-poll).
+// Nothing is done in the window: what is counted is what runs while nothing
+// changes (detection, timers, the state poll).
 //
 //   tools/with-logger.sh -- env LOGGER_SIM=build/tools/logger-sim/logger-sim build/bench/idle [SECONDS]
 //
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QVector>
 
 #include <cstdio>
 #include <unistd.h>
@@ -48,33 +51,50 @@ QProcess *Launch(const QString &program, const QProcessEnvironment &environment)
     return process;
 }
 
-// Both programs side by side over the same seconds; percent of one core each.
+// Percent of one core each program takes over the same seconds, side by side.
+QVector<double> Measure(const QStringList &programs, const QProcessEnvironment &environment, int seconds)
+{
+    QVector<QProcess *> processes;
+    for (const QString &program : programs)
+        processes << Launch(program, environment);
+    QThread::sleep(SettleSeconds);
+    QVector<qint64> before;
+    for (QProcess *process : processes)
+        before << CpuTicks(process->processId());
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    QVector<double> shares;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    for (int i = 0; i < processes.size(); ++i) {
+        const qint64 after = CpuTicks(processes[i]->processId());
+        shares << (before[i] < 0 || after < 0 ? -1 : (after - before[i]) / ticksPerSecond / seconds * 100);
+        processes[i]->terminate();
+        processes[i]->waitForFinished(5000);
+        delete processes[i];
+    }
+    return shares;
+}
+
 QPair<double, double> MeasurePair(const QString &product, const QString &bare,
                                   const QProcessEnvironment &environment, int seconds)
 {
-    QProcess *programs[2] = {Launch(product, environment), Launch(bare, environment)};
-    QThread::sleep(SettleSeconds);
-    qint64 before[2], after[2];
-    for (int i = 0; i < 2; ++i)
-        before[i] = CpuTicks(programs[i]->processId());
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    for (int i = 0; i < 2; ++i)
-        after[i] = CpuTicks(programs[i]->processId());
-    double share[2];
-    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
-    for (int i = 0; i < 2; ++i) {
-        share[i] = before[i] < 0 || after[i] < 0 ? -1 : (after[i] - before[i]) / ticksPerSecond / seconds * 100;
-        programs[i]->terminate();
-        programs[i]->waitForFinished(5000);
-        delete programs[i];
-    }
-    return {share[0], share[1]};
+    const QVector<double> shares = Measure({product, bare}, environment, seconds);
+    return {shares[0], shares[1]};
 }
 
-void Print(const char *setting, QPair<double, double> shares)
+// Two programs that use the same reader take turns, so that neither's exchanges disturb the other's.
+QPair<double, double> MeasureInTurns(const QString &product, const QString &bare,
+                                     const QProcessEnvironment &environment, int seconds)
 {
-    printf("%-26s %6.3f%% of a core (bare window %6.3f%%, difference %+6.3f)\n", setting, shares.first,
+    return {Measure({product}, environment, seconds)[0], Measure({bare}, environment, seconds)[0]};
+}
+
+void Print(const char *setting, QPair<double, double> shares, const char *baseline = "bare window")
+{
+    printf("%-26s %6.3f%% of a core (%s %6.3f%%, difference %+6.3f", setting, shares.first, baseline,
            shares.second, shares.first - shares.second);
+    if (shares.second > 0)
+        printf(", ratio %.2fx", shares.first / shares.second);
+    printf(")\n");
 }
 } // namespace
 
@@ -85,6 +105,7 @@ int main(int argc, char *argv[])
     const QString dir = QCoreApplication::applicationDirPath();
     const QString product = qEnvironmentVariable("TEVROK_PROGRAM", QDir(dir).filePath("../tevrok-vialto"));
     const QString bare = QDir(dir).filePath("bare-window");
+    const QString barePoll = QDir(dir).filePath("bare-poll");
     const QString unavailable = SimulatorProcess::Unavailable(FirstReader);
     if (!unavailable.isEmpty()) {
         fprintf(stderr, "idle: %s\n", qPrintable(unavailable));
@@ -109,6 +130,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     Print("logger on the reader", MeasurePair(product, bare, environment, seconds));
-    printf("target: 0.1%% of a core or less in each setting\n");
+    Print("logger on the reader", MeasureInTurns(product, barePoll, environment, seconds), "bare poll");
+    printf("targets: 0.1%% of a core or less without a logger; with one, 1.5x the bare poll or less\n");
     return 0;
 }

@@ -25,6 +25,9 @@ public:
         CallerThread
     };
 
+    // How often the window asks an NFC logger for its state.
+    static constexpr int StatePollMs = 500;
+
     explicit LoggerLink(Threading threading = Threading::OwnThread, QObject *parent = nullptr);
     ~LoggerLink() override;
 
