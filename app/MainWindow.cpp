@@ -64,7 +64,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     recorder = new LibraryRecorder(session.get(), Library::LoggerLibrary::ConfiguredUri(), this);
     libraryPage = new LibraryPage(this);
     libraryPage->setObjectName("libraryPage");
-    libraryPage->SetLibrary(recorder->Store(), recorder->Problem());
+    libraryPage->SetLibrary(&recorder->Worker());
     historyPage = new HistoryPage(this);
     historyPage->setObjectName("historyPage");
     libraryButton = new QPushButton(this);
@@ -377,10 +377,10 @@ void MainWindow::UseLanguage(bool english)
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
-    return openFile(path, 0);
+    return openFile(path, 0, QString());
 }
 
-bool MainWindow::openFile(const QString &path, qint64 libraryId)
+bool MainWindow::openFile(const QString &path, qint64 libraryId, const QString &sha256)
 {
     LoggerStorageInfo file;
     QString reason;
@@ -392,7 +392,7 @@ bool MainWindow::openFile(const QString &path, qint64 libraryId)
     session->Storage() = file;
     workspace->ForgetLogger();
     closeFileButton->show();
-    recorder->RecordFileOpened(path, libraryId);
+    recorder->RecordFileOpened(path, libraryId, sha256);
     OnVialtoStatePoll(true);
     return true;
 }
@@ -454,7 +454,11 @@ void MainWindow::connectLibrary()
     connect(libraryPage, &LibraryPage::HistoryRequested, this, &MainWindow::showHistory);
     connect(historyPage, &HistoryPage::Back, this, [this] { showLibrary(true); });
     historyPage->SetRecorder(recorder);
-    recorder->SayWhenUnavailable();
+    connect(historyPage, &HistoryPage::Shown, this, [this] { pages->setCurrentWidget(historyPage); });
+    connect(historyPage, &HistoryPage::Failed, this, [this](const QString &error) {
+        Dialogs::Critical(this, tr("Ошибка"), tr("Значения прибора не получены из библиотеки: %1").arg(error));
+    });
+    recorder->SayState();
 }
 
 void MainWindow::showLibrary(bool shown)
@@ -467,41 +471,60 @@ void MainWindow::showLibrary(bool shown)
 
 void MainWindow::showHistory(const QString &serialText)
 {
-    QString error;
-    if (!recorder->Store() || !historyPage->Show(*recorder->Store(), serialText, error)) {
-        Dialogs::Critical(this, tr("Ошибка"),
-                          tr("Значения прибора не получены из библиотеки: %1").arg(error));
-        return;
-    }
-    pages->setCurrentWidget(historyPage);
+    historyPage->Load(recorder->Worker(), serialText);
 }
 
-bool MainWindow::OpenLibraryDownload(qint64 id)
+namespace {
+// A stored download as the library thread read it.
+struct StoredFile
 {
-    Library::LoggerLibrary *library = recorder->Store();
+    Library::DownloadSummary summary;
+    QByteArray bytes;
     QString error;
-    const std::optional<Library::DownloadSummary> summary =
-        library ? library->Download(id, error) : std::nullopt;
-    const std::optional<QByteArray> bytes = library ? library->DownloadBytes(id, error) : std::nullopt;
-    if (!summary || !bytes) {
-        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(error));
-        return false;
-    }
+};
+} // namespace
+
+void MainWindow::OpenLibraryDownload(qint64 id)
+{
+    recorder->Worker().Ask(
+        this,
+        [id](const Library::OpenedLibrary &opened) {
+            StoredFile stored;
+            stored.error = opened.problem;
+            std::optional<Library::DownloadSummary> summary;
+            std::optional<QByteArray> bytes;
+            if (opened.library && (summary = opened.library->Download(id, stored.error)) &&
+                (bytes = opened.library->DownloadBytes(id, stored.error))) {
+                stored.summary = *summary;
+                stored.bytes = *bytes;
+            }
+            return stored;
+        },
+        [this, id](const StoredFile &stored) {
+            if (stored.bytes.isNull())
+                Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(stored.error));
+            else
+                openStored(id, stored.summary, stored.bytes);
+        });
+}
+
+bool MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes)
+{
     auto files = std::make_unique<QTemporaryDir>();
     // Named as "SAVE DATA" names a download; a logger's own file keeps its name and its clock as file time.
-    const QDateTime clock = DeviceTimeToDateTime(summary->loggerClock);
-    const QString name = summary->serialText + '_' + clock.toString("ddMMyyyy_hhmmss") + '_' +
-                         QLatin1String(summary->kind == "settings" ? LoggerFile::SettingsFileName
-                                                                   : LoggerFile::ArchiveFileName);
+    const QDateTime clock = DeviceTimeToDateTime(summary.loggerClock);
+    const QString name = summary.serialText + '_' + clock.toString("ddMMyyyy_hhmmss") + '_' +
+                         QLatin1String(summary.kind == "settings" ? LoggerFile::SettingsFileName
+                                                                  : LoggerFile::ArchiveFileName);
     QFile file(files->filePath(name));
-    if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
+    if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
         return false;
     }
     file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
     file.close();
-    if (!openFile(file.fileName(), id))
+    if (!openFile(file.fileName(), id, summary.sha256))
         return false;
     libraryFiles = std::move(files);
     showLibrary(false);
