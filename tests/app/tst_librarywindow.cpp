@@ -59,6 +59,25 @@ void SaveScreenshot(MainWindow &w, const QString &name)
     QVERIFY(w.grab().save(QDir(folder).filePath(name + (russian ? "-ru.png" : "-en.png"))));
 }
 
+// Runs job(LoggerLibrary &) on the window's library thread once the work posted so far is done; false
+// when the library did not open.
+template <typename Job> bool OnLibrary(MainWindow &w, Job job)
+{
+    return w.Recorder()->Worker().Call([&](const Library::OpenedLibrary &opened) {
+        if (opened.library)
+            job(*opened.library);
+        return opened.library != nullptr;
+    });
+}
+
+QVector<Library::DownloadSummary> Stored(MainWindow &w)
+{
+    QVector<Library::DownloadSummary> stored;
+    QString error;
+    OnLibrary(w, [&](Library::LoggerLibrary &library) { stored = library.Downloads({}, error); });
+    return stored;
+}
+
 int Count(const QString &table, const QString &where = QString())
 {
     QSqlQuery query(QSqlDatabase::database(QStringLiteral("inspect")));
@@ -113,19 +132,18 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([&] { return volumes; });
     w.show();
-    QVERIFY(w.Recorder()->Store());
+    QVERIFY(OnLibrary(w, [](Library::LoggerLibrary &) {}));
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
-    QString error;
-    const QVector<Library::DownloadSummary> stored = w.Recorder()->Store()->Downloads({}, error);
+    const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].serialText, QStringLiteral("fa000123"));
     QCOMPARE(stored[0].values, 80);
     // Read again at the next poll, the same bytes are not stored twice.
     w.OnVialtoStatePoll(true);
-    QCOMPARE(w.Recorder()->Store()->Downloads({}, error).size(), 1);
+    QCOMPARE(Stored(w).size(), 1);
 
     // The logger leaves; the library page (shown without a logger) opens its download as it was.
     volumes.clear();
@@ -135,11 +153,11 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *page = w.findChild<LibraryPage *>("libraryPage");
     QVERIFY(page->isVisible());
+    QTRY_COMPARE(page->findChild<QTableWidget *>("downloadsTable")->rowCount(), 1);
     QCOMPARE(page->findChild<QTableWidget *>("loggersTable")->rowCount(), 1);
-    QCOMPARE(page->findChild<QTableWidget *>("downloadsTable")->rowCount(), 1);
     SaveScreenshot(w, "library");
     page->findChild<QPushButton *>("openButton")->click();
-    QVERIFY(!page->isVisible());
+    QTRY_VERIFY(!page->isVisible());
     QVERIFY(w.OpenedFile().endsWith("ARCHIVE.BIN"));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
@@ -151,13 +169,15 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     QVERIFY(QFile::exists(reports.filePath("report.pdf")));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-    db.setDatabaseName(w.Recorder()->Store()->Uri().mid(int(strlen("sqlite:"))));
+    db.setDatabaseName(w.Recorder()->Uri().mid(int(strlen("sqlite:"))));
     QVERIFY(db.open());
     QCOMPARE(Count("reports", QString("download_id = %1").arg(stored[0].id)), 1);
     QCOMPARE(Count("audit", "kind = 'download'"), 2);
     QCOMPARE(Count("audit", "kind = 'file-opened'"), 1);
     QCOMPARE(Count("audit", "kind = 'report-issued'"), 1);
-    QVERIFY(w.Recorder()->Store()->Verify().ok);
+    bool intact = false;
+    QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) { intact = library.Verify().ok; }));
+    QVERIFY(intact);
     db.close();
 }
 
@@ -175,15 +195,18 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
-    QVERIFY(!w.Recorder()->Store());
+    QVERIFY(!OnLibrary(w, [](Library::LoggerLibrary &) {}));
     auto *status = w.findChild<QLabel *>("libraryStatus");
     QVERIFY(status->isVisible());
-    QVERIFY2(status->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
-             qPrintable(status->text()));
+    QTRY_VERIFY2(status->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
+                 qPrintable(status->text()));
     QVERIFY(w.OpenLoggerFile(file.fileName()));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
-    QVERIFY(w.findChild<QLabel *>("libraryMessage")->isVisible());
+    auto *message = w.findChild<QLabel *>("libraryMessage");
+    QVERIFY(message->isVisible());
+    QTRY_VERIFY2(message->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
+                 qPrintable(message->text()));
 }
 
 // Two downloads of one logger that share a session: the logger's values are
@@ -203,19 +226,21 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     QString error;
-    QVERIFY(
-        w.Recorder()->Store()->StoreDownload(older, Library::AuditKind::Import, error, t + 100000 + 3000));
-    QVERIFY(
-        w.Recorder()->Store()->StoreDownload(newer, Library::AuditKind::Import, error, t + 200000 + 3000));
+    bool stored = false;
+    QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) {
+        stored = library.StoreDownload(older, Library::AuditKind::Import, error, t + 100000 + 3000) &&
+                 library.StoreDownload(newer, Library::AuditKind::Import, error, t + 200000 + 3000);
+    }));
+    QVERIFY2(stored, qPrintable(error));
 
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *loggers = w.findChild<QTableWidget *>("loggersTable");
-    QCOMPARE(loggers->rowCount(), 1);
+    QTRY_COMPARE(loggers->rowCount(), 1);
     loggers->selectRow(0);
     emit loggers->cellClicked(0, 0);
     w.findChild<QPushButton *>("historyButton")->click();
     auto *history = w.findChild<HistoryPage *>("historyPage");
-    QVERIFY(history->isVisible());
+    QTRY_VERIFY(history->isVisible());
     QCOMPARE(history->View()->ShownValuesCount(), 100);
 
     const QTemporaryDir reports;
