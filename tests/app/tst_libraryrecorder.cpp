@@ -7,7 +7,7 @@
 #include "LoggerFixtures.h"
 
 #include "app/LibraryRecorder.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 
@@ -46,11 +46,13 @@ struct RecorderFixture : FakeLoggerLink
         db.close();
         return row;
     }
+    // Returns once the write's audit row is in the library.
     void Write(const std::function<bool()> &ask)
     {
         QSignalSpy written(&session, &LoggerSession::WriteFinished);
         QVERIFY(ask());
         QVERIFY(written.size() == 1 || written.wait(5000));
+        recorder.Worker().Call([](const Library::OpenedLibrary &) {});
     }
 
     QTemporaryDir home;
@@ -102,7 +104,8 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, written);
         RecorderFixture f;
-        QVERIFY(f.recorder.Store());
+        QVERIFY(f.recorder.Worker().Call(
+            [](const Library::OpenedLibrary &opened) { return opened.library != nullptr; }));
         f.logger.state.status = status;
         f.session.PollState(false);
         f.session.Settings() = Settings(ModelNfcAlarm);
@@ -134,9 +137,11 @@ private slots:
         RecorderFixture f;
         f.recorder.StoreNfcDownload();
         QVERIFY(f.recorder.ShownDownload() != 0);
-        QString error;
         const std::optional<QByteArray> stored =
-            f.recorder.Store()->DownloadBytes(f.recorder.ShownDownload(), error);
+            f.recorder.Worker().Call([id = f.recorder.ShownDownload()](const Library::OpenedLibrary &opened) {
+                QString error;
+                return opened.library->DownloadBytes(id, error);
+            });
         QVERIFY(stored);
         QCOMPARE(*stored, EncodeSavedNfcDownload(f.session.Settings(), f.session.State(),
                                                  f.session.Image(LoggerSession::Archive),
