@@ -21,13 +21,21 @@
 #include "nfc/tagHandler.h"
 #include "resources/Resources.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr LoggerLink::Threading callerThread = LoggerLink::Threading::CallerThread;
@@ -78,6 +86,69 @@ QVector<Library::DownloadSummary> Stored(MainWindow &w)
     return stored;
 }
 
+// The longest pause between the ticks of a 20 ms timer on the GUI thread
+// while until() is false, at most timeoutMs; elapsed gets the time measured.
+// A library call made on the GUI thread shows as a pause of its length.
+template <typename Condition> qint64 LongestTickGap(Condition until, int timeoutMs, qint64 &elapsed)
+{
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(20);
+    qint64 last = 0, longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+        if (now >= timeoutMs || until())
+            loop.quit();
+    });
+    clock.start();
+    ticker.start();
+    loop.exec();
+    elapsed = last;
+    return longest;
+}
+
+// A server on a local port that takes connections (the system completes
+// them) and never says a word.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(listening, 8) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(listening); }
+    // 0 when it could not listen.
+    quint16 Port() const { return port; }
+    // Whether someone connected.
+    bool Reached() const
+    {
+        const int taken = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK);
+        if (taken < 0)
+            return false;
+        ::close(taken);
+        return true;
+    }
+
+private:
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    quint16 port = 0;
+};
+
+// Room for a busy shared machine's scheduling; any library call on the GUI thread here takes seconds.
+constexpr qint64 longestGapMs = 150;
+const QRegularExpression unavailable("Библиотека недоступна|library is not available");
+
 int Count(const QString &table, const QString &where = QString())
 {
     QSqlQuery query(QSqlDatabase::database(QStringLiteral("inspect")));
@@ -96,6 +167,8 @@ private slots:
     void volumeIsStoredAndOpensAgain();
     void unusableLibraryKeepsTheData();
     void loggerValuesFromSeveralDownloads();
+    void slowStoreLeavesTheWindowFree();
+    void silentServerAtStartUp();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -198,15 +271,13 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     QVERIFY(!OnLibrary(w, [](Library::LoggerLibrary &) {}));
     auto *status = w.findChild<QLabel *>("libraryStatus");
     QVERIFY(status->isVisible());
-    QTRY_VERIFY2(status->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
-                 qPrintable(status->text()));
+    QTRY_VERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
     QVERIFY(w.OpenLoggerFile(file.fileName()));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *message = w.findChild<QLabel *>("libraryMessage");
     QVERIFY(message->isVisible());
-    QTRY_VERIFY2(message->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
-                 qPrintable(message->text()));
+    QTRY_VERIFY2(message->text().contains(unavailable), qPrintable(message->text()));
 }
 
 // Two downloads of one logger that share a session: the logger's values are
@@ -254,6 +325,98 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     QVERIFY(QFile::exists(reports.filePath("history.pdf")));
     w.findChild<QPushButton *>("historyBackButton")->click();
     QVERIFY(w.findChild<LibraryPage *>("libraryPage")->isVisible());
+}
+
+// A store that waits 5 s for another desk's write lock on the library: the
+// window goes on answering all the while, and the download is stored once the
+// lock is gone.
+void TestLibraryWindow::slowStoreLeavesTheWindowFree()
+{
+    FatVolume volume;
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
+    QVERIFY(volume.Write("FA000123", QByteArray()));
+    // Attached only once the library is locked.
+    QList<MountedVolume> volumes;
+    FakeDialogs dialogs;
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([&] { return volumes; });
+    w.show();
+    // Open: the status line under the title has gone.
+    QTRY_VERIFY(w.findChild<QLabel *>("libraryStatus")->isHidden());
+
+    QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+    desk.setDatabaseName(w.Recorder()->Uri().mid(int(strlen("sqlite:"))));
+    QVERIFY(desk.open());
+    QSqlQuery lock(desk);
+    QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+    lock.finish();
+    constexpr int lockedMs = 5000;
+    bool released = false;
+    QTimer::singleShot(lockedMs, &w, [&] { released = lock.exec("COMMIT"); });
+    QSignalSpy status(w.Recorder(), &LibraryRecorder::Status);
+    volumes << LoggerVolume(volume);
+    w.Detector()->Poll();
+    w.OnVialtoStatePoll();
+    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+
+    // The store clears the status line when it is done.
+    qint64 elapsed = 0;
+    const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs, elapsed);
+    QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
+    QVERIFY2(released, qPrintable(lock.lastError().text()));
+    QVERIFY2(!status.isEmpty() && status.first().first().toString().isEmpty(),
+             qPrintable(status.isEmpty() ? "no status" : status.first().first().toString()));
+    QVERIFY2(elapsed >= lockedMs - 200, qPrintable(QString("stored after %1 ms, under the lock").arg(elapsed)));
+    const QVector<Library::DownloadSummary> stored = Stored(w);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].values, 80);
+    desk.close();
+}
+
+// A library server that takes the connection and never answers: the window
+// is there at once, says the library is opening and then that it is not
+// available, and answers all the while.
+void TestLibraryWindow::silentServerAtStartUp()
+{
+    const SilentServer server;
+    QVERIFY(server.Port() != 0);
+    QDir config(home->filePath("config"));
+    QVERIFY(config.mkpath("tevrok-vialto"));
+    QFile ini(config.filePath("tevrok-vialto/tevrok-vialto.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QString("[library]\nuri=postgresql://tevrok@127.0.0.1:%1/library?connect_timeout=3\n")
+                  .arg(server.Port())
+                  .toUtf8());
+    ini.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    FakeDialogs dialogs;
+    QElapsedTimer startUp;
+    startUp.start();
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QVERIFY2(startUp.elapsed() < 1000, qPrintable(QString("the window took %1 ms").arg(startUp.elapsed())));
+    auto *status = w.findChild<QLabel *>("libraryStatus");
+    QVERIFY(status->isVisible());
+    QVERIFY2(status->text().contains(QRegularExpression("Библиотека открывается|library is opening")),
+             qPrintable(status->text()));
+    // The library page asks, and says it waits for the answer.
+    w.findChild<QPushButton *>("libraryButton")->click();
+    auto *message = w.findChild<QLabel *>("libraryMessage");
+    QVERIFY(message->isVisible());
+    QVERIFY2(message->text().contains(QRegularExpression("Чтение библиотеки|Reading the library")),
+             qPrintable(message->text()));
+
+    qint64 elapsed = 0;
+    const qint64 longest =
+        LongestTickGap([&] { return status->text().contains(unavailable); }, 10000, elapsed);
+    QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
+    QVERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
+    QVERIFY(server.Reached());
+    QTRY_VERIFY2(message->text().contains(unavailable), qPrintable(message->text()));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 QTEST_MAIN(TestLibraryWindow)
