@@ -225,15 +225,16 @@ void AuditPage::verify()
 namespace {
 // On the library thread: the trail learns of the file before it appears, so
 // no copy of it leaves unrecorded. What the page says afterwards.
-QString WriteCsv(Library::LoggerLibrary &library, const QVector<Library::AuditRow> &rows, const QString &serial,
-                 const QString &absolute)
+QString WriteCsv(Library::LoggerLibrary &library, const QVector<Library::AuditRow> &rows,
+                 const QString &serial, const QString &absolute)
 {
     const QByteArray bytes = Library::AuditCsv(rows);
     const QJsonObject details{
         {"format", "audit-csv"}, {"rows", rows.size()}, {"path", absolute}, {"sha256", Sha256Hex(bytes)}};
     QString error;
     if (!library.Audit({Library::AuditKind::Export, serial, QString(), details}, error))
-        return AuditPage::tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1").arg(error);
+        return AuditPage::tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1")
+            .arg(error);
     errno = 0;
     if (DurableFile::Write(absolute, bytes, DurableFile::SyncToDevice))
         return AuditPage::tr("Строки журнала (%1) сохранены в файл %2")
@@ -268,8 +269,8 @@ void AuditPage::exportCsv()
     exportButton->setEnabled(false);
     library->Ask(
         this,
-        [rows = shown, serial = shownSerial, absolute = QFileInfo(path).absoluteFilePath()](
-            const Library::OpenedLibrary &opened) {
+        [rows = shown, serial = shownSerial,
+         absolute = QFileInfo(path).absoluteFilePath()](const Library::OpenedLibrary &opened) {
             return opened.library ? WriteCsv(*opened.library, rows, serial, absolute)
                                   : tr("Файл не записан: %1").arg(opened.problem);
         },

@@ -92,7 +92,8 @@ void LibraryRecorder::storeNow(OpenedLibrary &opened, const QByteArray &bytes, D
         return; // the volume's file could not be read: the window says so
     QString error = opened.problem;
     const std::optional<qint64> id =
-        opened.library ? opened.library->StoreDownload(bytes, AuditKind::Download, error, fileTime) : std::nullopt;
+        opened.library ? opened.library->StoreDownload(bytes, AuditKind::Download, error, fileTime)
+                       : std::nullopt;
     if (!id) {
         emit Status(tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(error));
         return;
@@ -237,8 +238,8 @@ QString Absolute(const QString &path)
 }
 } // namespace
 
-bool LibraryRecorder::recordIssued(OpenedLibrary &opened, const TReportPaths &paths, const TReportBytes &bytes,
-                                   const IssuedReport &report, QString &error)
+bool LibraryRecorder::recordIssued(OpenedLibrary &opened, const TReportPaths &paths,
+                                   const TReportBytes &bytes, const IssuedReport &report, QString &error)
 {
     if (!opened.library) {
         emit Status(tr("Событие не записано в журнал: %1").arg(opened.problem));
@@ -254,8 +255,9 @@ bool LibraryRecorder::recordIssued(OpenedLibrary &opened, const TReportPaths &pa
     return false;
 }
 
-void LibraryRecorder::recordOutputFailed(OpenedLibrary &opened, const TReportPaths &paths, const QString &path,
-                                         const QString &reason, const IssuedReport &report)
+void LibraryRecorder::recordOutputFailed(OpenedLibrary &opened, const TReportPaths &paths,
+                                         const QString &path, const QString &reason,
+                                         const IssuedReport &report)
 {
     if (!opened.library)
         return;

@@ -69,10 +69,12 @@ public:
         if (QThread::currentThread() == &thread)
             return job(opened);
         if constexpr (std::is_void_v<Result>) {
-            QMetaObject::invokeMethod(&host, [&] { job(opened); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &host, [&] { job(opened); }, Qt::BlockingQueuedConnection);
         } else {
             Result result{};
-            QMetaObject::invokeMethod(&host, [&] { result = job(opened); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &host, [&] { result = job(opened); }, Qt::BlockingQueuedConnection);
             return result;
         }
     }

@@ -115,7 +115,8 @@ private:
     void search();
     void showAudit()
     {
-        answered([this] { child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage")); });
+        answered(
+            [this] { child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage")); });
     }
     // Does what asks the audit page, then waits for its answer.
     void answered(const std::function<void()> &ask);
@@ -421,8 +422,8 @@ void TestAuditPage::pageInTheWindow()
                opened.library->Audit(
                    {AuditKind::SettingsWrite, "fa654321", QString(), {{"changes", changes}, {"error", 0}}},
                    error) &&
-               opened.library->Audit({AuditKind::StorageCommand, "fa654321", QString(), {{"command", "clear"}}},
-                                     error);
+               opened.library->Audit(
+                   {AuditKind::StorageCommand, "fa654321", QString(), {{"command", "clear"}}}, error);
     }));
 
     w.findChild<QPushButton *>("libraryButton")->click();

@@ -124,8 +124,7 @@ void download(MainWindow &w, LoggerSession::Download which, const QString &ringS
 }
 // The longest pause between the ticks of a timer on the GUI thread, over
 // measuredMs, or less when `until` holds before; elapsed gets the time measured.
-template <typename Condition>
-qint64 longestTickGap(Condition until, qint64 &elapsed)
+template <typename Condition> qint64 longestTickGap(Condition until, qint64 &elapsed)
 {
     QElapsedTimer clock;
     QEventLoop loop;
@@ -330,7 +329,8 @@ void TestE2eWindow::checkLibraryCopy(MainWindow &w, const QString &liveReport)
     const QVector<Library::DownloadSummary> stored =
         w.Recorder()->Worker().Call([](const Library::OpenedLibrary &opened) {
             QString error;
-            return opened.library ? opened.library->Downloads({}, error) : QVector<Library::DownloadSummary>();
+            return opened.library ? opened.library->Downloads({}, error)
+                                  : QVector<Library::DownloadSummary>();
         });
     QCOMPARE(stored.size(), 2); // the statistics, then the statistics with the archive
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
@@ -501,7 +501,8 @@ void TestE2eWindow::closedDuringDownload()
     QThread *link = w->Link()->Worker()->thread();
     QVERIFY(link != QThread::currentThread());
     std::atomic_bool ended{false};
-    QObject::connect(link, &QThread::finished, link, [&ended] { ended = true; }, Qt::DirectConnection);
+    QObject::connect(
+        link, &QThread::finished, link, [&ended] { ended = true; }, Qt::DirectConnection);
     w.reset();
     QVERIFY(ended);
 

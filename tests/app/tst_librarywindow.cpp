@@ -123,7 +123,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(listening, 8) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            ::listen(listening, 8) != 0 ||
+            ::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         port = ntohs(address.sin_port);
     }
@@ -367,7 +368,8 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     QVERIFY2(released, qPrintable(lock.lastError().text()));
     QVERIFY2(!status.isEmpty() && status.first().first().toString().isEmpty(),
              qPrintable(status.isEmpty() ? "no status" : status.first().first().toString()));
-    QVERIFY2(elapsed >= lockedMs - 200, qPrintable(QString("stored after %1 ms, under the lock").arg(elapsed)));
+    QVERIFY2(elapsed >= lockedMs - 200,
+             qPrintable(QString("stored after %1 ms, under the lock").arg(elapsed)));
     const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].values, 80);
