@@ -51,7 +51,10 @@ void HistoryPage::Retranslate()
 
 void HistoryPage::showTitle()
 {
-    title->setText(tr("Прибор %1: все значения из загрузок в библиотеке, %2").arg(serial).arg(values.size()));
+    title->setText(
+        waiting ? tr("Прибор %1: чтение библиотеки…").arg(serial)
+                : tr("Прибор %1: все значения из загрузок в библиотеке, %2").arg(serial).arg(values.size()));
+    reportButton->setEnabled(!waiting);
 }
 
 namespace {
@@ -96,17 +99,24 @@ std::shared_ptr<History> ReadHistory(const Library::OpenedLibrary &opened, const
 void HistoryPage::Load(Library::LibraryWorker &library, const QString &serialText)
 {
     const quint64 ticket = ++asked;
+    // Nothing of another logger stays in view while its values come.
+    serial = serialText;
+    values.clear();
+    view->ShowValues(values, 0);
+    waiting = true;
+    showTitle();
     library.Ask(
         this, [serialText](const Library::OpenedLibrary &opened) { return ReadHistory(opened, serialText); },
-        [this, ticket, serialText](const std::shared_ptr<History> &history) {
+        [this, ticket](const std::shared_ptr<History> &history) {
             if (ticket != asked)
                 return;
+            waiting = false;
             if (!history->error.isEmpty()) {
+                showTitle();
                 emit Failed(history->error);
                 return;
             }
             newest = std::move(history->newest);
-            serial = serialText;
             values = std::move(history->values);
             view->ShowValues(values, history->model);
             showTitle();

@@ -28,8 +28,8 @@ public:
     explicit HistoryPage(QWidget *parent = nullptr);
     ~HistoryPage() override;
 
-    // Asks the library thread for the logger's values, decoded there; Shown()
-    // or Failed() when they come. An older question's answer is dropped.
+    // Asks the library thread for the logger's values, decoded there, and says
+    // it waits; Shown() or Failed() when they come. An older question's answer is dropped.
     void Load(Library::LibraryWorker &library, const QString &serialText);
     // Where the page's reports are recorded before their files appear.
     void SetRecorder(LibraryRecorder *libraryRecorder) { recorder = libraryRecorder; }
@@ -53,6 +53,7 @@ private:
     std::unique_ptr<TMakePdf> pdf;
     LibraryRecorder *recorder = nullptr;
     quint64 asked = 0;
+    bool waiting = false;
     QString serial;
     QVector<ArchiveValue> values;
     TLoggerFileImages newest;

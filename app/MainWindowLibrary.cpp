@@ -39,8 +39,8 @@ void MainWindow::connectLibrary()
     connect(libraryPage, &LibraryPage::HistoryRequested, this, &MainWindow::showHistory);
     connect(historyPage, &HistoryPage::Back, this, [this] { showLibrary(true); });
     historyPage->SetRecorder(recorder);
-    connect(historyPage, &HistoryPage::Shown, this, [this] { pages->setCurrentWidget(historyPage); });
     connect(historyPage, &HistoryPage::Failed, this, [this](const QString &error) {
+        showLibrary(true);
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Значения прибора не получены из библиотеки: %1").arg(error));
     });
@@ -58,6 +58,7 @@ void MainWindow::showLibrary(bool shown)
 void MainWindow::showHistory(const QString &serialText)
 {
     historyPage->Load(recorder->Worker(), serialText);
+    pages->setCurrentWidget(historyPage);
 }
 
 namespace {

@@ -306,6 +306,10 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <source>в библиотеке нет загрузок прибора %1</source>
             <translation>the library holds no downloads of logger %1</translation>
         </message>
+        <message>
+            <source>Прибор %1: чтение библиотеки…</source>
+            <translation>Logger %1: reading the library…</translation>
+        </message>
     </context>
     <context>
         <name>LibraryPage</name>

@@ -312,8 +312,8 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     emit loggers->cellClicked(0, 0);
     w.findChild<QPushButton *>("historyButton")->click();
     auto *history = w.findChild<HistoryPage *>("historyPage");
-    QTRY_VERIFY(history->isVisible());
-    QCOMPARE(history->View()->ShownValuesCount(), 100);
+    QVERIFY(history->isVisible());
+    QTRY_COMPARE(history->View()->ShownValuesCount(), 100);
 
     const QTemporaryDir reports;
     dialogs.saveNames << reports.filePath("history.txt");
