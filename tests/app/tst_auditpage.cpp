@@ -102,6 +102,7 @@ private slots:
     void filters_data();
     void filters();
     void rowsShowTheirFields();
+    void newestSearchIsShown();
     void verifyShowsHeadAndTampering();
     void exportTargets_data();
     void exportTargets();
@@ -280,6 +281,28 @@ void TestAuditPage::rowsShowTheirFields()
     // A write that changed nothing says so rather than showing an empty list.
     QVERIFY(table->item(3, 7)->text().contains(QRegularExpression("^(без изменений|no change) \\{\\}$")));
     QVERIFY(table->item(1, 7)->text().contains("/tmp/A.BIN"));
+}
+
+// Two searches one after the other: only the second one's rows are shown,
+// though the first one's answer comes back too (and first).
+void TestAuditPage::newestSearchIsShown()
+{
+    fillTrail();
+    showAudit();
+    auto *audit = child<AuditPage>("auditPage");
+    QSignalSpy answers(audit, &AuditPage::Answered);
+    auto *serial = child<QLineEdit>("auditSerialEdit");
+    serial->setText("999");
+    child<QPushButton>("auditSearchButton")->click();
+    serial->setText("654321");
+    child<QPushButton>("auditSearchButton")->click();
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(Column(child<QTableWidget>("auditTable"), 0), (QStringList{"1", "3"}));
+    // Every answer is in: the first search's never showed.
+    worker->Call([](const Library::OpenedLibrary &) {});
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(Column(child<QTableWidget>("auditTable"), 0), (QStringList{"1", "3"}));
 }
 
 void TestAuditPage::verifyShowsHeadAndTampering()
