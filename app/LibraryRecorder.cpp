@@ -104,13 +104,13 @@ void LibraryRecorder::storeNow(OpenedLibrary &opened, const QByteArray &bytes, D
 
 void LibraryRecorder::StoreNfcDownload()
 {
-    StoreVolume(EncodeSavedNfcDownload(session->Settings(), session->State(),
-                                       session->Image(LoggerSession::Archive),
-                                       session->Image(LoggerSession::Statistics)),
-                0);
+    StoreBytes(EncodeSavedNfcDownload(session->Settings(), session->State(),
+                                      session->Image(LoggerSession::Archive),
+                                      session->Image(LoggerSession::Statistics)),
+               0);
 }
 
-void LibraryRecorder::StoreVolume(const QByteArray &bytes, DeviceTime fileTime)
+void LibraryRecorder::StoreBytes(const QByteArray &bytes, DeviceTime fileTime)
 {
     worker->Post([this, bytes, fileTime](OpenedLibrary &opened) { storeNow(opened, bytes, fileTime); });
 }

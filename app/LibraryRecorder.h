@@ -45,8 +45,8 @@ public:
     void StoreNfcDownload();
     // Reads the volume's logger file on the library thread and stores it.
     void StoreVolume(const LoggerStorageInfo &volume);
-    // The bytes of a logger's own file already read, with its file time.
-    void StoreVolume(const QByteArray &bytes, DeviceTime fileTime);
+    // Bytes already read: a saved NFC download (fileTime 0) or a logger's own file with its file time.
+    void StoreBytes(const QByteArray &bytes, DeviceTime fileTime);
     // sha256: of the file's bytes when known; else the file is read on the library thread.
     void RecordFileOpened(const QString &path, qint64 libraryId = 0, const QString &sha256 = QString());
     // Each changed key, old -> new; connected to LoggerSession::WriteFinished.

@@ -95,7 +95,7 @@ private:
     void onReaderLost();
     // sha256: of the file's bytes when known.
     bool openFile(const QString &path, qint64 libraryId, const QString &sha256);
-    bool openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
+    void openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
     void connectLibrary();
     void showLibrary(bool shown);
     void showHistory(const QString &serialText);

@@ -96,7 +96,7 @@ void MainWindow::OpenLibraryDownload(qint64 id)
         });
 }
 
-bool MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes)
+void MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes)
 {
     auto files = std::make_unique<QTemporaryDir>();
     // Named as "SAVE DATA" names a download; a logger's own file keeps its name and its clock as file time.
@@ -108,13 +108,12 @@ bool MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, 
     if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
-        return false;
+        return;
     }
     file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
     file.close();
     if (!openFile(file.fileName(), id, summary.sha256))
-        return false;
+        return;
     libraryFiles = std::move(files);
     showLibrary(false);
-    return true;
 }

@@ -87,9 +87,9 @@ QVector<Library::DownloadSummary> Stored(MainWindow &w)
 }
 
 // The longest pause between the ticks of a 20 ms timer on the GUI thread
-// while until() is false, at most timeoutMs; elapsed gets the time measured.
+// while until() is false, at most timeoutMs.
 // A library call made on the GUI thread shows as a pause of its length.
-template <typename Condition> qint64 LongestTickGap(Condition until, int timeoutMs, qint64 &elapsed)
+template <typename Condition> qint64 LongestTickGap(Condition until, int timeoutMs)
 {
     QElapsedTimer clock;
     QEventLoop loop;
@@ -107,7 +107,6 @@ template <typename Condition> qint64 LongestTickGap(Condition until, int timeout
     clock.start();
     ticker.start();
     loop.exec();
-    elapsed = last;
     return longest;
 }
 
@@ -353,23 +352,24 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     QVERIFY(lock.exec("BEGIN IMMEDIATE"));
     lock.finish();
     constexpr int lockedMs = 5000;
-    bool released = false;
-    QTimer::singleShot(lockedMs, &w, [&] { released = lock.exec("COMMIT"); });
     QSignalSpy status(w.Recorder(), &LibraryRecorder::Status);
+    bool released = false, storedUnderLock = false;
+    QTimer::singleShot(lockedMs, &w, [&] {
+        storedUnderLock = !status.isEmpty();
+        released = lock.exec("COMMIT");
+    });
     volumes << LoggerVolume(volume);
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
     // The store clears the status line when it is done.
-    qint64 elapsed = 0;
-    const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs, elapsed);
+    const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs);
     QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
     QVERIFY2(released, qPrintable(lock.lastError().text()));
     QVERIFY2(!status.isEmpty() && status.first().first().toString().isEmpty(),
              qPrintable(status.isEmpty() ? "no status" : status.first().first().toString()));
-    QVERIFY2(elapsed >= lockedMs - 200,
-             qPrintable(QString("stored after %1 ms, under the lock").arg(elapsed)));
+    QVERIFY(!storedUnderLock);
     const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].values, 80);
@@ -411,9 +411,7 @@ void TestLibraryWindow::silentServerAtStartUp()
     QVERIFY2(message->text().contains(QRegularExpression("Чтение библиотеки|Reading the library")),
              qPrintable(message->text()));
 
-    qint64 elapsed = 0;
-    const qint64 longest =
-        LongestTickGap([&] { return status->text().contains(unavailable); }, 10000, elapsed);
+    const qint64 longest = LongestTickGap([&] { return status->text().contains(unavailable); }, 10000);
     QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
     QVERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
     QVERIFY(server.Reached());
