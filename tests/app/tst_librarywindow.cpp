@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -169,6 +170,7 @@ private slots:
     void loggerValuesFromSeveralDownloads();
     void slowStoreLeavesTheWindowFree();
     void silentServerAtStartUp();
+    void closingFinishesTheStores();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -417,6 +419,63 @@ void TestLibraryWindow::silentServerAtStartUp()
     QVERIFY(server.Reached());
     QTRY_VERIFY2(message->text().contains(unavailable), qPrintable(message->text()));
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The window closed while a store waits for another desk's lock and an audit
+// row waits behind it: closing lets both be written, in their order.
+void TestLibraryWindow::closingFinishesTheStores()
+{
+    FatVolume volume;
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
+    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QList<MountedVolume> volumes;
+    FakeDialogs dialogs;
+    auto w = std::make_unique<MainWindow>(nullptr, callerThread);
+    w->Detector()->SetVolumeSource([&] { return volumes; });
+    w->show();
+    QTRY_VERIFY(w->findChild<QLabel *>("libraryStatus")->isHidden());
+    const QString uri = w->Recorder()->Uri();
+
+    // The other desk holds its write for 2 s on a thread of its own, as the window's thread must not wait.
+    constexpr int lockedMs = 2000;
+    QSemaphore locked;
+    std::unique_ptr<QThread> desk(QThread::create([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk"));
+            db.setDatabaseName(uri.mid(int(strlen("sqlite:"))));
+            QSqlQuery lock(db);
+            if (db.open() && lock.exec("BEGIN IMMEDIATE"))
+                locked.release();
+            lock.finish();
+            QThread::msleep(lockedMs);
+            lock.exec("COMMIT");
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+    }));
+    desk->start();
+    QVERIFY(locked.tryAcquire(1, 5000));
+    volumes << LoggerVolume(volume);
+    w->Detector()->Poll();
+    w->OnVialtoStatePoll();
+    QCOMPARE(w->Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // A row that waits behind the store.
+    const QTemporaryDir directory;
+    QFile file(directory.filePath("copy.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(AlarmArchive()) > 0);
+    file.close();
+    QVERIFY(w->OpenLoggerFile(file.fileName()));
+    w.reset();
+    QVERIFY(desk->wait(5000));
+
+    QString error;
+    const std::unique_ptr<Library::LoggerLibrary> library = Library::LoggerLibrary::Open(uri, error);
+    QVERIFY2(library, qPrintable(error));
+    QCOMPARE(library->Downloads({}, error).size(), 1);
+    QStringList kinds;
+    for (const Library::AuditRow &row : library->AuditRows({}, error))
+        kinds << row.kind;
+    QCOMPARE(kinds, (QStringList{"download", "file-opened"}));
 }
 
 QTEST_MAIN(TestLibraryWindow)
