@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -354,7 +353,9 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     QVERIFY(lock.exec("BEGIN IMMEDIATE"));
     lock.finish();
     constexpr int lockedMs = 5000;
-    QSignalSpy status(w.Recorder(), &LibraryRecorder::Status);
+    // Heard on the GUI thread, as the window hears it.
+    QStringList status;
+    connect(w.Recorder(), &LibraryRecorder::Status, &w, [&](const QString &text) { status << text; });
     bool released = false, storedUnderLock = false;
     QTimer::singleShot(lockedMs, &w, [&] {
         storedUnderLock = !status.isEmpty();
@@ -369,8 +370,7 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs);
     QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
     QVERIFY2(released, qPrintable(lock.lastError().text()));
-    QVERIFY2(!status.isEmpty() && status.first().first().toString().isEmpty(),
-             qPrintable(status.isEmpty() ? "no status" : status.first().first().toString()));
+    QCOMPARE(status, QStringList{QString()});
     QVERIFY(!storedUnderLock);
     const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
