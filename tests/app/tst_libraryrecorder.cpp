@@ -7,6 +7,7 @@
 #include "LoggerFixtures.h"
 
 #include "app/LibraryRecorder.h"
+#include "data/ReportContent.h"
 #include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
@@ -147,6 +148,31 @@ private slots:
                                                  f.session.Image(LoggerSession::Archive),
                                                  f.session.Image(LoggerSession::Statistics)));
         QCOMPARE(f.LastAudit().first, QStringLiteral("download"));
+    }
+
+    // A report's worker thread asks for the head and records the report and
+    // its failed write without the GUI thread's help: this thread only waits.
+    void ledgerFromAReportThread()
+    {
+        RecorderFixture f;
+        f.recorder.StoreNfcDownload();
+        const qint64 shown = f.recorder.ShownDownload();
+        QVERIFY(shown != 0);
+        std::unique_ptr<TReportLedger> ledger = f.recorder.ReportLedger(TGetDataWidgets::ModeValues);
+        QString head, error;
+        bool issued = false;
+        const TReportPaths paths{f.home.filePath("r.txt"), f.home.filePath("r.pdf")};
+        std::unique_ptr<QThread> reportThread(QThread::create([&] {
+            head = f.recorder.Head();
+            issued = ledger->Issue(paths, TReportBytes{"text", "%PDF-1.4", QString()}, error);
+            ledger->WriteFailed(paths, paths.pdf, "No space left on device");
+        }));
+        reportThread->start();
+        QVERIFY(reportThread->wait(10000));
+        QVERIFY(head.startsWith("1:")); // the download's row
+        QVERIFY2(issued, qPrintable(error));
+        QCOMPARE(f.LastAudit().first, QStringLiteral("output-failed"));
+        QCOMPARE(qint64(f.LastAudit().second.value("download").toDouble()), shown);
     }
 };
 
