@@ -3,7 +3,7 @@
 #include "app/LibraryPage.h"
 #include "base/Sha256.h"
 #include "library/AuditText.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "model/DurableFile.h"
 #include "ui/Dialogs.h"
 #include "ui/OutputRefusal.h"
@@ -13,7 +13,6 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -118,10 +117,9 @@ void AuditPage::Retranslate()
         Refresh();
 }
 
-void AuditPage::SetLibrary(Library::LoggerLibrary *newLibrary, const QString &why)
+void AuditPage::SetLibrary(Library::LibraryWorker *worker)
 {
-    library = newLibrary;
-    problem = why;
+    library = worker;
     verifyLabel->hide();
     say(QString());
     shown.clear();
@@ -136,23 +134,47 @@ void AuditPage::say(const QString &text)
 
 void AuditPage::Refresh()
 {
-    shown.clear();
-    table->setRowCount(0);
-    for (QPushButton *button : {searchButton, verifyButton, exportButton})
-        button->setEnabled(library);
-    if (!library) {
-        say(tr("Библиотека недоступна: %1").arg(problem));
+    ask(QString());
+}
+
+void AuditPage::ask(const QString &note)
+{
+    if (!library)
         return;
-    }
     Library::AuditQuery query;
     query.serialText = serialEdit->text().trimmed();
     query.from = Bound(fromEdit, false);
     query.to = Bound(toEdit, true);
     query.kind = kindCombo->currentData().toString();
-    QString error;
-    shown = library->AuditRows(query, error);
-    shownSerial = query.serialText;
-    say(error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(error));
+    const quint64 ticket = ++asked;
+    say(tr("Чтение библиотеки…"));
+    exportButton->setEnabled(false);
+    struct Rows
+    {
+        QVector<Library::AuditRow> rows;
+        QString error;
+    };
+    library->Ask(
+        this,
+        [query](const Library::OpenedLibrary &opened) {
+            Rows found{{}, opened.problem};
+            if (opened.library)
+                found.rows = opened.library->AuditRows(query, found.error);
+            return found;
+        },
+        [this, ticket, serial = query.serialText, note](const Rows &found) {
+            if (ticket != asked)
+                return;
+            showRows(found.rows, serial);
+            say(found.error.isEmpty() ? note : tr("Библиотека недоступна: %1").arg(found.error));
+            emit Answered();
+        });
+}
+
+void AuditPage::showRows(const QVector<Library::AuditRow> &rows, const QString &serial)
+{
+    shown = rows;
+    shownSerial = serial;
     table->setRowCount(shown.size());
     for (int row = 0; row < shown.size(); ++row) {
         const Library::AuditRow &audit = shown[row];
@@ -172,19 +194,63 @@ void AuditPage::verify()
     if (!library)
         return;
     // Every download's bytes are hashed again: a large library takes a while.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Library::VerifyResult result = library->Verify();
-    QGuiApplication::restoreOverrideCursor();
-    QStringList lines;
-    if (result.ok)
-        lines << tr("Библиотека цела");
-    else
-        lines << tr("Библиотека повреждена:") << result.problems;
-    lines << tr("Голова журнала: %1").arg(result.head.Text());
-    verifyLabel->setText(lines.join(QLatin1Char('\n')));
-    verifyLabel->setStyleSheet(result.ok ? LabelStyle : ProblemStyle);
+    verifyButton->setEnabled(false);
+    verifyLabel->setText(tr("Проверка библиотеки…"));
+    verifyLabel->setStyleSheet(LabelStyle);
     verifyLabel->show();
+    library->Ask(
+        this,
+        [](const Library::OpenedLibrary &opened) {
+            Library::VerifyResult result;
+            if (opened.library)
+                result = opened.library->Verify();
+            else
+                result = {false, {opened.problem}, {}};
+            return result;
+        },
+        [this](const Library::VerifyResult &result) {
+            QStringList lines;
+            if (result.ok)
+                lines << tr("Библиотека цела");
+            else
+                lines << tr("Библиотека повреждена:") << result.problems;
+            lines << tr("Голова журнала: %1").arg(result.head.Text());
+            verifyLabel->setText(lines.join(QLatin1Char('\n')));
+            verifyLabel->setStyleSheet(result.ok ? LabelStyle : ProblemStyle);
+            verifyButton->setEnabled(true);
+            emit Answered();
+        });
 }
+
+namespace {
+// On the library thread: the trail learns of the file before it appears, so
+// no copy of it leaves unrecorded. What the page says afterwards.
+QString WriteCsv(Library::LoggerLibrary &library, const QVector<Library::AuditRow> &rows,
+                 const QString &serial, const QString &absolute)
+{
+    const QByteArray bytes = Library::AuditCsv(rows);
+    const QJsonObject details{
+        {"format", "audit-csv"}, {"rows", rows.size()}, {"path", absolute}, {"sha256", Sha256Hex(bytes)}};
+    QString error;
+    if (!library.Audit({Library::AuditKind::Export, serial, QString(), details}, error))
+        return AuditPage::tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1")
+            .arg(error);
+    errno = 0;
+    if (DurableFile::Write(absolute, bytes, DurableFile::SyncToDevice))
+        return AuditPage::tr("Строки журнала (%1) сохранены в файл %2")
+            .arg(rows.size())
+            .arg(QDir::toNativeSeparators(absolute));
+    const QString reason =
+        errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : AuditPage::tr("ошибка записи");
+    QString unrecorded;
+    if (!library.Audit({Library::AuditKind::OutputFailed, serial, QString(),
+                        QJsonObject{{"path", absolute}, {"error", reason}}},
+                       unrecorded))
+        return AuditPage::tr("Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3")
+            .arg(QDir::toNativeSeparators(absolute), reason, unrecorded);
+    return AuditPage::tr("Файл %1 не записан: %2").arg(QDir::toNativeSeparators(absolute), reason);
+}
+} // namespace
 
 void AuditPage::exportCsv()
 {
@@ -195,39 +261,19 @@ void AuditPage::exportCsv()
         tr("Таблица CSV (*.csv)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    const QString outcome = writeCsv(path);
-    Refresh(); // the export's own row, when the search takes it
-    say(outcome);
-}
-
-QString AuditPage::refusal(const QString &path) const
-{
-    return TOutputRefusal::Text(path, library->OwnFiles());
-}
-
-// The trail learns of the file before it appears, so no copy of it leaves unrecorded.
-QString AuditPage::writeCsv(const QString &path)
-{
-    if (const QString refused = refusal(path); !refused.isEmpty())
-        return tr("Файл не записан: %1").arg(refused);
-    const QByteArray bytes = Library::AuditCsv(shown);
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QJsonObject details{
-        {"format", "audit-csv"}, {"rows", shown.size()}, {"path", absolute}, {"sha256", Sha256Hex(bytes)}};
-    QString error;
-    if (!library->Audit({Library::AuditKind::Export, shownSerial, QString(), details}, error))
-        return tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1").arg(error);
-    errno = 0;
-    if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice))
-        return tr("Строки журнала (%1) сохранены в файл %2")
-            .arg(shown.size())
-            .arg(QDir::toNativeSeparators(absolute));
-    const QString reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : tr("ошибка записи");
-    QString unrecorded;
-    if (!library->Audit({Library::AuditKind::OutputFailed, shownSerial, QString(),
-                         QJsonObject{{"path", absolute}, {"error", reason}}},
-                        unrecorded))
-        return tr("Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3")
-            .arg(QDir::toNativeSeparators(absolute), reason, unrecorded);
-    return tr("Файл %1 не записан: %2").arg(QDir::toNativeSeparators(absolute), reason);
+    if (const QString refused = TOutputRefusal::Text(path, library->OwnFiles()); !refused.isEmpty()) {
+        say(tr("Файл не записан: %1").arg(refused));
+        emit Answered();
+        return;
+    }
+    exportButton->setEnabled(false);
+    library->Ask(
+        this,
+        [rows = shown, serial = shownSerial,
+         absolute = QFileInfo(path).absoluteFilePath()](const Library::OpenedLibrary &opened) {
+            return opened.library ? WriteCsv(*opened.library, rows, serial, absolute)
+                                  : tr("Файл не записан: %1").arg(opened.problem);
+        },
+        // The export's own row, when the search takes it; then what became of the file.
+        [this](const QString &outcome) { ask(outcome); });
 }

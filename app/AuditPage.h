@@ -17,7 +17,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace Library {
-class LoggerLibrary;
+class LibraryWorker;
 }
 
 class AuditPage : public QWidget
@@ -26,23 +26,28 @@ class AuditPage : public QWidget
 public:
     explicit AuditPage(QWidget *parent = nullptr);
 
-    // Null: the page says why there is no library.
-    void SetLibrary(Library::LoggerLibrary *library, const QString &problem);
-    // Reads the rows of the current search again.
+    // Where the page asks; the answers come when they come.
+    void SetLibrary(Library::LibraryWorker *library);
+    // Asks for the rows of the current search again.
     void Refresh();
     void Retranslate();
 
+signals:
+    // The answer to the newest search, a verify or an export is shown.
+    void Answered();
+
 private:
     void buildLayout();
+    // Asks for the rows of the current search; note: what the page says with them.
+    void ask(const QString &note);
+    void showRows(const QVector<Library::AuditRow> &rows, const QString &serial);
     void verify();
     void exportCsv();
-    // What the page says after writing the rows shown to path.
-    QString writeCsv(const QString &path);
-    QString refusal(const QString &path) const;
     void say(const QString &text);
 
-    Library::LoggerLibrary *library = nullptr;
-    QString problem;
+    Library::LibraryWorker *library = nullptr;
+    // The newest search: an older answer is not shown.
+    quint64 asked = 0;
     QVector<Library::AuditRow> shown;
     QString shownSerial; // the serial the rows shown were searched by, as typed
     QLabel *serialLabel;

@@ -2,7 +2,7 @@
 
 #include "app/LibraryRecorder.h"
 #include "data/ArcView.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "ui/Dialogs.h"
@@ -51,34 +51,77 @@ void HistoryPage::Retranslate()
 
 void HistoryPage::showTitle()
 {
-    title->setText(tr("Прибор %1: все значения из загрузок в библиотеке, %2").arg(serial).arg(values.size()));
+    title->setText(
+        waiting ? tr("Прибор %1: чтение библиотеки…").arg(serial)
+                : tr("Прибор %1: все значения из загрузок в библиотеке, %2").arg(serial).arg(values.size()));
+    reportButton->setEnabled(!waiting);
 }
 
-bool HistoryPage::Show(const Library::LoggerLibrary &library, const QString &serialText, QString &error)
+namespace {
+// What the library holds of one logger, read and decoded on the library thread.
+struct History
 {
+    TLoggerFileImages newest;
+    QVector<ArchiveValue> values;
+    quint32 model = 0;
+    QString error;
+};
+
+std::shared_ptr<History> ReadHistory(const Library::OpenedLibrary &opened, const QString &serialText)
+{
+    auto history = std::make_shared<History>();
+    QString &error = history->error;
+    if (!opened.library) {
+        error = opened.problem;
+        return history;
+    }
+    const Library::LoggerLibrary &library = *opened.library;
     Library::DownloadQuery query;
     query.serialText = serialText;
     const QVector<Library::DownloadSummary> downloads = library.Downloads(query, error);
-    if (downloads.isEmpty())
-        return false;
+    if (downloads.isEmpty()) {
+        if (error.isEmpty())
+            error = HistoryPage::tr("в библиотеке нет загрузок прибора %1").arg(serialText);
+        return history;
+    }
     const std::optional<QByteArray> bytes = library.DownloadBytes(downloads.first().id, error);
     if (!bytes)
-        return false;
-    TLoggerFileImages images;
-    if (LoadArchiveBytes(*bytes, downloads.first().loggerClock, images) != LoggerFileError::None) {
-        error = tr("загрузка %1 не читается").arg(downloads.first().id);
-        return false;
+        return history;
+    if (LoadArchiveBytes(*bytes, downloads.first().loggerClock, history->newest) != LoggerFileError::None) {
+        error = HistoryPage::tr("загрузка %1 не читается").arg(downloads.first().id);
+        return history;
     }
-    quint32 model = 0;
-    QVector<ArchiveValue> gathered = library.LoggerValues(serialText, model, error);
-    if (!error.isEmpty())
-        return false;
-    newest = std::move(images);
+    history->values = library.LoggerValues(serialText, history->model, error);
+    return history;
+}
+} // namespace
+
+void HistoryPage::Load(Library::LibraryWorker &library, const QString &serialText)
+{
+    const quint64 ticket = ++asked;
+    // Nothing of another logger stays in view while its values come.
     serial = serialText;
-    values = std::move(gathered);
-    view->ShowValues(values, model);
+    values.clear();
+    view->ShowValues(values, 0);
+    waiting = true;
     showTitle();
-    return true;
+    library.Ask(
+        this, [serialText](const Library::OpenedLibrary &opened) { return ReadHistory(opened, serialText); },
+        [this, ticket](const std::shared_ptr<History> &history) {
+            if (ticket != asked)
+                return;
+            waiting = false;
+            if (!history->error.isEmpty()) {
+                showTitle();
+                emit Failed(history->error);
+                return;
+            }
+            newest = std::move(history->newest);
+            values = std::move(history->values);
+            view->ShowValues(values, history->model);
+            showTitle();
+            emit Shown();
+        });
 }
 
 void HistoryPage::writeReport()

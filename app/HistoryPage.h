@@ -18,7 +18,7 @@ class QPushButton;
 class TMakePdf;
 
 namespace Library {
-class LoggerLibrary;
+class LibraryWorker;
 }
 
 class HistoryPage : public QWidget
@@ -28,8 +28,9 @@ public:
     explicit HistoryPage(QWidget *parent = nullptr);
     ~HistoryPage() override;
 
-    // False with error when the library cannot give the logger's values.
-    bool Show(const Library::LoggerLibrary &library, const QString &serialText, QString &error);
+    // Asks the library thread for the logger's values, decoded there, and says
+    // it waits; Shown() or Failed() when they come. An older question's answer is dropped.
+    void Load(Library::LibraryWorker &library, const QString &serialText);
     // Where the page's reports are recorded before their files appear.
     void SetRecorder(LibraryRecorder *libraryRecorder) { recorder = libraryRecorder; }
     void Retranslate();
@@ -37,6 +38,9 @@ public:
 
 signals:
     void Back();
+    void Shown();
+    // The library cannot give the logger's values.
+    void Failed(const QString &error);
 
 private:
     void writeReport();
@@ -48,6 +52,8 @@ private:
     QPushButton *backButton;
     std::unique_ptr<TMakePdf> pdf;
     LibraryRecorder *recorder = nullptr;
+    quint64 asked = 0;
+    bool waiting = false;
     QString serial;
     QVector<ArchiveValue> values;
     TLoggerFileImages newest;

@@ -1,7 +1,7 @@
 #include "app/LibraryPage.h"
 
 #include "app/AuditPage.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "model/ModelCodes.h"
 #include "ui/Styles.h"
 
@@ -119,14 +119,14 @@ LibraryPage::LibraryPage(QWidget *parent)
         if (auditShown())
             auditPage->Refresh();
     });
-    connect(searchButton, &QPushButton::clicked, this, &LibraryPage::showDownloads);
-    connect(serialEdit, &QLineEdit::returnPressed, this, &LibraryPage::showDownloads);
+    connect(searchButton, &QPushButton::clicked, this, [this] { ask(false); });
+    connect(serialEdit, &QLineEdit::returnPressed, this, [this] { ask(false); });
     connect(openButton, &QPushButton::clicked, this, &LibraryPage::openSelected);
     connect(downloadsTable, &QTableWidget::cellDoubleClicked, this, &LibraryPage::openSelected);
     connect(loggersTable, &QTableWidget::cellClicked, this, [this](int row) {
         serialEdit->setText(loggersTable->item(row, 0)->text());
         historyButton->setEnabled(true);
-        showDownloads();
+        ask(false);
     });
     connect(historyButton, &QPushButton::clicked, this, [this] {
         const QList<QTableWidgetItem *> selected = loggersTable->selectedItems();
@@ -189,11 +189,10 @@ void LibraryPage::Retranslate()
         Refresh();
 }
 
-void LibraryPage::SetLibrary(Library::LoggerLibrary *newLibrary, const QString &why)
+void LibraryPage::SetLibrary(Library::LibraryWorker *worker)
 {
-    library = newLibrary;
-    problem = why;
-    auditPage->SetLibrary(newLibrary, why);
+    library = worker;
+    auditPage->SetLibrary(worker);
     Refresh();
 }
 
@@ -210,23 +209,62 @@ bool LibraryPage::auditShown() const
 
 void LibraryPage::Refresh()
 {
-    showLoggers();
-    showDownloads();
+    ask(true);
     if (auditShown())
         auditPage->Refresh();
 }
 
-void LibraryPage::showLoggers()
+namespace {
+// What the library thread found for the page.
+struct Listing
+{
+    QVector<Library::LoggerSummary> loggers;
+    QVector<Library::DownloadSummary> downloads;
+    QString error;
+};
+} // namespace
+
+void LibraryPage::ask(bool withLoggers)
+{
+    if (!library)
+        return;
+    Library::DownloadQuery query;
+    query.serialText = serialEdit->text().trimmed();
+    query.from = Bound(fromEdit, false);
+    query.to = Bound(toEdit, true);
+    query.violationsOnly = violationsCheck->isChecked();
+    const quint64 loggersTicket = withLoggers ? ++loggersAsked : 0;
+    const quint64 downloadsTicket = ++downloadsAsked;
+    say(tr("Чтение библиотеки…"));
+    openButton->setEnabled(false);
+    library->Ask(
+        this,
+        [withLoggers, query](const Library::OpenedLibrary &opened) {
+            Listing listing;
+            listing.error = opened.problem;
+            if (!opened.library)
+                return listing;
+            if (withLoggers)
+                listing.loggers = opened.library->Loggers(listing.error);
+            if (listing.error.isEmpty())
+                listing.downloads = opened.library->Downloads(query, listing.error);
+            return listing;
+        },
+        [this, loggersTicket, downloadsTicket](const Listing &listing) {
+            if (loggersTicket != 0 && loggersTicket == loggersAsked)
+                showLoggers(listing.loggers);
+            if (downloadsTicket != downloadsAsked)
+                return;
+            showDownloads(listing.downloads);
+            say(listing.error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(listing.error));
+            emit Answered();
+        });
+}
+
+void LibraryPage::showLoggers(const QVector<Library::LoggerSummary> &loggers)
 {
     loggersTable->setRowCount(0);
     historyButton->setEnabled(false);
-    if (!library) {
-        say(tr("Библиотека недоступна: %1").arg(problem));
-        return;
-    }
-    QString error;
-    const QVector<Library::LoggerSummary> loggers = library->Loggers(error);
-    say(error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(error));
     loggersTable->setRowCount(loggers.size());
     for (int row = 0; row < loggers.size(); ++row) {
         const Library::LoggerSummary &logger = loggers[row];
@@ -237,20 +275,8 @@ void LibraryPage::showLoggers()
     }
 }
 
-void LibraryPage::showDownloads()
+void LibraryPage::showDownloads(const QVector<Library::DownloadSummary> &downloads)
 {
-    downloadsTable->setRowCount(0);
-    if (!library)
-        return;
-    Library::DownloadQuery query;
-    query.serialText = serialEdit->text().trimmed();
-    query.from = Bound(fromEdit, false);
-    query.to = Bound(toEdit, true);
-    query.violationsOnly = violationsCheck->isChecked();
-    QString error;
-    const QVector<Library::DownloadSummary> downloads = library->Downloads(query, error);
-    if (!error.isEmpty())
-        say(tr("Библиотека недоступна: %1").arg(error));
     downloadsTable->setRowCount(downloads.size());
     for (int row = 0; row < downloads.size(); ++row) {
         const Library::DownloadSummary &d = downloads[row];

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class AuditPage;
@@ -33,8 +34,10 @@ QHBoxLayout *DatesRow(QLabel *fromLabel, QDateEdit *fromEdit, QLabel *toLabel, Q
 } // namespace LibraryWidgets
 
 namespace Library {
-class LoggerLibrary;
-}
+class LibraryWorker;
+struct DownloadSummary;
+struct LoggerSummary;
+} // namespace Library
 
 class LibraryPage : public QWidget
 {
@@ -42,27 +45,32 @@ class LibraryPage : public QWidget
 public:
     explicit LibraryPage(QWidget *parent = nullptr);
 
-    // Null: the page says why there is no library.
-    void SetLibrary(Library::LoggerLibrary *library, const QString &problem);
-    // Reads the loggers and the downloads of the current search again.
+    // Where the page asks; the answers come when they come.
+    void SetLibrary(Library::LibraryWorker *library);
+    // Asks for the loggers and the downloads of the current search again.
     void Refresh();
     void Retranslate();
 
 signals:
     void OpenRequested(qint64 downloadId);
+    // The answer to the newest question is shown.
+    void Answered();
     // Every value of the logger the library holds.
     void HistoryRequested(const QString &serialText);
 
 private:
     void buildLayout();
-    void showLoggers();
-    void showDownloads();
+    // Asks for the downloads of the current search, and for the loggers too when withLoggers.
+    void ask(bool withLoggers);
+    void showLoggers(const QVector<Library::LoggerSummary> &loggers);
+    void showDownloads(const QVector<Library::DownloadSummary> &downloads);
     void openSelected();
     void say(const QString &text);
     bool auditShown() const;
 
-    Library::LoggerLibrary *library = nullptr;
-    QString problem;
+    Library::LibraryWorker *library = nullptr;
+    // The newest question of each kind: an older answer is not shown.
+    quint64 loggersAsked = 0, downloadsAsked = 0;
     QLabel *serialLabel;
     QLineEdit *serialEdit;
     QLabel *fromLabel;

@@ -1,6 +1,5 @@
 #include "app/LibraryRecorder.h"
 
-#include "base/OutputTarget.h"
 #include "base/Sha256.h"
 #include "data/TGetDataWidgets.h"
 #include "model/DeviceIdentity.h"
@@ -13,6 +12,7 @@
 
 using Library::AuditEvent;
 using Library::AuditKind;
+using Library::OpenedLibrary;
 
 namespace {
 // Every key whose value the write changed: {"KEY": ["old", "new"]}.
@@ -45,38 +45,57 @@ QString ModeName(int mode)
 } // namespace
 
 LibraryRecorder::LibraryRecorder(LoggerSession *session, const QString &uri, QObject *parent)
-    : QObject(parent), session(session), uri(uri), library(Library::LoggerLibrary::Open(uri, problem))
+    : QObject(parent), session(session), worker(std::make_unique<Library::LibraryWorker>(uri))
 {
+    worker->Ask(
+        this, [](const OpenedLibrary &library) { return library.problem; },
+        [this](const QString &why) { opened(why); });
 }
 
 LibraryRecorder::~LibraryRecorder() = default;
 
-void LibraryRecorder::SayWhenUnavailable()
+void LibraryRecorder::opened(const QString &why)
 {
-    if (!library)
-        emit Status(tr("Библиотека недоступна: %1").arg(problem));
+    problem = why;
+    SayState();
 }
 
-void LibraryRecorder::Fail(const QString &text)
+void LibraryRecorder::SayState()
 {
-    emit Status(text);
+    if (!problem)
+        emit Status(tr("Библиотека открывается…"));
+    else if (!problem->isEmpty())
+        emit Status(tr("Библиотека недоступна: %1").arg(*problem));
+    else
+        emit Status(QString());
 }
 
-QString LibraryRecorder::SerialText() const
+QString LibraryRecorder::serialText() const
 {
     return DescribeDevice(session->State(), session->TagUid()).serialText;
 }
 
-void LibraryRecorder::Store(const QByteArray &bytes, DeviceTime fileTime)
+qint64 LibraryRecorder::ShownDownload() const
 {
-    if (!library) {
-        Fail(tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(problem));
-        return;
-    }
-    QString error;
-    const std::optional<qint64> id = library->StoreDownload(bytes, AuditKind::Download, error, fileTime);
+    worker->Call([](const OpenedLibrary &) {});
+    return shownDownload;
+}
+
+void LibraryRecorder::ForgetShown()
+{
+    worker->Post([this](const OpenedLibrary &) { shownDownload = 0; });
+}
+
+void LibraryRecorder::storeNow(OpenedLibrary &opened, const QByteArray &bytes, DeviceTime fileTime)
+{
+    if (bytes.isEmpty())
+        return; // the volume's file could not be read: the window says so
+    QString error = opened.problem;
+    const std::optional<qint64> id =
+        opened.library ? opened.library->StoreDownload(bytes, AuditKind::Download, error, fileTime)
+                       : std::nullopt;
     if (!id) {
-        Fail(tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(error));
+        emit Status(tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(error));
         return;
     }
     shownDownload = *id;
@@ -85,35 +104,49 @@ void LibraryRecorder::Store(const QByteArray &bytes, DeviceTime fileTime)
 
 void LibraryRecorder::StoreNfcDownload()
 {
-    Store(EncodeSavedNfcDownload(session->Settings(), session->State(),
-                                 session->Image(LoggerSession::Archive),
-                                 session->Image(LoggerSession::Statistics)),
-          0);
+    StoreBytes(EncodeSavedNfcDownload(session->Settings(), session->State(),
+                                      session->Image(LoggerSession::Archive),
+                                      session->Image(LoggerSession::Statistics)),
+               0);
+}
+
+void LibraryRecorder::StoreBytes(const QByteArray &bytes, DeviceTime fileTime)
+{
+    worker->Post([this, bytes, fileTime](OpenedLibrary &opened) { storeNow(opened, bytes, fileTime); });
 }
 
 void LibraryRecorder::StoreVolume(const LoggerStorageInfo &volume)
 {
-    const QByteArray bytes = LoggerFileBytes(LoggerFilePath(volume));
-    if (!bytes.isEmpty())
-        Store(bytes, volume.FileTime);
+    worker->Post([this, path = LoggerFilePath(volume), fileTime = volume.FileTime](OpenedLibrary &opened) {
+        storeNow(opened, LoggerFileBytes(path), fileTime);
+    });
 }
 
-void LibraryRecorder::Audit(const AuditEvent &event)
+void LibraryRecorder::auditNow(OpenedLibrary &opened, const AuditEvent &event)
 {
-    QString error;
-    if (!library)
-        Fail(tr("Событие не записано в журнал: %1").arg(problem));
-    else if (!library->Audit(event, error))
-        Fail(tr("Событие не записано в журнал: %1").arg(error));
+    QString error = opened.problem;
+    if (!opened.library || !opened.library->Audit(event, error))
+        emit Status(tr("Событие не записано в журнал: %1").arg(error));
 }
 
-void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId)
+void LibraryRecorder::audit(const AuditEvent &event)
 {
-    shownDownload = libraryId;
-    QJsonObject details{{"path", QFileInfo(path).absoluteFilePath()}};
+    worker->Post([this, event](OpenedLibrary &opened) { auditNow(opened, event); });
+}
+
+void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId, const QString &sha256)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QJsonObject details{{"path", absolute}};
     if (libraryId != 0)
         details.insert("download", libraryId);
-    Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(LoggerFileBytes(path)), details});
+    AuditEvent event{AuditKind::FileOpened, serialText(), sha256, details};
+    worker->Post([this, libraryId, absolute, event = std::move(event)](OpenedLibrary &opened) mutable {
+        shownDownload = libraryId;
+        if (event.dataSha256.isEmpty())
+            event.dataSha256 = Sha256Hex(LoggerFileBytes(absolute));
+        auditNow(opened, event);
+    });
 }
 
 void LibraryRecorder::RecordWrite(const FinishedWrite &write)
@@ -134,55 +167,62 @@ void LibraryRecorder::RecordWrite(const FinishedWrite &write)
     }
     // A configured logger refuses the write with no error code: the changes were asked, not made.
     details.insert("written", write.Written());
-    Audit(AuditEvent{kind, SerialText(), QString(), details});
+    audit(AuditEvent{kind, serialText(), QString(), details});
 }
 
-// One report on its way out: what its rows say about it.
+// One report on its way out: what its rows say about it. Its calls wait
+// for the library thread; the report's own worker thread makes them.
 class LibraryRecorder::IssuedReport : public TReportLedger
 {
 public:
-    IssuedReport(LibraryRecorder &recorder, const QJsonObject &options, qint64 downloadId,
+    // downloadId: none for the download shown when the report is issued.
+    IssuedReport(LibraryRecorder &recorder, const QJsonObject &options, std::optional<qint64> downloadId,
                  const QString &serialText)
-        : options(options), downloadId(downloadId), serialText(serialText), recorder(recorder)
+        : options(options), serialText(serialText), downloadId(downloadId), recorder(recorder)
     {
     }
     bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) override
     {
-        return recorder.RecordIssued(paths, bytes, *this, error);
+        return recorder.worker->Call([&](OpenedLibrary &opened) {
+            if (!downloadId)
+                downloadId = recorder.shownDownload.load();
+            return recorder.recordIssued(opened, paths, bytes, *this, error);
+        });
     }
     void WriteFailed(const TReportPaths &paths, const QString &path, const QString &reason) override
     {
-        recorder.RecordOutputFailed(paths, path, reason, *this);
+        recorder.worker->Call(
+            [&](OpenedLibrary &opened) { recorder.recordOutputFailed(opened, paths, path, reason, *this); });
     }
+    qint64 DownloadId() const { return downloadId.value_or(0); }
 
     const QJsonObject options;
-    const qint64 downloadId;
     const QString serialText;
 
 private:
+    std::optional<qint64> downloadId;
     LibraryRecorder &recorder;
 };
 
 QStringList LibraryRecorder::OwnFiles() const
 {
-    if (library)
-        return library->OwnFiles();
-    // Not opened (locked, read-only, foreign) is still no place for a report.
-    const QString sqlite = QStringLiteral("sqlite:");
-    return uri.startsWith(sqlite) ? OutputTarget::SqliteFiles(uri.mid(sqlite.size())) : QStringList();
+    return worker->OwnFiles();
 }
 
 QString LibraryRecorder::Head()
 {
-    QString error;
-    const std::optional<Library::ChainHead> head = library ? library->Head(error) : std::nullopt;
-    return head ? head->Text() : QString();
+    return worker->Call([](const OpenedLibrary &opened) {
+        QString error;
+        const std::optional<Library::ChainHead> head =
+            opened.library ? opened.library->Head(error) : std::nullopt;
+        return head ? head->Text() : QString();
+    });
 }
 
 std::unique_ptr<TReportLedger> LibraryRecorder::ReportLedger(int mode)
 {
-    return std::make_unique<IssuedReport>(*this, QJsonObject{{"content", ModeName(mode)}}, shownDownload,
-                                          SerialText());
+    return std::make_unique<IssuedReport>(*this, QJsonObject{{"content", ModeName(mode)}}, std::nullopt,
+                                          serialText());
 }
 
 std::unique_ptr<TReportLedger> LibraryRecorder::HistoryReportLedger(const QString &serialText)
@@ -198,31 +238,32 @@ QString Absolute(const QString &path)
 }
 } // namespace
 
-bool LibraryRecorder::RecordIssued(const TReportPaths &paths, const TReportBytes &bytes,
-                                   const IssuedReport &report, QString &error)
+bool LibraryRecorder::recordIssued(OpenedLibrary &opened, const TReportPaths &paths,
+                                   const TReportBytes &bytes, const IssuedReport &report, QString &error)
 {
-    if (!library) {
-        Fail(tr("Событие не записано в журнал: %1").arg(problem));
+    if (!opened.library) {
+        emit Status(tr("Событие не записано в журнал: %1").arg(opened.problem));
         return true;
     }
     QJsonObject options = report.options;
     options.insert("signer", bytes.signer);
-    if (library->RecordReport(report.downloadId, bytes.text, bytes.pdf, options,
-                              bytes.text.isEmpty() ? QString() : Absolute(paths.text), Absolute(paths.pdf),
-                              error))
+    if (opened.library->RecordReport(report.DownloadId(), bytes.text, bytes.pdf, options,
+                                     bytes.text.isEmpty() ? QString() : Absolute(paths.text),
+                                     Absolute(paths.pdf), error))
         return true;
     error = tr("библиотека не может записать отчёт: %1").arg(error);
     return false;
 }
 
-void LibraryRecorder::RecordOutputFailed(const TReportPaths &paths, const QString &path,
-                                         const QString &reason, const IssuedReport &report)
+void LibraryRecorder::recordOutputFailed(OpenedLibrary &opened, const TReportPaths &paths,
+                                         const QString &path, const QString &reason,
+                                         const IssuedReport &report)
 {
-    if (!library)
+    if (!opened.library)
         return;
-    const QJsonObject details{{"download", report.downloadId},
+    const QJsonObject details{{"download", report.DownloadId()},
                               {"paths", QJsonArray{Absolute(paths.pdf), Absolute(paths.text)}},
                               {"path", Absolute(path)},
                               {"error", reason}};
-    Audit(AuditEvent{AuditKind::OutputFailed, report.serialText, QString(), details});
+    auditNow(opened, AuditEvent{AuditKind::OutputFailed, report.serialText, QString(), details});
 }

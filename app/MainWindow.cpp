@@ -60,7 +60,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     recorder = new LibraryRecorder(session.get(), Library::LoggerLibrary::ConfiguredUri(), this);
     libraryPage = new LibraryPage(this);
     libraryPage->setObjectName("libraryPage");
-    libraryPage->SetLibrary(recorder->Store(), recorder->Problem());
+    libraryPage->SetLibrary(&recorder->Worker());
     historyPage = new HistoryPage(this);
     historyPage->setObjectName("historyPage");
     libraryButton = new QPushButton(this);
@@ -373,10 +373,10 @@ void MainWindow::UseLanguage(bool english)
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
-    return openFile(path, 0);
+    return openFile(path, 0, QString());
 }
 
-bool MainWindow::openFile(const QString &path, qint64 libraryId)
+bool MainWindow::openFile(const QString &path, qint64 libraryId, const QString &sha256)
 {
     LoggerStorageInfo file;
     QString reason;
@@ -388,7 +388,7 @@ bool MainWindow::openFile(const QString &path, qint64 libraryId)
     session->Storage() = file;
     workspace->ForgetLogger();
     closeFileButton->show();
-    recorder->RecordFileOpened(path, libraryId);
+    recorder->RecordFileOpened(path, libraryId, sha256);
     OnVialtoStatePoll(true);
     return true;
 }
@@ -427,79 +427,4 @@ void MainWindow::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     OpenLoggerFile(path);
-}
-
-void MainWindow::connectLibrary()
-{
-    connect(session.get(), &LoggerSession::DownloadEnded, this,
-            [this](LoggerSession::Download, DownloadEnd::Reason reason) {
-                if (reason == DownloadEnd::Finished && !fileOpen())
-                    recorder->StoreNfcDownload();
-            });
-    connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
-    connect(workspace, &VialtoWidgets::VolumeRead, this,
-            [this] { recorder->StoreVolume(session->Storage()); });
-    workspace->Data()->SetLibrary(recorder);
-    workspace->Settings()->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });
-    connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
-        libraryStatus->setText(text);
-        libraryStatus->setVisible(!text.isEmpty());
-    });
-    connect(libraryButton, &QPushButton::toggled, this, &MainWindow::showLibrary);
-    connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
-    connect(libraryPage, &LibraryPage::HistoryRequested, this, &MainWindow::showHistory);
-    connect(historyPage, &HistoryPage::Back, this, [this] { showLibrary(true); });
-    historyPage->SetRecorder(recorder);
-    recorder->SayWhenUnavailable();
-}
-
-void MainWindow::showLibrary(bool shown)
-{
-    libraryButton->setChecked(shown);
-    pages->setCurrentWidget(shown ? static_cast<QWidget *>(libraryPage) : workspace);
-    if (shown)
-        libraryPage->Refresh();
-}
-
-void MainWindow::showHistory(const QString &serialText)
-{
-    QString error;
-    if (!recorder->Store() || !historyPage->Show(*recorder->Store(), serialText, error)) {
-        Dialogs::Critical(this, tr("Ошибка"),
-                          tr("Значения прибора не получены из библиотеки: %1").arg(error));
-        return;
-    }
-    pages->setCurrentWidget(historyPage);
-}
-
-bool MainWindow::OpenLibraryDownload(qint64 id)
-{
-    Library::LoggerLibrary *library = recorder->Store();
-    QString error;
-    const std::optional<Library::DownloadSummary> summary =
-        library ? library->Download(id, error) : std::nullopt;
-    const std::optional<QByteArray> bytes = library ? library->DownloadBytes(id, error) : std::nullopt;
-    if (!summary || !bytes) {
-        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(error));
-        return false;
-    }
-    auto files = std::make_unique<QTemporaryDir>();
-    // Named as "SAVE DATA" names a download; a logger's own file keeps its name and its clock as file time.
-    const QDateTime clock = DeviceTimeToDateTime(summary->loggerClock);
-    const QString name = summary->serialText + '_' + clock.toString("ddMMyyyy_hhmmss") + '_' +
-                         QLatin1String(summary->kind == "settings" ? LoggerFile::SettingsFileName
-                                                                   : LoggerFile::ArchiveFileName);
-    QFile file(files->filePath(name));
-    if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-        Dialogs::Critical(this, tr("Ошибка"),
-                          tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
-        return false;
-    }
-    file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
-    file.close();
-    if (!openFile(file.fileName(), id))
-        return false;
-    libraryFiles = std::move(files);
-    showLibrary(false);
-    return true;
 }

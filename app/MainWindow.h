@@ -14,6 +14,10 @@
 
 #include <memory>
 
+namespace Library {
+struct DownloadSummary;
+}
+
 class HistoryPage;
 class LibraryPage;
 class LibraryRecorder;
@@ -59,8 +63,8 @@ public:
     // attached, read-only, until it is closed or a logger arrives. A bad file
     // gets its reason in a message box and changes nothing; false then.
     bool OpenLoggerFile(const QString &path);
-    // Shows a download of the logger library the same way.
-    bool OpenLibraryDownload(qint64 id);
+    // Shows a download of the logger library the same way, once the library thread has read it.
+    void OpenLibraryDownload(qint64 id);
     LibraryRecorder *Recorder() const { return recorder; }
     void CloseLoggerFile();
     QString OpenedFile() const;
@@ -89,7 +93,9 @@ private:
     void warnAccessRefused();
     bool fileOpen() const;
     void onReaderLost();
-    bool openFile(const QString &path, qint64 libraryId);
+    // sha256: of the file's bytes when known.
+    bool openFile(const QString &path, qint64 libraryId, const QString &sha256);
+    void openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
     void connectLibrary();
     void showLibrary(bool shown);
     void showHistory(const QString &serialText);

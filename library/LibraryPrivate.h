@@ -1,13 +1,15 @@
 #pragma once
 
 // What the library's source files share: the connection with its prepared
-// write statements, and the readers of audit rows and stored bytes.
+// write statements, the audit trail's tail, and the readers of audit rows and
+// stored bytes.
 
 #include "library/AuditChain.h"
 #include "library/LibraryConnection.h"
 #include "library/LoggerLibrary.h"
 #include "library/PackedBytes.h"
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -16,6 +18,17 @@
 #include <optional>
 
 namespace Library {
+
+inline QString UtcNowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// Empty, never NULL: the text columns are NOT NULL and hashed as stored.
+inline QVariant Text(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 inline QString Failed(const QSqlQuery &query)
 {
@@ -43,6 +56,13 @@ inline QString Unreadable(qint64 id)
 {
     return QStringLiteral("download %1: its stored bytes do not unpack").arg(id);
 }
+
+// The trail's last row, which the next row is bound to.
+struct LoggerLibrary::AuditTail
+{
+    qint64 seq = 0;
+    QString hash = AuditGenesisHash();
+};
 
 struct LoggerLibrary::Private
 {

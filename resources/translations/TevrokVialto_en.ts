@@ -238,6 +238,14 @@ ARCHIVE
             <source>Файл %1 не записан: %2</source>
             <translation>%1 was not written: %2</translation>
         </message>
+        <message>
+            <source>Чтение библиотеки…</source>
+            <translation>Reading the library…</translation>
+        </message>
+        <message>
+            <source>Проверка библиотеки…</source>
+            <translation>Checking the library…</translation>
+        </message>
     </context>
     <context>
         <name>CommandLine</name>
@@ -293,6 +301,14 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <message>
             <source>Отчёт не создан: %1</source>
             <translation>The report was not made: %1</translation>
+        </message>
+        <message>
+            <source>в библиотеке нет загрузок прибора %1</source>
+            <translation>the library holds no downloads of logger %1</translation>
+        </message>
+        <message>
+            <source>Прибор %1: чтение библиотеки…</source>
+            <translation>Logger %1: reading the library…</translation>
         </message>
     </context>
     <context>
@@ -405,6 +421,10 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <source>ЖУРНАЛ</source>
             <translation>AUDIT TRAIL</translation>
         </message>
+        <message>
+            <source>Чтение библиотеки…</source>
+            <translation>Reading the library…</translation>
+        </message>
     </context>
     <context>
         <name>LibraryRecorder</name>
@@ -423,6 +443,10 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <message>
             <source>библиотека не может записать отчёт: %1</source>
             <translation>the library cannot record the report: %1</translation>
+        </message>
+        <message>
+            <source>Библиотека открывается…</source>
+            <translation>The library is opening…</translation>
         </message>
     </context>
     <context>

@@ -15,7 +15,7 @@
 #include "app/MainWindow.h"
 #include "base/Sha256.h"
 #include "library/AuditText.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "nfc/tagHandler.h"
 #include "resources/Resources.h"
 
@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -101,6 +102,7 @@ private slots:
     void filters_data();
     void filters();
     void rowsShowTheirFields();
+    void newestSearchIsShown();
     void verifyShowsHeadAndTampering();
     void exportTargets_data();
     void exportTargets();
@@ -112,9 +114,18 @@ private:
     QVector<Library::AuditRow> trail() const;
     template <typename T> T *child(const char *name) const { return page->findChild<T *>(name); }
     void search();
+    void showAudit()
+    {
+        answered(
+            [this] { child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage")); });
+    }
+    // Does what asks the audit page, then waits for its answer.
+    void answered(const std::function<void()> &ask);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<Library::LoggerLibrary> library;
+    // The page's own connection, on its thread.
+    std::unique_ptr<Library::LibraryWorker> worker;
     std::unique_ptr<LibraryPage> page;
     QString database;
 };
@@ -138,8 +149,9 @@ void TestAuditPage::init()
     QString error;
     library = Library::LoggerLibrary::Open("sqlite:" + database, error);
     QVERIFY2(library, qPrintable(error));
+    worker = std::make_unique<Library::LibraryWorker>("sqlite:" + database);
     page = std::make_unique<LibraryPage>();
-    page->SetLibrary(library.get(), QString());
+    page->SetLibrary(worker.get());
     page->resize(768, 600);
     page->show();
 }
@@ -147,6 +159,7 @@ void TestAuditPage::init()
 void TestAuditPage::cleanup()
 {
     page.reset();
+    worker.reset();
     library.reset();
     folder.reset();
 }
@@ -173,9 +186,16 @@ QVector<Library::AuditRow> TestAuditPage::trail() const
     return library->AuditRows({}, error);
 }
 
+void TestAuditPage::answered(const std::function<void()> &ask)
+{
+    QSignalSpy answers(child<AuditPage>("auditPage"), &AuditPage::Answered);
+    ask();
+    QVERIFY(!answers.isEmpty() || answers.wait(5000));
+}
+
 void TestAuditPage::search()
 {
-    child<QPushButton>("auditSearchButton")->click();
+    answered([this] { child<QPushButton>("auditSearchButton")->click(); });
 }
 
 void TestAuditPage::filters_data()
@@ -226,7 +246,7 @@ void TestAuditPage::filters()
     // The trail is read when its page is looked at.
     auto *table = child<QTableWidget>("auditTable");
     QCOMPARE(table->rowCount(), 0);
-    child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage"));
+    showAudit();
     QCOMPARE(table->rowCount(), 4);
 
     child<QLineEdit>("auditSerialEdit")->setText(serial);
@@ -247,7 +267,7 @@ void TestAuditPage::rowsShowTheirFields()
 {
     fillTrail();
     QVERIFY(Sqlite(database, "UPDATE audit SET at = '2024-03-01T22:30:00.000Z' WHERE seq = 1"));
-    child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage"));
+    showAudit();
     auto *table = child<QTableWidget>("auditTable");
     QCOMPARE(table->rowCount(), 4);
     const Library::AuditRow first = trail().first();
@@ -263,13 +283,35 @@ void TestAuditPage::rowsShowTheirFields()
     QVERIFY(table->item(1, 7)->text().contains("/tmp/A.BIN"));
 }
 
+// Two searches one after the other: only the second one's rows are shown,
+// though the first one's answer comes back too (and first).
+void TestAuditPage::newestSearchIsShown()
+{
+    fillTrail();
+    showAudit();
+    auto *audit = child<AuditPage>("auditPage");
+    QSignalSpy answers(audit, &AuditPage::Answered);
+    auto *serial = child<QLineEdit>("auditSerialEdit");
+    serial->setText("999");
+    child<QPushButton>("auditSearchButton")->click();
+    serial->setText("654321");
+    child<QPushButton>("auditSearchButton")->click();
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(Column(child<QTableWidget>("auditTable"), 0), (QStringList{"1", "3"}));
+    // Every answer is in: the first search's never showed.
+    worker->Call([](const Library::OpenedLibrary &) {});
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(Column(child<QTableWidget>("auditTable"), 0), (QStringList{"1", "3"}));
+}
+
 void TestAuditPage::verifyShowsHeadAndTampering()
 {
     fillTrail();
-    child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage"));
+    showAudit();
     auto *result = child<QLabel>("verifyResult");
     QVERIFY(!result->isVisible());
-    child<QPushButton>("verifyButton")->click();
+    answered([this] { child<QPushButton>("verifyButton")->click(); });
     QVERIFY(result->isVisible());
     const QString head = QString("4:%1").arg(trail().last().hash);
     QVERIFY2(result->text().contains(QRegularExpression("^(Библиотека цела|The library is intact)\\n")),
@@ -277,7 +319,7 @@ void TestAuditPage::verifyShowsHeadAndTampering()
     QVERIFY2(result->text().endsWith(": " + head), qPrintable(result->text()));
 
     QVERIFY(Sqlite(database, "UPDATE audit SET os_user = 'mallory' WHERE seq = 2"));
-    child<QPushButton>("verifyButton")->click();
+    answered([this] { child<QPushButton>("verifyButton")->click(); });
     QVERIFY2(!result->text().contains(QRegularExpression("цела|intact")), qPrintable(result->text()));
     QVERIFY2(result->text().contains("audit row 2 (file-opened"), qPrintable(result->text()));
     QVERIFY2(result->text().contains(": changed"), qPrintable(result->text()));
@@ -332,7 +374,7 @@ void TestAuditPage::exportTargets()
     if (!prepare.isEmpty())
         QVERIFY(Sqlite(database, prepare));
 
-    child<QTabWidget>("libraryTabs")->setCurrentWidget(child<AuditPage>("auditPage"));
+    showAudit();
     child<QLineEdit>("auditSerialEdit")->setText("654321");
     search();
     const QVector<Library::AuditRow> before = trail();
@@ -348,7 +390,7 @@ void TestAuditPage::exportTargets()
 
     FakeDialogs dialogs;
     dialogs.saveNames << path;
-    child<QPushButton>("exportCsvButton")->click();
+    answered([this] { child<QPushButton>("exportCsvButton")->click(); });
     QCOMPARE(dialogs.suffixes, QStringList{"csv"});
 
     auto *message = child<QLabel>("auditMessage");
@@ -396,19 +438,26 @@ void TestAuditPage::pageInTheWindow()
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.resize(768, 691);
     w.show();
-    Library::LoggerLibrary *store = w.Recorder()->Store();
-    QVERIFY(store);
-    QString error;
     const QJsonObject changes{{"COMPANY", QJsonArray{"ООО Север", "ООО Юг"}}};
-    QVERIFY(store->Audit(
-        {AuditKind::SettingsWrite, "fa654321", QString(), {{"changes", changes}, {"error", 0}}}, error));
-    QVERIFY(store->Audit({AuditKind::StorageCommand, "fa654321", QString(), {{"command", "clear"}}}, error));
+    QVERIFY(w.Recorder()->Worker().Call([&](const Library::OpenedLibrary &opened) {
+        QString error;
+        return opened.library &&
+               opened.library->Audit(
+                   {AuditKind::SettingsWrite, "fa654321", QString(), {{"changes", changes}, {"error", 0}}},
+                   error) &&
+               opened.library->Audit(
+                   {AuditKind::StorageCommand, "fa654321", QString(), {{"command", "clear"}}}, error);
+    }));
 
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *tabs = w.findChild<QTabWidget *>("libraryTabs");
-    tabs->setCurrentWidget(w.findChild<AuditPage *>("auditPage"));
+    auto *audit = w.findChild<AuditPage *>("auditPage");
+    QSignalSpy answers(audit, &AuditPage::Answered);
+    tabs->setCurrentWidget(audit);
+    QVERIFY(answers.wait(5000));
     QCOMPARE(w.findChild<QTableWidget *>("auditTable")->rowCount(), 2);
     w.findChild<QPushButton *>("verifyButton")->click();
+    QVERIFY(answers.wait(5000));
     for (const char *name : {"auditSerialEdit", "auditKindCombo", "auditSearchButton", "auditToEdit",
                              "auditTable", "verifyResult", "verifyButton", "exportCsvButton"})
         CheckInView(&w, w.findChild<QWidget *>(name));

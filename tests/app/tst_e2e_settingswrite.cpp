@@ -83,15 +83,17 @@ QJsonObject detailsOf(const Library::AuditRow &row)
 }
 
 // Answers the window's boxes, and at each box reads the audit trail afresh
-// from the library's file, as it stands while the box waits for the user.
+// from the library's file, as it stands while the box waits for the user once
+// the library thread has done what the window gave it before the box.
 class TrailAtEachBox final : public Dialogs
 {
 public:
-    explicit TrailAtEachBox(const QString &uri) : uri(uri) {}
+    explicit TrailAtEachBox(Library::LibraryWorker &worker) : uri(worker.Uri()), worker(worker) {}
 
     void Message(QWidget *, Kind, const QString &, const QString &text) override
     {
         texts << text;
+        worker.Call([](const Library::OpenedLibrary &) {});
         QString error;
         const std::unique_ptr<Library::LoggerLibrary> library =
             Library::LoggerLibrary::Open(uri, error, Library::OpenMode::ExistingOnly);
@@ -121,6 +123,7 @@ public:
 
 private:
     QString uri;
+    Library::LibraryWorker &worker;
     ScopedInstall installed{this};
 };
 
@@ -171,7 +174,7 @@ struct WindowOnLogger
         return QTest::qWaitFor([&] { return !Session()->Busy() && Find<QLabel>("statusText")->isHidden(); },
                                arrivalTimeoutMs);
     }
-    QString LibraryUri() const { return window->Recorder()->Store()->Uri(); }
+    Library::LibraryWorker &LibraryThread() const { return window->Recorder()->Worker(); }
 
     QTemporaryDir home;
     // Boxes no test step looks at (a download's "data received").
@@ -224,7 +227,7 @@ void TestE2eSettingsWrite::settingsWriteIsAuditedBeforeItsBox()
     QVERIFY(f.SettingsShown(ModelNfcAlarm, 1));
     f.Find<QLineEdit>("companyEdit")->setText("ООО «Южфарм»");
 
-    TrailAtEachBox boxes(f.LibraryUri());
+    TrailAtEachBox boxes(f.LibraryThread());
     QVERIFY(f.Save());
     QCOMPARE(boxes.texts.size(), 1); // "Настройки успешно записаны"
     const QVector<Library::AuditRow> rows = boxes.AtFirstBox("settings-write");
@@ -247,7 +250,7 @@ void TestE2eSettingsWrite::factoryWriteIsAuditedBeforeItsBox()
     f.Find<QSpinBox>("serialSpin")->setValue(4321);
     f.Find<QDoubleSpinBox>("p0MeasuredSpin")->setValue(0.6);
 
-    TrailAtEachBox boxes(f.LibraryUri());
+    TrailAtEachBox boxes(f.LibraryThread());
     QVERIFY(f.Save());
     QCOMPARE(boxes.texts.size(), 1);
     const QVector<Library::AuditRow> rows = boxes.AtFirstBox("factory-write");

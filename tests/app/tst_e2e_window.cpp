@@ -124,8 +124,7 @@ void download(MainWindow &w, LoggerSession::Download which, const QString &ringS
 }
 // The longest pause between the ticks of a timer on the GUI thread, over
 // measuredMs, or less when `until` holds before; elapsed gets the time measured.
-template <typename Condition>
-qint64 longestTickGap(Condition until, qint64 &elapsed)
+template <typename Condition> qint64 longestTickGap(Condition until, qint64 &elapsed)
 {
     QElapsedTimer clock;
     QEventLoop loop;
@@ -327,13 +326,18 @@ void TestE2eWindow::demoLoggerOnTheReader()
 // opens again with the same table, statistics and text report.
 void TestE2eWindow::checkLibraryCopy(MainWindow &w, const QString &liveReport)
 {
-    QString error;
-    const QVector<Library::DownloadSummary> stored = w.Recorder()->Store()->Downloads({}, error);
+    const QVector<Library::DownloadSummary> stored =
+        w.Recorder()->Worker().Call([](const Library::OpenedLibrary &opened) {
+            QString error;
+            return opened.library ? opened.library->Downloads({}, error)
+                                  : QVector<Library::DownloadSummary>();
+        });
     QCOMPARE(stored.size(), 2); // the statistics, then the statistics with the archive
     TGetDataWidgets *data = w.findChild<TGetDataWidgets *>("data");
     const int values = stored.first().values;
     QCOMPARE(stored.first().serialText, QStringLiteral("fa204517"));
-    QVERIFY(w.OpenLibraryDownload(stored.first().id));
+    w.OpenLibraryDownload(stored.first().id);
+    QTRY_VERIFY(!w.OpenedFile().isEmpty());
     QCOMPARE(data->ArchiveView()->ShownValuesCount(), values);
     QCOMPARE(data->StatisticsTree()->SessionCount(), 3);
     QTemporaryDir reports;
@@ -341,7 +345,8 @@ void TestE2eWindow::checkLibraryCopy(MainWindow &w, const QString &liveReport)
     dialogs.saveNames << reports.filePath("copy.txt");
     data->findChild<QPushButton *>("reportButton")->click();
     QCOMPARE(readAll(reports.filePath("copy.txt")), readAll(liveReport));
-    QVERIFY(w.Recorder()->Store()->Verify().ok);
+    QVERIFY(w.Recorder()->Worker().Call(
+        [](const Library::OpenedLibrary &opened) { return opened.library && opened.library->Verify().ok; }));
 }
 
 void TestE2eWindow::settingsTab_data()
@@ -496,7 +501,8 @@ void TestE2eWindow::closedDuringDownload()
     QThread *link = w->Link()->Worker()->thread();
     QVERIFY(link != QThread::currentThread());
     std::atomic_bool ended{false};
-    QObject::connect(link, &QThread::finished, link, [&ended] { ended = true; }, Qt::DirectConnection);
+    QObject::connect(
+        link, &QThread::finished, link, [&ended] { ended = true; }, Qt::DirectConnection);
     w.reset();
     QVERIFY(ended);
 

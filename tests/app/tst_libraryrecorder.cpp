@@ -7,7 +7,8 @@
 #include "LoggerFixtures.h"
 
 #include "app/LibraryRecorder.h"
-#include "library/LoggerLibrary.h"
+#include "data/ReportContent.h"
+#include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 
@@ -46,11 +47,13 @@ struct RecorderFixture : FakeLoggerLink
         db.close();
         return row;
     }
+    // Returns once the write's audit row is in the library.
     void Write(const std::function<bool()> &ask)
     {
         QSignalSpy written(&session, &LoggerSession::WriteFinished);
         QVERIFY(ask());
         QVERIFY(written.size() == 1 || written.wait(5000));
+        recorder.Worker().Call([](const Library::OpenedLibrary &) {});
     }
 
     QTemporaryDir home;
@@ -102,7 +105,8 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, written);
         RecorderFixture f;
-        QVERIFY(f.recorder.Store());
+        QVERIFY(f.recorder.Worker().Call(
+            [](const Library::OpenedLibrary &opened) { return opened.library != nullptr; }));
         f.logger.state.status = status;
         f.session.PollState(false);
         f.session.Settings() = Settings(ModelNfcAlarm);
@@ -134,14 +138,41 @@ private slots:
         RecorderFixture f;
         f.recorder.StoreNfcDownload();
         QVERIFY(f.recorder.ShownDownload() != 0);
-        QString error;
         const std::optional<QByteArray> stored =
-            f.recorder.Store()->DownloadBytes(f.recorder.ShownDownload(), error);
+            f.recorder.Worker().Call([id = f.recorder.ShownDownload()](const Library::OpenedLibrary &opened) {
+                QString error;
+                return opened.library->DownloadBytes(id, error);
+            });
         QVERIFY(stored);
         QCOMPARE(*stored, EncodeSavedNfcDownload(f.session.Settings(), f.session.State(),
                                                  f.session.Image(LoggerSession::Archive),
                                                  f.session.Image(LoggerSession::Statistics)));
         QCOMPARE(f.LastAudit().first, QStringLiteral("download"));
+    }
+
+    // A report's worker thread asks for the head and records the report and
+    // its failed write without the GUI thread's help: this thread only waits.
+    void ledgerFromAReportThread()
+    {
+        RecorderFixture f;
+        f.recorder.StoreNfcDownload();
+        const qint64 shown = f.recorder.ShownDownload();
+        QVERIFY(shown != 0);
+        std::unique_ptr<TReportLedger> ledger = f.recorder.ReportLedger(TGetDataWidgets::ModeValues);
+        QString head, error;
+        bool issued = false;
+        const TReportPaths paths{f.home.filePath("r.txt"), f.home.filePath("r.pdf")};
+        std::unique_ptr<QThread> reportThread(QThread::create([&] {
+            head = f.recorder.Head();
+            issued = ledger->Issue(paths, TReportBytes{"text", "%PDF-1.4", QString()}, error);
+            ledger->WriteFailed(paths, paths.pdf, "No space left on device");
+        }));
+        reportThread->start();
+        QVERIFY(reportThread->wait(10000));
+        QVERIFY(head.startsWith("1:")); // the download's row
+        QVERIFY2(issued, qPrintable(error));
+        QCOMPARE(f.LastAudit().first, QStringLiteral("output-failed"));
+        QCOMPARE(qint64(f.LastAudit().second.value("download").toDouble()), shown);
     }
 };
 

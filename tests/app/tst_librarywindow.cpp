@@ -21,13 +21,21 @@
 #include "nfc/tagHandler.h"
 #include "resources/Resources.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr LoggerLink::Threading callerThread = LoggerLink::Threading::CallerThread;
@@ -59,6 +67,88 @@ void SaveScreenshot(MainWindow &w, const QString &name)
     QVERIFY(w.grab().save(QDir(folder).filePath(name + (russian ? "-ru.png" : "-en.png"))));
 }
 
+// Runs job(LoggerLibrary &) on the window's library thread once the work posted so far is done; false
+// when the library did not open.
+template <typename Job> bool OnLibrary(MainWindow &w, Job job)
+{
+    return w.Recorder()->Worker().Call([&](const Library::OpenedLibrary &opened) {
+        if (opened.library)
+            job(*opened.library);
+        return opened.library != nullptr;
+    });
+}
+
+QVector<Library::DownloadSummary> Stored(MainWindow &w)
+{
+    QVector<Library::DownloadSummary> stored;
+    QString error;
+    OnLibrary(w, [&](Library::LoggerLibrary &library) { stored = library.Downloads({}, error); });
+    return stored;
+}
+
+// The longest pause between the ticks of a 20 ms timer on the GUI thread
+// while until() is false, at most timeoutMs.
+// A library call made on the GUI thread shows as a pause of its length.
+template <typename Condition> qint64 LongestTickGap(Condition until, int timeoutMs)
+{
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(20);
+    qint64 last = 0, longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+        if (now >= timeoutMs || until())
+            loop.quit();
+    });
+    clock.start();
+    ticker.start();
+    loop.exec();
+    return longest;
+}
+
+// A server on a local port that takes connections (the system completes
+// them) and never says a word.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(listening, 8) != 0 ||
+            ::getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(listening); }
+    // 0 when it could not listen.
+    quint16 Port() const { return port; }
+    // Whether someone connected.
+    bool Reached() const
+    {
+        const int taken = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK);
+        if (taken < 0)
+            return false;
+        ::close(taken);
+        return true;
+    }
+
+private:
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    quint16 port = 0;
+};
+
+// Room for a busy shared machine's scheduling; any library call on the GUI thread here takes seconds.
+constexpr qint64 longestGapMs = 150;
+const QRegularExpression unavailable("Библиотека недоступна|library is not available");
+
 int Count(const QString &table, const QString &where = QString())
 {
     QSqlQuery query(QSqlDatabase::database(QStringLiteral("inspect")));
@@ -77,6 +167,9 @@ private slots:
     void volumeIsStoredAndOpensAgain();
     void unusableLibraryKeepsTheData();
     void loggerValuesFromSeveralDownloads();
+    void slowStoreLeavesTheWindowFree();
+    void silentServerAtStartUp();
+    void closingFinishesTheStores();
 
 private:
     std::unique_ptr<FakePcsc> pcsc;
@@ -113,19 +206,18 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([&] { return volumes; });
     w.show();
-    QVERIFY(w.Recorder()->Store());
+    QVERIFY(OnLibrary(w, [](Library::LoggerLibrary &) {}));
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
-    QString error;
-    const QVector<Library::DownloadSummary> stored = w.Recorder()->Store()->Downloads({}, error);
+    const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].serialText, QStringLiteral("fa000123"));
     QCOMPARE(stored[0].values, 80);
     // Read again at the next poll, the same bytes are not stored twice.
     w.OnVialtoStatePoll(true);
-    QCOMPARE(w.Recorder()->Store()->Downloads({}, error).size(), 1);
+    QCOMPARE(Stored(w).size(), 1);
 
     // The logger leaves; the library page (shown without a logger) opens its download as it was.
     volumes.clear();
@@ -135,11 +227,11 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *page = w.findChild<LibraryPage *>("libraryPage");
     QVERIFY(page->isVisible());
+    QTRY_COMPARE(page->findChild<QTableWidget *>("downloadsTable")->rowCount(), 1);
     QCOMPARE(page->findChild<QTableWidget *>("loggersTable")->rowCount(), 1);
-    QCOMPARE(page->findChild<QTableWidget *>("downloadsTable")->rowCount(), 1);
     SaveScreenshot(w, "library");
     page->findChild<QPushButton *>("openButton")->click();
-    QVERIFY(!page->isVisible());
+    QTRY_VERIFY(!page->isVisible());
     QVERIFY(w.OpenedFile().endsWith("ARCHIVE.BIN"));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
@@ -151,13 +243,15 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     QVERIFY(QFile::exists(reports.filePath("report.pdf")));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-    db.setDatabaseName(w.Recorder()->Store()->Uri().mid(int(strlen("sqlite:"))));
+    db.setDatabaseName(w.Recorder()->Uri().mid(int(strlen("sqlite:"))));
     QVERIFY(db.open());
     QCOMPARE(Count("reports", QString("download_id = %1").arg(stored[0].id)), 1);
     QCOMPARE(Count("audit", "kind = 'download'"), 2);
     QCOMPARE(Count("audit", "kind = 'file-opened'"), 1);
     QCOMPARE(Count("audit", "kind = 'report-issued'"), 1);
-    QVERIFY(w.Recorder()->Store()->Verify().ok);
+    bool intact = false;
+    QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) { intact = library.Verify().ok; }));
+    QVERIFY(intact);
     db.close();
 }
 
@@ -175,15 +269,16 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
-    QVERIFY(!w.Recorder()->Store());
+    QVERIFY(!OnLibrary(w, [](Library::LoggerLibrary &) {}));
     auto *status = w.findChild<QLabel *>("libraryStatus");
     QVERIFY(status->isVisible());
-    QVERIFY2(status->text().contains(QRegularExpression("Библиотека недоступна|library is not available")),
-             qPrintable(status->text()));
+    QTRY_VERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
     QVERIFY(w.OpenLoggerFile(file.fileName()));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
-    QVERIFY(w.findChild<QLabel *>("libraryMessage")->isVisible());
+    auto *message = w.findChild<QLabel *>("libraryMessage");
+    QVERIFY(message->isVisible());
+    QTRY_VERIFY2(message->text().contains(unavailable), qPrintable(message->text()));
 }
 
 // Two downloads of one logger that share a session: the logger's values are
@@ -203,20 +298,22 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
     QString error;
-    QVERIFY(
-        w.Recorder()->Store()->StoreDownload(older, Library::AuditKind::Import, error, t + 100000 + 3000));
-    QVERIFY(
-        w.Recorder()->Store()->StoreDownload(newer, Library::AuditKind::Import, error, t + 200000 + 3000));
+    bool stored = false;
+    QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) {
+        stored = library.StoreDownload(older, Library::AuditKind::Import, error, t + 100000 + 3000) &&
+                 library.StoreDownload(newer, Library::AuditKind::Import, error, t + 200000 + 3000);
+    }));
+    QVERIFY2(stored, qPrintable(error));
 
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *loggers = w.findChild<QTableWidget *>("loggersTable");
-    QCOMPARE(loggers->rowCount(), 1);
+    QTRY_COMPARE(loggers->rowCount(), 1);
     loggers->selectRow(0);
     emit loggers->cellClicked(0, 0);
     w.findChild<QPushButton *>("historyButton")->click();
     auto *history = w.findChild<HistoryPage *>("historyPage");
     QVERIFY(history->isVisible());
-    QCOMPARE(history->View()->ShownValuesCount(), 100);
+    QTRY_COMPARE(history->View()->ShownValuesCount(), 100);
 
     const QTemporaryDir reports;
     dialogs.saveNames << reports.filePath("history.txt");
@@ -229,6 +326,156 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     QVERIFY(QFile::exists(reports.filePath("history.pdf")));
     w.findChild<QPushButton *>("historyBackButton")->click();
     QVERIFY(w.findChild<LibraryPage *>("libraryPage")->isVisible());
+}
+
+// A store that waits 5 s for another desk's write lock on the library: the
+// window goes on answering all the while, and the download is stored once the
+// lock is gone.
+void TestLibraryWindow::slowStoreLeavesTheWindowFree()
+{
+    FatVolume volume;
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
+    QVERIFY(volume.Write("FA000123", QByteArray()));
+    // Attached only once the library is locked.
+    QList<MountedVolume> volumes;
+    FakeDialogs dialogs;
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([&] { return volumes; });
+    w.show();
+    // Open: the status line under the title has gone.
+    QTRY_VERIFY(w.findChild<QLabel *>("libraryStatus")->isHidden());
+
+    QSqlDatabase desk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
+    desk.setDatabaseName(w.Recorder()->Uri().mid(int(strlen("sqlite:"))));
+    QVERIFY(desk.open());
+    QSqlQuery lock(desk);
+    QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+    lock.finish();
+    constexpr int lockedMs = 5000;
+    // Heard on the GUI thread, as the window hears it.
+    QStringList status;
+    connect(w.Recorder(), &LibraryRecorder::Status, &w, [&](const QString &text) { status << text; });
+    bool released = false, storedUnderLock = false;
+    QTimer::singleShot(lockedMs, &w, [&] {
+        storedUnderLock = !status.isEmpty();
+        released = lock.exec("COMMIT");
+    });
+    volumes << LoggerVolume(volume);
+    w.Detector()->Poll();
+    w.OnVialtoStatePoll();
+    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+
+    // The store clears the status line when it is done.
+    const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs);
+    QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
+    QVERIFY2(released, qPrintable(lock.lastError().text()));
+    QCOMPARE(status, QStringList{QString()});
+    QVERIFY(!storedUnderLock);
+    const QVector<Library::DownloadSummary> stored = Stored(w);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].values, 80);
+    desk.close();
+}
+
+// A library server that takes the connection and never answers: the window
+// is there at once, says the library is opening and then that it is not
+// available, and answers all the while.
+void TestLibraryWindow::silentServerAtStartUp()
+{
+    const SilentServer server;
+    QVERIFY(server.Port() != 0);
+    QDir config(home->filePath("config"));
+    QVERIFY(config.mkpath("tevrok-vialto"));
+    QFile ini(config.filePath("tevrok-vialto/tevrok-vialto.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QString("[library]\nuri=postgresql://tevrok@127.0.0.1:%1/library?connect_timeout=3\n")
+                  .arg(server.Port())
+                  .toUtf8());
+    ini.close();
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    FakeDialogs dialogs;
+    QElapsedTimer startUp;
+    startUp.start();
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QVERIFY2(startUp.elapsed() < 1000, qPrintable(QString("the window took %1 ms").arg(startUp.elapsed())));
+    auto *status = w.findChild<QLabel *>("libraryStatus");
+    QVERIFY(status->isVisible());
+    QVERIFY2(status->text().contains(QRegularExpression("Библиотека открывается|library is opening")),
+             qPrintable(status->text()));
+    // The library page asks, and says it waits for the answer.
+    w.findChild<QPushButton *>("libraryButton")->click();
+    auto *message = w.findChild<QLabel *>("libraryMessage");
+    QVERIFY(message->isVisible());
+    QVERIFY2(message->text().contains(QRegularExpression("Чтение библиотеки|Reading the library")),
+             qPrintable(message->text()));
+
+    const qint64 longest = LongestTickGap([&] { return status->text().contains(unavailable); }, 10000);
+    QVERIFY2(longest < longestGapMs, qPrintable(QString("the GUI thread paused for %1 ms").arg(longest)));
+    QVERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
+    QVERIFY(server.Reached());
+    QTRY_VERIFY2(message->text().contains(unavailable), qPrintable(message->text()));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The window closed while a store waits for another desk's lock and an audit
+// row waits behind it: closing lets both be written, in their order.
+void TestLibraryWindow::closingFinishesTheStores()
+{
+    FatVolume volume;
+    REQUIRE_FAT_VOLUME(volume);
+    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
+    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QList<MountedVolume> volumes;
+    FakeDialogs dialogs;
+    auto w = std::make_unique<MainWindow>(nullptr, callerThread);
+    w->Detector()->SetVolumeSource([&] { return volumes; });
+    w->show();
+    QTRY_VERIFY(w->findChild<QLabel *>("libraryStatus")->isHidden());
+    const QString uri = w->Recorder()->Uri();
+
+    // The other desk holds its write for 2 s on a thread of its own, as the window's thread must not wait.
+    constexpr int lockedMs = 2000;
+    QSemaphore locked;
+    std::unique_ptr<QThread> desk(QThread::create([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("desk"));
+            db.setDatabaseName(uri.mid(int(strlen("sqlite:"))));
+            QSqlQuery lock(db);
+            if (db.open() && lock.exec("BEGIN IMMEDIATE"))
+                locked.release();
+            lock.finish();
+            QThread::msleep(lockedMs);
+            lock.exec("COMMIT");
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+    }));
+    desk->start();
+    QVERIFY(locked.tryAcquire(1, 5000));
+    volumes << LoggerVolume(volume);
+    w->Detector()->Poll();
+    w->OnVialtoStatePoll();
+    QCOMPARE(w->Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // A row that waits behind the store.
+    const QTemporaryDir directory;
+    QFile file(directory.filePath("copy.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(AlarmArchive()) > 0);
+    file.close();
+    QVERIFY(w->OpenLoggerFile(file.fileName()));
+    w.reset();
+    QVERIFY(desk->wait(5000));
+
+    QString error;
+    const std::unique_ptr<Library::LoggerLibrary> library = Library::LoggerLibrary::Open(uri, error);
+    QVERIFY2(library, qPrintable(error));
+    QCOMPARE(library->Downloads({}, error).size(), 1);
+    QStringList kinds;
+    for (const Library::AuditRow &row : library->AuditRows({}, error))
+        kinds << row.kind;
+    QCOMPARE(kinds, (QStringList{"download", "file-opened"}));
 }
 
 QTEST_MAIN(TestLibraryWindow)

@@ -15,7 +15,7 @@
 #include "app/LibraryRecorder.h"
 #include "base/Sha256.h"
 #include "data/TGetDataWidgets.h"
-#include "library/LoggerLibrary.h"
+#include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
 #include "reports/ReportSigning.h"
 #include "ui/PlatformWindow.h"
@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -99,11 +100,23 @@ struct Window : FakeLoggerLink
     // The history page of the logger of the run's file, stored in the library.
     bool ShowHistory(const QByteArray &archive)
     {
-        QString error;
-        const std::optional<qint64> id =
-            recorder.Store()->StoreDownload(archive, Library::AuditKind::Import, error);
-        const auto download = id ? recorder.Store()->Download(*id, error) : std::nullopt;
-        return download && history.Show(*recorder.Store(), download->serialText, error);
+        const auto download = recorder.Worker().Call([&](const Library::OpenedLibrary &opened) {
+            QString error;
+            const std::optional<qint64> id =
+                opened.library ? opened.library->StoreDownload(archive, Library::AuditKind::Import, error)
+                               : std::nullopt;
+            return id ? opened.library->Download(*id, error) : std::nullopt;
+        });
+        if (!download)
+            return false;
+        QSignalSpy shown(&history, &HistoryPage::Shown);
+        history.Load(recorder.Worker(), download->serialText);
+        return shown.wait(5000);
+    }
+    // Why the library did not open; empty when it did.
+    QString LibraryProblem()
+    {
+        return recorder.Worker().Call([](const Library::OpenedLibrary &opened) { return opened.problem; });
     }
 
     LibraryRecorder recorder;
@@ -155,7 +168,8 @@ private slots:
         f.run.otherOutput = f.dir.filePath("report.txt");
         QVERIFY(HostileTargets::Make(kind, target, f.run));
         Window window(f.run);
-        QVERIFY2(window.recorder.Store(), qPrintable(window.recorder.Problem()));
+        const QString problem = window.LibraryProblem();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (writer == Writer::HistoryReport)
             QVERIFY(window.ShowHistory(f.archive));
         const QByteArray before = HostileTargets::Snapshot(target);
@@ -202,6 +216,7 @@ private slots:
             QVERIFY(window.ShowHistory(f.archive));
         else
             window.recorder.StoreNfcDownload();
+        QVERIFY(writer == Writer::HistoryReport || window.recorder.ShownDownload() != 0);
         const QVector<Library::AuditRow> before = f.AuditRows();
         QVERIFY(!before.isEmpty());
         FakeDialogs dialogs;
