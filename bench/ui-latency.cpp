@@ -320,7 +320,7 @@ int main(int argc, char *argv[])
         workspace->Data()->findChild<QTabWidget *>("dataTabs")->setCurrentWidget(archive);
         downloadButton->click();
         if (!WaitFor([&] { return archive->IsRunning() && archive->Quarter() > 4; }, 10000))
-            return Fail("the download did not start");
+            return Fail(QString("the download did not start (running %1, quarter %2, enabled %3, busy %4)").arg(archive->IsRunning()).arg(archive->Quarter()).arg(downloadButton->isEnabled()).arg(workspace->Session()->Busy()));
         print("during an archive download", Measure(LanguageButton(*window)));
         if (!archive->IsRunning())
             printf("note: the download ended before the last sample\n");
