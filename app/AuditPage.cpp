@@ -6,7 +6,7 @@
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
 #include "ui/Dialogs.h"
-#include "ui/OutputRefusal.h"
+#include "base/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QComboBox>

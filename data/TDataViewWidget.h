@@ -4,7 +4,7 @@
 // image: the archive table (ArcView) and the statistics tree (TStatViewTree).
 // The download fills and clears its view only through these operations.
 
-#include "data/ReportSections.h"
+#include "reports/ReportSections.h"
 #include "model/ArcStruct.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "data/TGetDataWidgets.h"
 
-#include "ui/OutputRefusal.h"
+#include "base/OutputRefusal.h"
 
 #include "data/ArcChart.h"
 #include "data/ArcView.h"

@@ -7,9 +7,9 @@
 // chart, statistics. It keeps the downloads in step with the connection and
 // builds the report's value list and note from those choices.
 
-#include "data/ReportContent.h"
 #include "model/ArcStruct.h"
 #include "model/VialtoDataStruct.h"
+#include "reports/ReportFiles.h"
 
 #include <QModelIndex>
 #include <QWidget>
@@ -32,21 +32,6 @@ class TGetArc;
 class TMakePdf;
 class TStatViewTree;
 class TaskbarProgress;
-
-// The logger library as the data page's writes see it; the application
-// fills it in.
-class TReportLibrary
-{
-public:
-    virtual ~TReportLibrary() = default;
-    // The files no save may replace (an SQLite library's database, -wal, -shm).
-    virtual QStringList OwnFiles() const = 0;
-    // The audit head a report prints ("SEQ:HASH"); empty: none.
-    virtual QString Head() = 0;
-    // Where a report of the data page with this content (a Mode) is recorded
-    // before its files appear.
-    virtual std::unique_ptr<TReportLedger> ReportLedger(int mode) = 0;
-};
 
 class TGetDataWidgets : public QWidget
 {

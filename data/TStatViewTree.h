@@ -7,7 +7,7 @@
 // session item carries a button that downloads the session's part of the
 // archive; the data workspace wires it. The reports read the visible items.
 
-#include "data/ReportSections.h"
+#include "reports/ReportSections.h"
 #include "data/TDataViewWidget.h"
 #include "model/StatisticsBlock.h"
 

@@ -12,7 +12,7 @@
 #include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"

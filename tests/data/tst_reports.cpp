@@ -12,7 +12,7 @@
 #include "UsbVolume.h"
 
 #include "data/ArcView.h"
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "model/ModelCodes.h"
