@@ -92,10 +92,15 @@ QString TReportContent::StoreModeText(qint32 storeMode) const
                                                                  : QStringLiteral("???");
 }
 
+QString ReportName(const StateStruct &state, quint64 tagUid, const QDateTime &lastShownEnd)
+{
+    const QDateTime time = (state.status & StatusClockSet) ? DeviceTimeToDateTime(state.time) : lastShownEnd;
+    return DescribeDevice(state, tagUid).serialText + '_' + time.toString("ddMMyyyy_hhmmss");
+}
+
 QString TReportContent::DefaultName() const
 {
-    const QDateTime time = clockSet() ? DeviceTimeToDateTime(input.state.time) : Source().LastShownEnd();
-    return DescribeDevice(input.state, input.tagUid).serialText + '_' + time.toString("ddMMyyyy_hhmmss");
+    return ReportName(input.state, input.tagUid, clockSet() ? QDateTime() : Source().LastShownEnd());
 }
 
 QString TReportContent::Text() const

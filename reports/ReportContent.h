@@ -39,6 +39,10 @@ struct TReportInput
     QString libraryHead;
 };
 
+// A report's file name without folder and suffix: serial text, "_" and the
+// logger clock (when set) or else lastShownEnd.
+QString ReportName(const VialtoDataStruct::StateStruct &state, quint64 tagUid, const QDateTime &lastShownEnd);
+
 // The recording-mode texts, index = storeMode.
 class TStoreModes
 {

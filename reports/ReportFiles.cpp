@@ -93,17 +93,34 @@ bool TReportFiles::Put(const TReportPaths &paths, const TReportBytes &bytes, QSt
     return true;
 }
 
+namespace {
+// Percent of a report's work done after each step: drawing the PDF takes most.
+constexpr int BuiltPercent = 85;
+constexpr int IssuedPercent = 90;
+constexpr int PutPercent = 100;
+} // namespace
+
 bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
                          bool withText, QString &failure, QString *signer, const TReportGuard &guard)
 {
+    const auto progress = [&guard](int percent) {
+        if (guard.progress)
+            guard.progress(percent);
+    };
+    const auto cancelled = [&guard, &failure] {
+        failure.clear();
+        return guard.cancelled && guard.cancelled();
+    };
     failure = Refusal(paths, withText, guard.protectedFiles);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty() || cancelled())
         return false;
     TReportBytes bytes;
     if (!Build(content, pdf, paths, withText, bytes, failure))
         return false;
-    if (guard.ledger && !guard.ledger->Issue(paths, bytes, failure))
+    progress(BuiltPercent);
+    if (cancelled() || (guard.ledger && !guard.ledger->Issue(paths, bytes, failure)))
         return false;
+    progress(IssuedPercent);
     QString failedPath, reason;
     if (!Put(paths, bytes, failedPath, reason)) {
         if (guard.ledger)
@@ -111,6 +128,7 @@ bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TRe
         failure = WriteFailureText(failedPath, reason);
         return false;
     }
+    progress(PutPercent);
     if (signer)
         *signer = bytes.signer;
     return true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Windows-1251 bytes with CR LF line ends and no byte-order mark.
@@ -64,10 +65,14 @@ public:
 
 // What a report's files must respect: the files they may not replace (the
 // inputs shown, the library's own) and where the report is recorded first.
+// A report made on a worker also says how far it got and may be cancelled
+// until it is recorded.
 struct TReportGuard
 {
     QStringList protectedFiles;
     TReportLedger *ledger = nullptr;
+    std::function<void(int percent)> progress;
+    std::function<bool()> cancelled;
 };
 
 class TReportFiles
@@ -88,8 +93,9 @@ public:
                     QString &reason);
     // Refusal(), Build(), guard.ledger->Issue() when a ledger is given, then
     // Put() (and WriteFailed() when that fails): on any failure no file is
-    // touched and failure says what failed, in one line. signer: the
-    // signer's name, empty for an unsigned report.
+    // touched and failure says what failed, in one line; cancelled before
+    // Issue(), nothing is recorded or touched and failure is empty. signer:
+    // the signer's name, empty for an unsigned report.
     static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
                       QString &failure, QString *signer = nullptr, const TReportGuard &guard = {});
     // "Error writing the file 'PATH': REASON"
