@@ -195,6 +195,7 @@ void ReportOptions::ShowLogger(quint32 shownModel, qint32 shownStoreMode, bool s
     model = shownModel;
     storeMode = shownStoreMode;
     archiveShown = shown;
+    note.clear();
     updateOptions(TGetDataWidgets::ModeValues);
     if (!archiveShown)
         return;
@@ -332,7 +333,7 @@ TReportChoice ReportOptions::Choice()
     choice.statisticsOnly = mode == TGetDataWidgets::ModeStatistics;
     choice.chartOnly = mode == TGetDataWidgets::ModeChart;
     choice.filter = Filter();
-    choice.note = filterNote();
+    choice.note = note;
     return choice;
 }
 
@@ -342,6 +343,8 @@ void ReportOptions::applyFilter()
     if (filtering)
         return;
     filtering = true;
+    // In the language of the moment the user chose, as the table showed it then.
+    note = filterNote();
     emit FilterChanged(Filter());
     updateOptions(CurrentMode());
     filtering = false;

@@ -80,5 +80,6 @@ private:
     quint32 model = 0;
     qint32 storeMode = 0;
     bool archiveShown = false;
+    QString note; // of the filter last applied
     bool filtering = false;
 };
