@@ -56,6 +56,7 @@ public:
     ArcChart *Chart() const { return chart; }
     // Every value of the image shown, in table order.
     const QVector<ArchiveValue> &Values() const { return values; }
+    int ShownValuesCount() const { return values.size(); }
     quint32 Model() const { return model; }
 
 private:

@@ -71,8 +71,8 @@ struct TReportGuard
 {
     QStringList protectedFiles;
     TReportLedger *ledger = nullptr;
-    std::function<void(int percent)> progress;
-    std::function<bool()> cancelled;
+    std::function<void(int percent)> progress = {};
+    std::function<bool()> cancelled = {};
 };
 
 class TReportFiles
