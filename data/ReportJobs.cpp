@@ -54,7 +54,8 @@ bool ReportJobs::StartReport(TReportRequest request)
             const TReportGuard guard{r.protectedFiles, r.ledger.get(),
                                      [this](int percent) { emit Progress(percent); },
                                      [this] { return bool(cancelled); }};
-            end.done = TReportFiles::Write(report.content, *pdf, r.paths, true, end.failure, &end.signer, guard);
+            end.done =
+                TReportFiles::Write(report.content, *pdf, r.paths, true, end.failure, &end.signer, guard);
             end.cancelled = !end.done && end.failure.isEmpty();
             return end;
         },

@@ -108,8 +108,10 @@ ReportOptions::ReportOptions(QWidget *parent) : QWidget(parent)
     layout->addWidget(makeButtons());
 
     connectRadios();
-    connect(upperThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this] { applyFilter(); });
-    connect(lowerThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this] { applyFilter(); });
+    connect(upperThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this] { applyFilter(); });
+    connect(lowerThreshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this] { applyFilter(); });
     connect(sessionList, &QListWidget::itemChanged, this, [this] { applyFilter(); });
 }
 
@@ -210,7 +212,8 @@ void ReportOptions::rebuildSessionList(const QVector<quint32> &sessions)
     const QSignalBlocker quiet(sessionList);
     sessionList->clear();
     for (quint32 session : sessions) {
-        auto *entry = new QListWidgetItem(TGetDataWidgets::tr("СЕССИЯ") + QStringLiteral(" %1").arg(session), sessionList);
+        auto *entry = new QListWidgetItem(TGetDataWidgets::tr("СЕССИЯ") + QStringLiteral(" %1").arg(session),
+                                          sessionList);
         entry->setData(SessionRole, session);
         entry->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         entry->setCheckState(Qt::Checked);
@@ -256,8 +259,8 @@ void ReportOptions::updateOptions(int mode)
     thresholdsGroup->setVisible(IsModelIn(model, BaseModelsMask) && mode == TGetDataWidgets::ModeViolations &&
                                 archiveShown);
     if (archiveShown) {
-        sessionsGroup->setVisible(mode != TGetDataWidgets::ModeStatistics && mode != TGetDataWidgets::ModeChart &&
-                                  c != SettingsStruct::StoreModeNone);
+        sessionsGroup->setVisible(mode != TGetDataWidgets::ModeStatistics &&
+                                  mode != TGetDataWidgets::ModeChart && c != SettingsStruct::StoreModeNone);
         valuesRadio->setEnabled(c == SettingsStruct::StoreModeAll);
         chartRadio->setEnabled(valuesRadio->isEnabled());
         violationsRadio->setEnabled(c <= SettingsStruct::StoreModeViolations);
@@ -313,7 +316,8 @@ QString ReportOptions::filterNote() const
     for (int i = 0; i < sessionList->count(); ++i)
         if (sessionList->item(i)->checkState() != Qt::Checked)
             hidden << sessionList->item(i)->data(SessionRole).toString();
-    QString note = hidden.isEmpty() ? QString() : TGetDataWidgets::tr("Не отображены сессии: ") + hidden.join(' ');
+    QString note =
+        hidden.isEmpty() ? QString() : TGetDataWidgets::tr("Не отображены сессии: ") + hidden.join(' ');
     if (violationsRadio->isChecked()) {
         if (!note.isEmpty())
             note += ';';

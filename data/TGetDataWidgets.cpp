@@ -64,8 +64,9 @@ TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskba
     connect(archiveDownload, &TGetArc::GlobalRefresh, this, &TGetDataWidgets::OnShow);
     connect(statisticsTree, &TStatViewTree::DownloadButtonCreated, this,
             &TGetDataWidgets::OnDownloadButtonCreated);
-    connect(options, &ReportOptions::FilterChanged, this,
-            [this](const ReportFilter &filter) { archiveView->Chart()->SetHiddenSessions(filter.hiddenSessions); });
+    connect(options, &ReportOptions::FilterChanged, this, [this](const ReportFilter &filter) {
+        archiveView->Chart()->SetHiddenSessions(filter.hiddenSessions);
+    });
     connect(options, &ReportOptions::AllValuesChosen, this,
             [this] { archiveView->Table()->ShowFullModel(loggerSession->State().model); });
     connect(options, &ReportOptions::ReportClicked, this, &TGetDataWidgets::OnSaveReportButtonClicked);
@@ -146,9 +147,9 @@ bool TGetDataWidgets::canSaveData() const
 
 void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session, uint32_t)
 {
-    const ArcBlock *block = FindSessionBlock(std::as_const(*loggerSession).Image(LoggerSession::Statistics), session);
-    const std::optional<SessionStatistics> statistics =
-        block ? DecodeStatisticsBlock(*block) : std::nullopt;
+    const ArcBlock *block =
+        FindSessionBlock(std::as_const(*loggerSession).Image(LoggerSession::Statistics), session);
+    const std::optional<SessionStatistics> statistics = block ? DecodeStatisticsBlock(*block) : std::nullopt;
     if (!statistics || !statistics->CanDownloadPart()) {
         button->setEnabled(false);
         return;
@@ -188,8 +189,8 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
     request.data = SessionReportData(*loggerSession, nfcStorage);
     const QString chosen = Dialogs::Current().SaveFileName(
         this, tr("Файл для сохранения отчёта"),
-        QDir(Dialogs::DocumentsFolder()).filePath(SessionReportName(request.data)), tr("Текстовый файл (*.txt)"),
-        QStringLiteral("txt"));
+        QDir(Dialogs::DocumentsFolder()).filePath(SessionReportName(request.data)),
+        tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
     request.paths = ReportPaths(chosen);

@@ -56,10 +56,11 @@ QString SessionReportName(const TSessionReportData &data)
     QDateTime lastShown;
     if (!(data.state.status & StatusClockSet)) {
         const QVector<ArchiveValue> values = ArchiveValues(*data.archive, data.state.model);
-        lastShown = !values.isEmpty() ? DeviceTimeToDateTime(values.last().time)
-                                      : TStatisticsReport(ReportSessions(*data.statistics, data.state.model,
-                                                                         data.state.sessions))
-                                            .LastShownEnd();
+        lastShown =
+            !values.isEmpty()
+                ? DeviceTimeToDateTime(values.last().time)
+                : TStatisticsReport(ReportSessions(*data.statistics, data.state.model, data.state.sessions))
+                      .LastShownEnd();
     }
     return ReportName(data.state, data.tagUid, lastShown);
 }
@@ -80,6 +81,7 @@ TSessionReport::TSessionReport(const TSessionReportData &data, const TReportChoi
     input.leftOut = CountLeftOutBlocks(*data.archive, data.state.model);
     input.leftOut.badCrc += data.droppedBlocks;
     // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
-    input.dataSha256 = Sha256OrNone(data.download ? SavedDownloadBytes(data) : LoggerFileBytes(data.loggerFile));
+    input.dataSha256 =
+        Sha256OrNone(data.download ? SavedDownloadBytes(data) : LoggerFileBytes(data.loggerFile));
     input.libraryHead = libraryHead;
 }

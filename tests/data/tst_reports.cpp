@@ -12,12 +12,12 @@
 #include "UsbVolume.h"
 
 #include "data/ArcView.h"
-#include "reports/LoggerFileReports.h"
 #include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"

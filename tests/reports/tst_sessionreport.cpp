@@ -74,7 +74,8 @@ void TestSessionReport::archiveSectionFromTheImage()
         Data(ModelNfcAlarm, {DataBlock(ModelNfcAlarm, 3, T, 10, {{700}, {800, false, false, 2}})}, {});
     const QString header = "\nАРХИВ\nСес.\t Дата время\t\tT,°C\tНаруш.\n";
     TSessionReport all(data, Choice(), PcNow, QString());
-    QCOMPARE(Text(all.archive), header + "3\t01.03.2024 12:00\t20.0  \tНет\t\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
+    QCOMPARE(Text(all.archive),
+             header + "3\t01.03.2024 12:00\t20.0  \tНет\t\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
 
     // The values the filter keeps, under the note.
     ReportFilter violations;
@@ -122,7 +123,8 @@ void TestSessionReport::statisticsSectionFromTheImage()
     // Without archive values the report counts the statistics' values.
     QCOMPARE(&report.content.Source(), static_cast<TReportSection *>(&report.statistics));
 
-    TSessionReport quiet(Data(ModelNfcProfile, {}, {StatisticsBlock(Statistics())}), Choice(), PcNow, QString());
+    TSessionReport quiet(Data(ModelNfcProfile, {}, {StatisticsBlock(Statistics())}), Choice(), PcNow,
+                         QString());
     QVERIFY(!Text(quiet.statistics).contains("НАРУШЕНИЯМ"));
 }
 
@@ -175,7 +177,8 @@ void TestSessionReport::nameWithoutBuilding()
 
 void TestSessionReport::digestOfTheData()
 {
-    TSessionReportData data = Data(ModelNfcAlarm, {DataBlock(ModelNfcAlarm, 1, T, 10, 5)}, {StatisticsBlock(1)});
+    TSessionReportData data =
+        Data(ModelNfcAlarm, {DataBlock(ModelNfcAlarm, 1, T, 10, 5)}, {StatisticsBlock(1)});
     data.droppedBlocks = 2;
     {
         // A download: what "SAVE DATA" writes; the blocks its CRC left out are counted.
