@@ -43,7 +43,8 @@ public:
     ~TGetDataWidgets() override;
 
     void Retranslate();
-    // Forgets both images and the report's value list, so that a new logger starts from nothing.
+    // Clears both views, so that a new logger starts from nothing. A report or
+    // save still running goes on with the data it copied.
     void ResetDownloads();
 
     VialtoDataStruct::ArcStruct *ArchiveImage();

@@ -162,6 +162,7 @@ private slots:
     void saveDataButton();
     void reportLeavesTheWindowResponsive();
     void cancelledReportLeavesNoFile();
+    void closingDuringAReportLeavesNoFile();
 };
 
 void TestGetDataWidgets::sessionListFollowsTheValues()
@@ -474,6 +475,26 @@ void TestGetDataWidgets::cancelledReportLeavesNoFile()
     QVERIFY(dialogs.opened.isEmpty());
     QVERIFY(cancel->isHidden());
     QVERIFY(f.Find<QPushButton>("reportButton")->isEnabled());
+}
+
+// The page goes (the window closes) while its report runs: the job stops, nothing is left.
+void TestGetDataWidgets::closingDuringAReportLeavesNoFile()
+{
+    SlowLibrary library;
+    library.headMs = 500;
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("report.txt");
+    {
+        DataFixture f(ModelNfcAlarm);
+        f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 120)});
+        f.data.SetLibrary(&library);
+        f.Find<QPushButton>("reportButton")->click();
+        QVERIFY(f.data.Jobs()->Running());
+    }
+    QCOMPARE(Entries(dir), QStringList());
+    QCOMPARE(library.issued.loadRelaxed(), 0);
+    QVERIFY(dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestGetDataWidgets)
