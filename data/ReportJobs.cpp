@@ -56,7 +56,7 @@ bool ReportJobs::StartReport(TReportRequest request)
                                      [this] { return bool(cancelled); }};
             end.done =
                 TReportFiles::Write(report.content, *pdf, r.paths, true, end.failure, &end.signer, guard);
-            end.cancelled = !end.done && end.failure.isEmpty();
+            end.cancelled = !end.done && end.failure.isEmpty() && cancelled;
             return end;
         },
         [this, paths](const TJobEnd &end) { emit ReportEnded(paths, end); });
