@@ -6,7 +6,7 @@
 #include "library/LibraryWorker.h"
 #include "model/DurableFile.h"
 #include "ui/Dialogs.h"
-#include "ui/OutputRefusal.h"
+#include "base/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // stays. Shown as the archive table and chart, and reportable with the
 // newest download's logger state and settings.
 
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 
 #include <QWidget>
 

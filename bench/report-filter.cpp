@@ -1,7 +1,8 @@
 // The report filter (values with violations only, one session unchecked)
 // over a full ARCHIVE.BIN of an alarm logger: the time from unchecking the
-// session's entry on the report tab to the report's value list being ready,
-// against a bare loop that picks the same values from the same decoded list.
+// session's entry on the report tab to the report's choice (and the chart)
+// being ready, against a bare loop that picks the same values from the same
+// decoded list. The value list itself is picked when a report is made.
 // The filter decides from the decoded values and keeps their indices, so the
 // bare version of its work is that loop, not a copy of table cells; the
 // copy of the same rows between two bare QStandardItemModels (what the
@@ -15,6 +16,8 @@
 #include "model/ModelCodes.h"
 
 #include "data/ArcView.h"
+#include "data/ReportOptions.h"
+#include "session/ReportFilter.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -90,7 +93,9 @@ int main(int argc, char *argv[])
                                                        std::max(filterRounds, eventRounds - before);
                                                });
     const ArcView *view = w.data.ArchiveView();
-    const int kept = view->ReportRows() ? view->ReportRows()->size() : view->ShownValuesCount();
+    const std::optional<QVector<int>> keptRows =
+        KeptValues(view->Values(), Model, w.data.Options()->Filter());
+    const int kept = keptRows ? keptRows->size() : view->ShownValuesCount();
 
     const QVector<ArchiveValue> &values = view->Values();
     QVector<int> bareKept;

@@ -10,7 +10,7 @@
 
 #include "BareLibharu.h"
 #include "FullArchive.h"
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/TMakePdf.h"
 
 #include <QCoreApplication>

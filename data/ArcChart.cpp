@@ -1,5 +1,7 @@
 #include "data/ArcChart.h"
 
+#include "reports/ChartMarks.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,8 +29,8 @@ const QColor LineColor(66, 130, 175);
 const QColor BandColor(120, 200, 120, 45);
 const QColor ThresholdColor(210, 60, 60);
 const QColor SessionColor(120, 120, 120);
-const QColor SensorErrorColor(210, 60, 60);
-const QColor LowBatteryColor(230, 150, 30);
+const QColor SensorErrorColor(SensorErrorMark.red, SensorErrorMark.green, SensorErrorMark.blue);
+const QColor LowBatteryColor(LowBatteryMark.red, LowBatteryMark.green, LowBatteryMark.blue);
 const QColor GridColor(225, 225, 225);
 const QColor LabelBackground(255, 255, 255, 190);
 

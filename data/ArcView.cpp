@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QSettings>
 #include <QSplitter>
-#include <QTextStream>
 
 #include <algorithm>
 #include <numeric>
@@ -122,8 +121,6 @@ ArcView::ArcView(QWidget *parent)
 void ArcView::Clear()
 {
     values.clear();
-    kept.reset();
-    note.clear();
     table->FullModel()->Clear();
     chart->Clear();
 }
@@ -150,60 +147,4 @@ void ArcView::showValues(const QVector<ArchiveValue> &shownValues, quint32 shown
     table->ShowValues(values, model, shown);
     table->ShowFullModel(model);
     chart->SetValues(values);
-}
-
-void ArcView::SetReportRows(const std::optional<QVector<int>> &rows, const QString &text)
-{
-    kept = rows;
-    note = text;
-}
-
-TArchiveReport ArcView::Report() const
-{
-    TArchiveRows rows;
-    rows.values = values;
-    rows.kept = kept;
-    rows.model = model;
-    rows.note = note;
-    rows.columns = table->FullModel()->columnCount();
-    return TArchiveReport(rows);
-}
-
-void ArcView::WriteTextReport(QTextStream &stream)
-{
-    Report().WriteTextReport(stream);
-}
-
-void ArcView::WritePdfTables(TMakePdf &pdf)
-{
-    Report().WritePdfTables(pdf);
-}
-
-void ArcView::WritePdfChart(TMakePdf &pdf)
-{
-    Report().WritePdfChart(pdf);
-}
-
-QDateTime ArcView::shownTime(int index) const
-{
-    // To the minute, as the table shows it: the report's default name takes its seconds from here.
-    if (index < 0 || index >= values.size())
-        return QDateTime();
-    const DeviceTime time = values[index].time;
-    return DeviceTimeToDateTime(time - time % 60);
-}
-
-QDateTime ArcView::FirstShownStart() const
-{
-    return shownTime(0);
-}
-
-QDateTime ArcView::LastShownEnd() const
-{
-    return shownTime(values.size() - 1);
-}
-
-int ArcView::ShownValuesCount() const
-{
-    return values.size();
 }

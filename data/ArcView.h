@@ -2,17 +2,13 @@
 
 // The archive download's view: the values of the archive image, decoded once,
 // shown as a table of one row per measurement and as the temperature chart
-// above it (in a splitter). It also holds the report's value list (the values
-// the report options keep) and its note, which the data workspace sets; the
-// report prints that list (every value when it is empty) and charts every value.
+// above it (in a splitter).
 
 #include "data/ArchiveTableModel.h"
 #include "data/TDataViewWidget.h"
 #include "model/ArchiveValues.h"
 
 #include <QTableView>
-
-#include <optional>
 
 class ArcChart;
 
@@ -51,40 +47,24 @@ class ArcView : public TDataViewWidget
 public:
     explicit ArcView(QWidget *parent = nullptr);
 
-    // Also drops the report's value list and note: they index the values.
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
     // Values that no one image holds (a logger's values gathered from its downloads).
     void ShowValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel);
-    void WriteTextReport(QTextStream &stream) override;
-    void WritePdfTables(TMakePdf &pdf) override;
-    void WritePdfChart(TMakePdf &pdf) override;
-    QDateTime FirstShownStart() const override;
-    QDateTime LastShownEnd() const override;
-    int ShownValuesCount() const override;
-
     ArcViewTable *Table() const { return table; }
     ArcChart *Chart() const { return chart; }
     // Every value of the image shown, in table order.
     const QVector<ArchiveValue> &Values() const { return values; }
+    int ShownValuesCount() const { return values.size(); }
     quint32 Model() const { return model; }
-    // kept: indices into Values(), nullopt for every value.
-    void SetReportRows(const std::optional<QVector<int>> &kept, const QString &note);
-    const std::optional<QVector<int>> &ReportRows() const { return kept; }
-    const QString &Note() const { return note; }
-    // The report's value list and note, and every value for the chart.
-    TArchiveReport Report() const;
 
 private:
     void showValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel, bool shown);
-    QDateTime shownTime(int index) const;
 
     ArcChart *chart;
     ArcViewTable *table;
     QSplitter *splitter;
     QVector<ArchiveValue> values;
     quint32 model = 0;
-    std::optional<QVector<int>> kept;
-    QString note;
 };

@@ -4,7 +4,7 @@
 // text is made when the view asks for it, so that a full archive (about 62,000
 // values) costs one value list rather than a quarter of a million items.
 
-#include "data/ReportSections.h"
+#include "reports/ReportSections.h"
 #include "model/ArchiveValues.h"
 
 #include <QAbstractTableModel>

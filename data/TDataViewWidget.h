@@ -1,17 +1,15 @@
 #pragma once
 
-// What the archive download and the reports need from a view of a logger
-// image: the archive table (ArcView) and the statistics tree (TStatViewTree).
-// The download fills and clears its view only through these operations.
+// What a download needs from a view of a logger image: the archive table
+// (ArcView) and the statistics tree (TStatViewTree). The download fills and
+// clears its view only through these operations. The reports are made from
+// the images themselves (reports/SessionReport.h), not from a view.
 
-#include "data/ReportSections.h"
 #include "model/ArcStruct.h"
 
-#include <QDateTime>
 #include <QWidget>
 
-// The report side (sections, shown span and count) is TReportSection's.
-class TDataViewWidget : public QWidget, public TReportSection
+class TDataViewWidget : public QWidget
 {
     Q_OBJECT
 public:

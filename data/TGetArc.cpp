@@ -177,11 +177,6 @@ void TGetArc::showProgress(double percent)
     taskbarProgress->setValue(int(ring->value()));
 }
 
-void TGetArc::WriteTextReport(QTextStream &stream)
-{
-    view->WriteTextReport(stream);
-}
-
 void TGetArc::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

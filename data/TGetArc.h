@@ -14,7 +14,6 @@
 class QLabel;
 class QPushButton;
 class QRoundProgressBar;
-class QTextStream;
 class TDataViewWidget;
 class TaskbarProgress;
 
@@ -35,7 +34,6 @@ public:
     void Reset();
     // Downloads the quarters of one session; false (with the warning) while the link is busy.
     bool DownloadSessionPart(quint32 firstQuarter, quint32 lastQuarter, quint32 session);
-    void WriteTextReport(QTextStream &stream);
 
     bool IsRunning() const;
     quint32 Quarter() const;

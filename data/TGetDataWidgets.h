@@ -1,58 +1,35 @@
 #pragma once
 
 // The "ДАННЫЕ" page of the device workspace: the statistics download with its
-// statistics tree, the archive download with its table, and the report tab,
-// on which the user chooses what a report holds: sessions, all values or only
-// those with violations (by user thresholds for loggers that record none),
-// chart, statistics. It keeps the downloads in step with the connection and
-// builds the report's value list and note from those choices.
+// statistics tree, the archive download with its table, and the report tab
+// (ReportOptions), on which the user chooses what a report holds. It keeps
+// the downloads in step with the connection, asks where the report or the
+// saved data goes, and hands the writing to a worker (ReportJobs): the
+// report is made from the session's data, never from the views.
 
-#include "data/ReportContent.h"
 #include "model/ArcStruct.h"
 #include "model/VialtoDataStruct.h"
+#include "reports/ReportFiles.h"
 
 #include <QModelIndex>
 #include <QWidget>
 
-#include <memory>
-
 class ArcView;
-class QButtonGroup;
 class LoggerSession;
-class QDoubleSpinBox;
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QPushButton;
-class QRadioButton;
-struct ReportFilter;
 class QTabWidget;
+class ReportJobs;
+class ReportOptions;
 class TGetArc;
-class TMakePdf;
 class TStatViewTree;
 class TaskbarProgress;
-
-// The logger library as the data page's writes see it; the application
-// fills it in.
-class TReportLibrary
-{
-public:
-    virtual ~TReportLibrary() = default;
-    // The files no save may replace (an SQLite library's database, -wal, -shm).
-    virtual QStringList OwnFiles() const = 0;
-    // The audit head a report prints ("SEQ:HASH"); empty: none.
-    virtual QString Head() = 0;
-    // Where a report of the data page with this content (a Mode) is recorded
-    // before its files appear.
-    virtual std::unique_ptr<TReportLedger> ReportLedger(int mode) = 0;
-};
+struct TJobEnd;
 
 class TGetDataWidgets : public QWidget
 {
     Q_OBJECT
 public:
-    // Report contents, as CurrentMode and UpdateReportOptions number them.
+    // Report contents, as ReportOptions::CurrentMode numbers them.
     enum Mode
     {
         ModeValues = 0,
@@ -66,7 +43,8 @@ public:
     ~TGetDataWidgets() override;
 
     void Retranslate();
-    // Forgets both images and the report's value list, so that a new logger starts from nothing.
+    // Clears both views, so that a new logger starts from nothing. A report or
+    // save still running goes on with the data it copied.
     void ResetDownloads();
 
     VialtoDataStruct::ArcStruct *ArchiveImage();
@@ -75,6 +53,8 @@ public:
     TGetArc *StatisticsDownload() const { return statisticsDownload; }
     ArcView *ArchiveView() const { return archiveView; }
     TStatViewTree *StatisticsTree() const { return statisticsTree; }
+    ReportOptions *Options() const { return options; }
+    ReportJobs *Jobs() const { return jobs; }
     // Null: no library; the report and SAVE DATA then protect only the file shown.
     void SetLibrary(TReportLibrary *reportLibrary) { library = reportLibrary; }
     // Files no save or report of the window may replace: the library's, the logger file or volume files
@@ -86,61 +66,33 @@ public slots:
     // Checks the blocks that a USB load put into the archive image and sets
     // the state's session and record counts from them.
     void RefreshFromStruct();
-    void OnSessionsFilterItemChanged(QListWidgetItem *item);
     void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
-    // Writes the text report and its PDF companion and offers to open them.
+    // Asks for the report's file, then writes the text report and its PDF
+    // companion on the worker and offers to open them.
     void OnSaveReportButtonClicked();
     // Saves what was downloaded over NFC as an ARCHIVE.BIN that opens later
-    // as the logger itself would show (model/LoggerFile.h).
+    // as the logger itself would show (model/LoggerFile.h), on the worker.
     void OnSaveDataButtonClicked();
 
 private:
-    void buildReportTab();
-    TReportInput reportInput();
-    void openReportFiles(const TReportPaths &paths);
-    // What no save may replace: the logger file or volume shown, the library's files.
-    void connectRadios();
-    QGroupBox *makeGroup(QWidget *content);
-    int CurrentMode();
-    void UpdateReportOptions(int mode);
-    void ApplyFilter();
-    ReportFilter reportFilter() const;
-    QString filterNote() const;
-    void rebuildSessionList();
-    void clearReportRows();
     bool canSaveData() const;
-    // Checks the radio, which unchecks the other three; nullptr unchecks all four.
-    void check(QRadioButton *radio);
+    void showJob(bool running);
+    void onReportEnded(const TReportPaths &paths, const TJobEnd &end);
+    void onDataSaved(const QString &path, const TJobEnd &end);
+    void openReportFiles(const TReportPaths &paths);
 
     QTabWidget *tabs;
     TStatViewTree *statisticsTree;
     TGetArc *statisticsDownload;
     ArcView *archiveView;
     TGetArc *archiveDownload;
-    QWidget *reportTab;
-    QGroupBox *contentGroup;
-    QRadioButton *valuesRadio;
-    QRadioButton *violationsRadio;
-    QRadioButton *chartRadio;
-    QRadioButton *statisticsRadio;
-    QButtonGroup *radioGroup;
-    QGroupBox *thresholdsGroup;
-    QLabel *upperLabel;
-    QLabel *lowerLabel;
-    QDoubleSpinBox *upperThreshold;
-    QDoubleSpinBox *lowerThreshold;
-    QGroupBox *sessionsGroup;
-    QListWidget *sessionList;
-    QPushButton *reportButton;
-    QPushButton *saveDataButton;
+    ReportOptions *options;
+    ReportJobs *jobs;
 
     LoggerSession *loggerSession;
-    VialtoDataStruct::StateStruct *state;
-    const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
+    TaskbarProgress *taskbarProgress;
     const QStringList *storeModes;
-    std::unique_ptr<TMakePdf> pdf;
     TReportLibrary *library = nullptr;
-    bool archiveShown = false;
     bool nfcStorage = true;
-    bool filtering = false;
+    bool openWhenWritten = false;
 };

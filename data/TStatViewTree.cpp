@@ -4,7 +4,6 @@
 #include "ui/Styles.h"
 
 #include <QPushButton>
-#include <QTextStream>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -169,46 +168,4 @@ int TStatViewTree::SessionCount() const
 TStatViewTreeWidgetItems *TStatViewTree::Session(int index) const
 {
     return static_cast<TStatViewTreeWidgetItems *>(tree->topLevelItem(index));
-}
-
-QList<TStatViewTreeWidgetItems *> TStatViewTree::visibleSessions() const
-{
-    QList<TStatViewTreeWidgetItems *> sessions;
-    for (int i = 0; i < SessionCount(); ++i)
-        if (!Session(i)->isHidden())
-            sessions << Session(i);
-    return sessions;
-}
-
-TStatisticsReport TStatViewTree::Report() const
-{
-    QVector<TReportSession> sessions;
-    for (const TStatViewTreeWidgetItems *session : visibleSessions())
-        sessions << session->Texts();
-    return TStatisticsReport(sessions);
-}
-
-QDateTime TStatViewTree::FirstShownStart() const
-{
-    return Report().FirstShownStart();
-}
-
-QDateTime TStatViewTree::LastShownEnd() const
-{
-    return Report().LastShownEnd();
-}
-
-int TStatViewTree::ShownValuesCount() const
-{
-    return Report().ShownValuesCount();
-}
-
-void TStatViewTree::WriteTextReport(QTextStream &stream)
-{
-    Report().WriteTextReport(stream);
-}
-
-void TStatViewTree::WritePdfTables(TMakePdf &pdf)
-{
-    Report().WritePdfTables(pdf);
 }

@@ -5,11 +5,11 @@
 // maximum, average, mean kinetic temperature) and its violations: the flag
 // of the alarm models, the violation records of the profile models. Each
 // session item carries a button that downloads the session's part of the
-// archive; the data workspace wires it. The reports read the visible items.
+// archive; the data workspace wires it.
 
-#include "data/ReportSections.h"
 #include "data/TDataViewWidget.h"
 #include "model/StatisticsBlock.h"
+#include "reports/ReportSections.h"
 
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
@@ -83,14 +83,6 @@ public:
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
-    // The statistics sections of the text report, from the visible session items.
-    void WriteTextReport(QTextStream &stream) override;
-    void WritePdfTables(TMakePdf &pdf) override;
-    void WritePdfChart(TMakePdf &) override {}
-    QDateTime FirstShownStart() const override;
-    QDateTime LastShownEnd() const override;
-    int ShownValuesCount() const override;
-
     // Whether sessions get their part-download buttons (an NFC logger can send a part;
     // a volume or file has all of it already). Applies from the next ShowArchive.
     void OfferPartDownloads(bool offered) { partDownloads = offered; }
@@ -99,15 +91,12 @@ public:
     quint32 Model() const { return model; }
     int SessionCount() const;
     TStatViewTreeWidgetItems *Session(int index) const;
-    // The visible sessions as the reports print them.
-    TStatisticsReport Report() const;
 
 signals:
     void DownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
 
 private:
     bool AddSession(const ArcBlock &block, quint32 model, quint32 currentSession);
-    QList<TStatViewTreeWidgetItems *> visibleSessions() const;
 
     QTreeWidget *tree;
     quint32 model = 0;

@@ -16,7 +16,7 @@
 #include "session/SettingsFile.h"
 #include "session/SettingsRules.h"
 #include "ui/Dialogs.h"
-#include "ui/OutputRefusal.h"
+#include "base/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QCheckBox>

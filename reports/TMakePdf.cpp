@@ -1,5 +1,7 @@
 #include "reports/TMakePdf.h"
 
+#include "reports/PdfChartRenderer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,18 +15,11 @@ static void InitReportFont()
 }
 
 namespace {
-const TMakePdf::Colour Black{0, 0, 0};
+const TMakePdf::Colour Black = TMakePdf::Black;
 const TMakePdf::Colour White{1, 1, 1};
-const TMakePdf::Colour Teal{46 / 255.f, 119 / 255.f, 128 / 255.f};
-const TMakePdf::Colour AlarmBandColour{149 / 207.f, 201 / 207.f, 197 / 207.f};
-const TMakePdf::Colour SessionColour{75 / 255.f, 136 / 255.f, 183 / 255.f};
-// The screen's chart marks flagged values in the same colours.
-const TMakePdf::Colour SensorErrorColour{210 / 255.f, 60 / 255.f, 60 / 255.f};
-const TMakePdf::Colour LowBatteryColour{230 / 255.f, 150 / 255.f, 30 / 255.f};
+const TMakePdf::Colour Teal = TMakePdf::Teal;
 
 constexpr float HeaderFontSize = 16;
-constexpr float ChartTitleFontSize = 18;
-constexpr float LegendFontSize = 12; // fits the strip between the plot and the frame
 
 QTextCodec *Cp1251()
 {
@@ -33,7 +28,8 @@ QTextCodec *Cp1251()
 }
 } // namespace
 
-TMakePdf::TMakePdf(TReportDeployment deployment) : deployment(std::move(deployment))
+TMakePdf::TMakePdf(TReportDeployment deployment)
+    : deployment(std::move(deployment)), chart(std::make_unique<TPdfChartRenderer>(*this))
 {
     InitReportFont();
 }
@@ -191,7 +187,7 @@ void TMakePdf::DiscardDocument()
     page = nullptr;
     font = nullptr;
     fontFile.reset();
-    plotter = TChartPlotter();
+    chart->Discard();
 }
 
 bool TMakePdf::Drawing() const
@@ -355,167 +351,24 @@ int TMakePdf::RowLinesNeeded(const QStringList &cells, const QVector<double> &wi
     return needed;
 }
 
+void TMakePdf::SetChartAlarm(const TChartAlarm &alarm)
+{
+    chart->SetAlarm(alarm);
+}
+
 void TMakePdf::BeginChart(int fontSize, const QString &chartTitle, const QVector<TPdfAxis> &chartAxes,
                           quint32 interval, int labelStep)
 {
-    NewPage();
-    AddSectionTitle(chartTitle, ChartTitleFontSize);
-    if (!Drawing())
-        return;
-    chartFrame = ChartFrame(y, chartAxes.size());
-    axes.clear();
-    for (const TPdfAxis &axis : chartAxes)
-        axes.append(ScaledAxis(axis));
-    chartInterval = interval;
-    chartLabelStep = labelStep;
-    plotter = TChartPlotter();
-    chartAlarmLabels =
-        axes.isEmpty() ? QVector<TAlarmLabel>() : AlarmLabels(chartAlarm, axes[0], chartFrame, fontSize);
-    chartMarkerTop = SessionMarkerTop(chartFrame, chartAlarmLabels, fontSize);
-    legendRight = chartFrame.plotLeft + chartFrame.plotWidth;
-    legendSensorError = legendLowBattery = false;
-
-    SetFontSize(fontSize);
-    HPDF_Page_SetLineWidth(page, 1);
-    HPDF_Page_SetRGBStroke(page, 0, 0, 0);
-    StrokeRect(PdfPage::LeftMargin, chartFrame.frameBottom, PdfPage::UsableWidth, PdfChart::FrameHeight);
-    for (int i = 0; i < axes.size(); ++i)
-        DrawAxis(i, axes[i], i == axes.size() - 1, fontSize);
-    Line(chartFrame.plotLeft, chartFrame.plotBottom, chartFrame.plotLeft + chartFrame.plotWidth,
-         chartFrame.plotBottom, 1, Teal);
-}
-
-void TMakePdf::DrawAxis(int index, const TPdfAxis &axis, bool last, int fontSize)
-{
-    const Colour colour = axes.size() == 1 ? Teal : Colour{axis.red, axis.green, axis.blue};
-    const double x = AxisX(index);
-    if (index == 0)
-        DrawAlarmBand(axis, fontSize);
-    Line(x, chartFrame.plotTop, x, chartFrame.plotBottom, 1, colour);
-    for (const TAxisTick &tick : AxisTicks(axis, chartFrame)) {
-        DrawText(QString::number(tick.value, 'g', 6), x - PdfChart::AxisSpacing, tick.y + fontSize,
-                 x - PdfChart::TickLength, fontSize, Align::Right, Black);
-        Line(x, tick.y, x - PdfChart::TickLength, tick.y, 1, colour);
-        if (last && tick.y > chartFrame.plotBottom)
-            Line(x, tick.y, x + chartFrame.plotWidth, tick.y, 1, colour, {3, 20});
-    }
-    DrawAxisTitle(index, axis.name, fontSize);
-}
-
-// Reading upwards, ending at the plot top.
-void TMakePdf::DrawAxisTitle(int index, const QString &name, int fontSize)
-{
-    const QByteArray bytes = Encode(name);
-    const double descent = -HPDF_Font_GetDescent(font) * double(fontSize) / 1000;
-    SetFontSize(fontSize);
-    HPDF_Page_SetRGBFill(page, 0, 0, 0);
-    HPDF_Page_BeginText(page);
-    HPDF_Page_SetTextMatrix(page, 0, 1, -1, 0, HPDF_REAL(AxisTitleBaseline(index, descent)),
-                            HPDF_REAL(chartFrame.plotTop - TextWidth(bytes, fontSize)));
-    HPDF_Page_ShowText(page, bytes.constData());
-    HPDF_Page_EndText(page);
-}
-
-void TMakePdf::DrawAlarmBand(const TPdfAxis &axis, int fontSize)
-{
-    const TAlarmBand band = AlarmBand(chartAlarm, axis, chartFrame);
-    const double left = chartFrame.plotLeft;
-    const double right = left + chartFrame.plotWidth;
-    if (band.visible)
-        FillRect(left, band.lower, chartFrame.plotWidth, band.upper - band.lower, AlarmBandColour);
-    for (const TAlarmLabel &label : chartAlarmLabels)
-        DrawText(AlarmLabelText(label), left, label.top, right, fontSize, Align::Centre, Teal);
-}
-
-QString TMakePdf::AlarmLabelText(const TAlarmLabel &label) const
-{
-    QString text;
-    if (label.high)
-        text = label.OffScale() ? tr("Верхний порог сигнализации: %1°C (вне шкалы)")
-                                : tr("Верхний порог сигнализации: %1°C");
-    else
-        text = label.OffScale() ? tr("Нижний порог сигнализации: %1°C (вне шкалы)")
-                                : tr("Нижний порог сигнализации: %1°C");
-    return text.arg(label.high ? chartAlarm.highValue : chartAlarm.lowValue, 0, 'f', 1);
+    chart->Begin(fontSize, chartTitle, chartAxes, interval, labelStep);
 }
 
 void TMakePdf::SetChartPointCount(quint32 count, float fontSize)
 {
-    chartFontSize = fontSize;
-    const TChartScale scale = ChartScaleFor(count, chartFrame.plotWidth, chartInterval, chartLabelStep);
-    plotter =
-        TChartPlotter(chartFrame, axes, scale, count, fontSize, chartMarkerTop,
-                      [this, fontSize](const QString &text) { return TextWidth(Encode(text), fontSize); });
+    chart->SetPointCount(count, fontSize);
 }
 
 void TMakePdf::AddChartPoint(int axisIndex, float value, TChartValueFlags flags, int session,
                              const QDateTime &time)
 {
-    if (!Drawing())
-        return;
-    const TChartStep step = plotter.Add(axisIndex, value, flags, session, time);
-    if (step.label)
-        DrawTimeLabel(*step.label);
-    if (step.marker)
-        DrawSessionMarker(*step.marker);
-    if (step.segment) {
-        const TPdfAxis &axis = axes[axisIndex];
-        const Colour colour = axes.size() == 1 ? Teal : Colour{axis.red, axis.green, axis.blue};
-        Line(step.segment->x1(), step.segment->y1(), step.segment->x2(), step.segment->y2(), 2, colour);
-    }
-    if (step.flags)
-        DrawFlagMarks(*step.flags);
-}
-
-void TMakePdf::DrawTimeLabel(const TTimeLabel &label)
-{
-    const double bottom = chartFrame.plotBottom - PdfChart::TickLength;
-    if (label.gridLine)
-        Line(label.x, chartFrame.plotTop, label.x, bottom, 1, Teal, {3, 20});
-    DrawText(label.text, label.boxLeft, bottom, label.boxLeft + PdfChart::TimeLabelWidth,
-             float(chartFontSize), Align::Centre, Black);
-}
-
-void TMakePdf::DrawSessionMarker(const TSessionMarker &marker)
-{
-    if (marker.dashedLine)
-        Line(marker.x, chartFrame.plotTop, marker.x, chartFrame.plotBottom, 1.5f, SessionColour, {10, 10});
-    if (marker.connector)
-        Line(marker.x, plotter.LabelRowTop(1), marker.x, plotter.LabelRowTop(marker.row), 1.5f,
-             SessionColour);
-    DrawText(marker.text, marker.labelLeft, plotter.LabelRowTop(marker.row),
-             marker.labelLeft + marker.labelWidth, float(chartFontSize),
-             marker.rightAligned ? Align::Right : Align::Left, SessionColour);
-}
-
-// A sensor error has no temperature to place, and a mark on the curve would
-// hide a value: both marks stand on the time axis, one above the other.
-void TMakePdf::DrawFlagMarks(const TFlagMarks &marks)
-{
-    const double bottom = chartFrame.plotBottom;
-    const double height = PdfChart::FlagMarkHeight;
-    if (marks.sensorError) {
-        Line(marks.x, bottom, marks.x, bottom + height, 2, SensorErrorColour);
-        if (!legendSensorError)
-            DrawLegendEntry(tr("ошибка датчика"), SensorErrorColour);
-        legendSensorError = true;
-    }
-    if (marks.lowBattery) {
-        Line(marks.x, bottom + height, marks.x, bottom + 2 * height, 2, LowBatteryColour);
-        if (!legendLowBattery)
-            DrawLegendEntry(tr("низкий заряд"), LowBatteryColour);
-        legendLowBattery = true;
-    }
-}
-
-void TMakePdf::DrawLegendEntry(const QString &text, Colour colour)
-{
-    constexpr double SwatchWidth = 6, Gap = 4, EntryGap = 12;
-    const double width = TextWidth(Encode(text), LegendFontSize);
-    const double middle = (chartFrame.plotTop + chartFrame.frameTop) / 2;
-    const double textLeft = legendRight - width;
-    FillRect(textLeft - Gap - SwatchWidth, middle - PdfChart::FlagMarkHeight / 2, SwatchWidth,
-             PdfChart::FlagMarkHeight, colour);
-    DrawText(text, textLeft, chartFrame.frameTop - 1, legendRight, LegendFontSize, Align::Left, Black);
-    legendRight = textLeft - Gap - SwatchWidth - EntryGap;
+    chart->AddPoint(axisIndex, value, flags, session, time);
 }

@@ -2,9 +2,10 @@
 
 // The protected PDF report: one libharu document per report, pages with a
 // header line and page number, teal section titles, table rows whose cells
-// wrap their text, and the temperature chart. The report content and the
-// data views draw through these operations between BeginDocument and
-// SaveDocument. A plain object without widgets; the data workspace owns it.
+// wrap their text, and the temperature chart (drawn by TPdfChartRenderer on
+// this document's pages). The report content draws through these operations
+// between BeginDocument and SaveDocument. A plain object without widgets;
+// the data page's report jobs own one.
 //
 // Every document is encrypted for printing only (revision 2, 40-bit key).
 // Every libharu failure is recorded by the error handler; after the first
@@ -24,6 +25,7 @@
 #include <memory>
 
 class QTemporaryFile;
+class TPdfChartRenderer;
 
 class TMakePdf
 {
@@ -40,6 +42,8 @@ public:
     {
         float r, g, b;
     };
+    static constexpr Colour Black{0, 0, 0};
+    static constexpr Colour Teal{46 / 255.f, 119 / 255.f, 128 / 255.f};
 
     explicit TMakePdf(TReportDeployment deployment = LoadReportDeployment());
     ~TMakePdf();
@@ -68,7 +72,7 @@ public:
     int RowLinesNeeded(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
                        int columns, int maxLines) const;
 
-    void SetChartAlarm(const TChartAlarm &alarm) { chartAlarm = alarm; }
+    void SetChartAlarm(const TChartAlarm &alarm);
     void BeginChart(int fontSize, const QString &title, const QVector<TPdfAxis> &axes, quint32 interval,
                     int labelStep);
     void SetChartPointCount(quint32 count, float fontSize);
@@ -88,6 +92,9 @@ public:
     int PageCount() const { return pageCount; }
 
 private:
+    // Draws the chart with the page, font and drawing operations below.
+    friend class TPdfChartRenderer;
+
     bool Drawing() const;
     bool Fail(const QString &text);
     QString LibraryErrorText() const;
@@ -104,14 +111,6 @@ private:
     void StrokeRect(double x, double bottom, double width, double height);
     void Line(double x0, double y0, double x1, double y1, float width, Colour colour,
               std::initializer_list<HPDF_UINT16> dash = {});
-    void DrawAxis(int index, const TPdfAxis &axis, bool last, int fontSize);
-    void DrawAxisTitle(int index, const QString &name, int fontSize);
-    void DrawAlarmBand(const TPdfAxis &axis, int fontSize);
-    QString AlarmLabelText(const TAlarmLabel &label) const;
-    void DrawTimeLabel(const TTimeLabel &label);
-    void DrawSessionMarker(const TSessionMarker &marker);
-    void DrawFlagMarks(const TFlagMarks &marks);
-    void DrawLegendEntry(const QString &text, Colour colour);
 
     TReportDeployment deployment;
     HPDF_Doc document = nullptr;
@@ -128,16 +127,5 @@ private:
     int pageCount = 0;
     float currentFontSize = 0;
 
-    TChartAlarm chartAlarm;
-    QVector<TAlarmLabel> chartAlarmLabels;
-    TChartFrame chartFrame;
-    QVector<TPdfAxis> axes;
-    quint32 chartInterval = 1;
-    int chartLabelStep = 1;
-    double chartFontSize = 0;
-    double chartMarkerTop = 0;
-    TChartPlotter plotter;
-    // The legend names each kind of flag mark once it occurs, right to left.
-    double legendRight = 0;
-    bool legendSensorError = false, legendLowBattery = false;
+    std::unique_ptr<TPdfChartRenderer> chart;
 };

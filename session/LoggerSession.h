@@ -58,6 +58,7 @@ public:
     const LoggerStorageInfo &Storage() const { return storage; }
     // What a saved NFC download adds to the file last read; absent for a logger's own file.
     SavedNfcDownload &SavedDownload() { return savedDownload; }
+    const SavedNfcDownload &SavedDownload() const { return savedDownload; }
     LoggerLink *Link() const { return link; }
 
     quint64 TagUid() const { return tagUid; }

@@ -999,6 +999,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>Не удалось сохранить файл '%1': %2. Прежний файл, если он был, не изменён.</source>
             <translation>The file '%1' could not be saved: %2. The earlier file, if there was one, is unchanged.</translation>
         </message>
+        <message>
+            <source>ОТМЕНИТЬ</source>
+            <translation>CANCEL</translation>
+        </message>
     </context>
     <context>
         <name>TMakePdf</name>

@@ -12,13 +12,14 @@
 #include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
-#include "data/LoggerFileReports.h"
+#include "data/ReportJobs.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
@@ -137,6 +138,8 @@ Shown shown(TGetDataWidgets *data, const QString &name)
     dialogs.saveNames << name + ".txt";
     dialogs.answers << false;
     data->findChild<QPushButton *>("reportButton")->click();
+    if (!QTest::qWaitFor([data] { return !data->Jobs()->Running(); }, 30000))
+        qWarning("report: still being written");
     if (!dialogs.messages.isEmpty())
         qWarning("report: %s", qPrintable(dialogs.Texts().join('\n')));
     QFile text(name + ".txt");
@@ -214,6 +217,7 @@ void TestE2eSavedFile::reopenedAsDownloaded()
         FakeDialogs dialogs;
         dialogs.saveNames << saved;
         saveData->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!data->Jobs()->Running(), 30000);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Information);
         QVERIFY2(dialogs.messages[0].text.contains(QDir::toNativeSeparators(saved)),

@@ -11,6 +11,7 @@
 #include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
+#include "data/ReportJobs.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "library/LoggerLibrary.h"
@@ -205,6 +206,8 @@ QByteArray textReport(TGetDataWidgets *data, const QString &path)
     FakeDialogs dialogs;
     dialogs.saveNames << path;
     data->findChild<QPushButton *>("reportButton")->click();
+    if (!QTest::qWaitFor([data] { return !data->Jobs()->Running(); }, 30000))
+        return QByteArray();
     return readAll(path);
 }
 } // namespace

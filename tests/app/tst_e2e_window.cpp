@@ -15,6 +15,7 @@
 #include "app/VialtoWidgets.h"
 #include "data/ArcChart.h"
 #include "data/ArcView.h"
+#include "data/ReportJobs.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
@@ -307,6 +308,7 @@ void TestE2eWindow::demoLoggerOnTheReader()
     dialogs->saveNames << reports.filePath("demo.report.txt");
     dialogs->answers << false;
     data->findChild<QPushButton *>("reportButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!data->Jobs()->Running(), 30000);
     // Without a signing identity the one message says the report is not signed.
     QCOMPARE(dialogs->Texts().size(), 1);
     QVERIFY2(dialogs->Texts().first().contains(QRegularExpression("не подписан|not signed")),
@@ -344,6 +346,7 @@ void TestE2eWindow::checkLibraryCopy(MainWindow &w, const QString &liveReport)
     FakeDialogs dialogs;
     dialogs.saveNames << reports.filePath("copy.txt");
     data->findChild<QPushButton *>("reportButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!data->Jobs()->Running(), 30000);
     QCOMPARE(readAll(reports.filePath("copy.txt")), readAll(liveReport));
     QVERIFY(w.Recorder()->Worker().Call(
         [](const Library::OpenedLibrary &opened) { return opened.library && opened.library->Verify().ok; }));

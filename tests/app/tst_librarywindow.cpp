@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcView.h"
+#include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
 #include "library/LoggerLibrary.h"
 #include "nfc/tagHandler.h"
@@ -240,6 +241,7 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     dialogs.saveNames << reports.filePath("report.txt");
     dialogs.answers << false;
     w.Workspace()->Data()->findChild<QPushButton *>("reportButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Workspace()->Data()->Jobs()->Running(), 30000);
     QVERIFY(QFile::exists(reports.filePath("report.pdf")));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));

@@ -14,6 +14,7 @@
 #include "app/HistoryPage.h"
 #include "app/LibraryRecorder.h"
 #include "base/Sha256.h"
+#include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
 #include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
@@ -96,7 +97,12 @@ struct Window : FakeLoggerLink
         data.OnShow(true);
         history.SetRecorder(&recorder);
     }
-    void Click(const char *button) { data.findChild<QPushButton *>(button)->click(); }
+    // A report or save is written on the data page's worker: wait for its end.
+    void Click(const char *button)
+    {
+        data.findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!data.Jobs()->Running(), 30000);
+    }
     // The history page of the logger of the run's file, stored in the library.
     bool ShowHistory(const QByteArray &archive)
     {

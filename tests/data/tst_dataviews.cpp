@@ -13,7 +13,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -34,15 +33,6 @@ std::unique_ptr<ArcStruct> Image(const QVector<ArcBlock> &blocks)
         image->blocks[i] = blocks[i];
     image->count = blocks.size();
     return image;
-}
-
-QString Report(TDataViewWidget &view)
-{
-    QString text;
-    QTextStream stream(&text);
-    view.WriteTextReport(stream);
-    stream.flush();
-    return text;
 }
 
 QStringList RowTexts(const QAbstractItemModel *model, int row)
@@ -83,14 +73,11 @@ private slots:
     void tableRows_data();
     void tableRows();
     void tableSkipsUnusableBlocks();
-    void tableTimesAndCount();
-    void tableTextReport();
+    void tableShowsEveryValue();
 
     void treeSessions();
     void treeViolations();
     void treeButtonsBelongToTheirSession();
-    void treeShownQueries();
-    void treeTextReport();
 };
 
 void TestDataViews::ringRangeAndValue()
@@ -193,7 +180,7 @@ void TestDataViews::tableRows()
     ArcView view;
     QAbstractItemModelTester tester(view.Table()->FullModel());
     QVERIFY(view.ShowArchive(*Image({DataBlock(model, 5, T, 10, records)}), model, 0));
-    QCOMPARE(view.ShownValuesCount(), rows.size());
+    QCOMPARE(view.Values().size(), rows.size());
     for (int row = 0; row < rows.size(); ++row)
         QCOMPARE(RowTexts(view.Table()->FullModel(), row), rows[row]);
     QCOMPARE(view.Table()->FullModel()->headerData(0, Qt::Horizontal).toString(), QString("Сессия"));
@@ -209,46 +196,25 @@ void TestDataViews::tableSkipsUnusableBlocks()
     tooMany.recordCount = 124;
     Seal(tooMany);
     QVERIFY(!view.ShowArchive(*Image({StatisticsBlock(1), tooMany}), ModelNfc, 0));
-    QCOMPARE(view.ShownValuesCount(), 0);
-    QVERIFY(!view.FirstShownStart().isValid());
+    QVERIFY(view.Values().isEmpty());
+    QCOMPARE(view.Table()->model()->rowCount(), 0);
     QVERIFY(!view.ShowArchive(*Image({DataBlock(ModelNfc, 1, T, 10, 3)}), ModelThermometer, 0));
-    QCOMPARE(view.ShownValuesCount(), 0);
+    QVERIFY(view.Values().isEmpty());
 }
 
-void TestDataViews::tableTimesAndCount()
+void TestDataViews::tableShowsEveryValue()
 {
     ArcView view;
-    view.ShowArchive(*Image({DataBlock(ModelNfc, 1, T, 10, 1)}), ModelNfc, 0);
-    QCOMPARE(view.FirstShownStart(), DeviceTimeToDateTime(T));
-    QCOMPARE(view.LastShownEnd(), view.FirstShownStart());
     view.ShowArchive(*Image({DataBlock(ModelNfc, 1, T, 10, 123), DataBlock(ModelNfc, 2, T + 86400, 5, 121)}),
                      ModelNfc, 0);
-    QCOMPARE(view.ShownValuesCount(), 244);
-    QCOMPARE(view.LastShownEnd(), DeviceTimeToDateTime(T + 86400 + 120 * 300));
+    QCOMPARE(view.Values().size(), 244);
+    QCOMPARE(view.Table()->model()->rowCount(), 244);
+    QCOMPARE(view.Values().last().time, DeviceTime(T + 86400 + 120 * 300));
     // The newest value is current: the table opens at the end.
     QCOMPARE(view.Table()->currentIndex().row(), 243);
     view.Clear();
-    QCOMPARE(view.ShownValuesCount(), 0);
-    QVERIFY(!view.LastShownEnd().isValid());
-}
-
-void TestDataViews::tableTextReport()
-{
-    ArcView view;
-    view.ShowArchive(*Image({DataBlock(ModelNfcAlarm, 3, T, 10, {{700}, {800, false, false, 2}})}),
-                     ModelNfcAlarm, 0);
-    const QString header = "\nАРХИВ\nСес.\t Дата время\t\tT,°C\tНаруш.\n";
-    QCOMPARE(Report(view),
-             header + "3\t01.03.2024 12:00\t20.0  \tНет\t\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
-
-    // The kept values and the note, when there are any, stand in for the full list.
-    view.SetReportRows(QVector<int>{1}, "A;B");
-    QCOMPARE(Report(view),
-             "\nАРХИВ\nA\nB\nСес.\t Дата время\t\tT,°C\tНаруш.\n3\t01.03.2024 12:10\t30.0  \tДа\t\n");
-    // Another image: the kept values of the old one must not index the new one.
-    view.ShowArchive(*Image({DataBlock(ModelNfcAlarm, 4, T, 10, {{700}})}), ModelNfcAlarm, 0);
-    QVERIFY(!view.ReportRows() && view.Note().isEmpty());
-    QCOMPARE(Report(view), header + "4\t01.03.2024 12:00\t20.0  \tНет\t\n");
+    QVERIFY(view.Values().isEmpty());
+    QCOMPARE(view.Table()->model()->rowCount(), 0);
 }
 
 void TestDataViews::treeSessions()
@@ -281,13 +247,9 @@ void TestDataViews::treeSessions()
     QCOMPARE(s->mktRow->text(1), QString("  4.4°C"));
     QVERIFY(s->violationsRow->isHidden()); // a basic model has no violations
     QCOMPARE(view.Session(2)->endRow->text(1), QString("01.03.2024 13:00 (сессия не закрыта)"));
-    QCOMPARE(view.LastShownEnd(), DeviceTimeToDateTime(T + 3600));
 
     QVERIFY(!view.ShowArchive(*Image({DataBlock(ModelNfc, 7, T, 10, 3)}), ModelNfc, 9));
     QCOMPARE(view.SessionCount(), 0);
-    QVERIFY(!view.FirstShownStart().isValid());
-    QVERIFY(!view.LastShownEnd().isValid());
-    QCOMPARE(view.ShownValuesCount(), 0);
 }
 
 void TestDataViews::treeViolations()
@@ -344,58 +306,6 @@ void TestDataViews::treeButtonsBelongToTheirSession()
     view.Tree()->openPersistentEditor(view.Session(0)->startRow, 0);
     view.Tree()->openPersistentEditor(view.Session(1), 0);
     QCOMPARE(announced.sessions, QList<uint32_t>{3});
-}
-
-void TestDataViews::treeShownQueries()
-{
-    TStatViewTree view;
-    Statistics first, second;
-    first.session = 1;
-    first.sessionStart = T;
-    first.sessionEnd = T + 600;
-    first.valuesCount = 10;
-    second.session = 2;
-    second.sessionStart = T + 86400;
-    second.sessionEnd = T + 90000;
-    second.valuesCount = 25;
-    view.ShowArchive(*Image({StatisticsBlock(first), StatisticsBlock(second)}), ModelNfc, 0);
-    QCOMPARE(view.FirstShownStart(), DeviceTimeToDateTime(T));
-    QCOMPARE(view.ShownValuesCount(), 35);
-    view.Session(0)->setHidden(true);
-    QCOMPARE(view.FirstShownStart(), DeviceTimeToDateTime(T + 86400));
-    QCOMPARE(view.LastShownEnd(), DeviceTimeToDateTime(T + 90000));
-    QCOMPARE(view.ShownValuesCount(), 25);
-}
-
-void TestDataViews::treeTextReport()
-{
-    TStatViewTree view;
-    Statistics profile;
-    profile.session = 4;
-    profile.sessionStart = T;
-    profile.sessionEnd = T + 600;
-    profile.closed = 0;
-    profile.tMin = 2.5;
-    profile.tMax = 9.25f;
-    profile.tAvg = 5;
-    profile.mkt = 5.5;
-    profile.violations << Violation(T + 120, 45, 2);
-    Statistics hidden;
-    hidden.session = 5;
-    view.ShowArchive(*Image({StatisticsBlock(profile), StatisticsBlock(hidden)}), ModelNfcProfile, 0);
-    view.Session(1)->setHidden(true);
-    QCOMPARE(Report(view).split('\n'),
-             QString("\nДАННЫЕ ПО СЕССИЯМ\nCес.      Начало          Окончание       Наруш.\n"
-                     "  4  01.03.2024 12:00  01.03.2024 12:10  Да\n"
-                     "\nСТАТИСТИКА ПО СЕССИЯМ, °C\nСес. Tмин   Tмакс  Tсред  СКТ\n"
-                     "  4  2.5    9.3    5.0    5.5  \n"
-                     "\nСТАТИСТИКА ПО НАРУШЕНИЯМ\nДата время       Cес. Профиль Длит.,мин.\n"
-                     "01.03.2024 12:02  4  3       45 \n")
-                 .split('\n'));
-
-    Statistics quiet;
-    view.ShowArchive(*Image({StatisticsBlock(quiet)}), ModelNfcProfile, 0);
-    QVERIFY(!Report(view).contains("НАРУШЕНИЯМ"));
 }
 
 void TestDataViews::tableColumnsFillTheView()

@@ -1,26 +1,31 @@
 // The data workspace on images put in place by the test: the session list,
 // the report filter and its note, the report options a logger's store mode
-// allows, and the per-session download buttons.
+// allows, the per-session download buttons, and the report written on its
+// worker while the window goes on (and cancelled, leaving nothing).
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 
 #include "FakeDialogs.h"
 #include "data/ArcView.h"
+#include "data/ReportJobs.h"
+#include "data/ReportOptions.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
+#include "reports/SessionReport.h"
 #include "resources/Resources.h"
 #include "ui/PlatformWindow.h"
 
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -59,12 +64,13 @@ struct DataFixture : FakeLoggerLink
     // The values the report keeps; empty when it keeps them all.
     QVector<ArchiveValue> Filtered() const
     {
+        const QVector<ArchiveValue> &values = data.ArchiveView()->Values();
         QVector<ArchiveValue> kept;
-        for (int index : data.ArchiveView()->ReportRows().value_or(QVector<int>()))
-            kept << data.ArchiveView()->Values().at(index);
+        for (int index : KeptValues(values, state.model, data.Options()->Filter()).value_or(QVector<int>()))
+            kept << values.at(index);
         return kept;
     }
-    QString Note() const { return data.ArchiveView()->Note(); }
+    QString Note() const { return data.Options()->Choice().note; }
     QStringList SessionEntries() const
     {
         QStringList entries;
@@ -100,6 +106,40 @@ struct DataFixture : FakeLoggerLink
     TGetDataWidgets data{&session, &progress, &storeModes};
 };
 
+// A library whose audit head takes its time; the report asks for it on its worker.
+struct SlowLibrary : TReportLibrary
+{
+    struct Ledger : TReportLedger
+    {
+        explicit Ledger(QAtomicInt &issued) : issued(issued) {}
+        bool Issue(const TReportPaths &, const TReportBytes &, QString &) override
+        {
+            issued.ref();
+            return true;
+        }
+        void WriteFailed(const TReportPaths &, const QString &, const QString &) override {}
+        QAtomicInt &issued;
+    };
+
+    QStringList OwnFiles() const override { return {}; }
+    QString Head() override
+    {
+        headOnGuiThread = QThread::currentThread() == qApp->thread();
+        QThread::msleep(headMs);
+        return QStringLiteral("7:0123");
+    }
+    std::unique_ptr<TReportLedger> ReportLedger(int) override { return std::make_unique<Ledger>(issued); }
+
+    unsigned long headMs = 0;
+    std::atomic<bool> headOnGuiThread{true};
+    QAtomicInt issued;
+};
+
+QStringList Entries(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 Record At(double celsius, bool sensorError = false, quint8 violation = 0)
 {
     return Record{RawOf(celsius), sensorError, false, violation};
@@ -120,6 +160,9 @@ private slots:
     void sessionButtons();
     void busyDownloadRefusesAnother();
     void saveDataButton();
+    void reportLeavesTheWindowResponsive();
+    void cancelledReportLeavesNoFile();
+    void closingDuringAReportLeavesNoFile();
 };
 
 void TestGetDataWidgets::sessionListFollowsTheValues()
@@ -234,17 +277,16 @@ void TestGetDataWidgets::newImagesRebuildTheReportRows()
     f.Show({DataBlock(ModelNfc, 7, T, 10, 3)});
     QCOMPARE(f.Filtered().size(), 0);
     QVERIFY(f.Note().isEmpty());
-    QString report;
-    QTextStream stream(&report);
-    f.data.ArchiveView()->WriteTextReport(stream);
-    stream.flush();
-    QCOMPARE(report.count("\n7\t"), 3);
-    QVERIFY(!report.contains("\n1\t") && !report.contains("\n2\t"));
+    const TSessionReport report(SessionReportData(f.session, true), f.data.Options()->Choice(),
+                                QDateTime::currentDateTime(), QString());
+    const QString text = report.content.Text();
+    QCOMPARE(text.count("\n7\t"), 3);
+    QVERIFY(!text.contains("\n1\t") && !text.contains("\n2\t"));
 
     // A reset (another logger): nothing of the old one is left for a report.
     f.data.ResetDownloads();
     QCOMPARE(f.Filtered().size(), 0);
-    QCOMPARE(f.data.ArchiveView()->ShownValuesCount(), 0);
+    QVERIFY(f.data.ArchiveView()->Values().isEmpty());
     f.data.OnShow(true);
     QCOMPARE(f.Filtered().size(), 0);
 }
@@ -270,7 +312,6 @@ void TestGetDataWidgets::sessionButtons()
         QVERIFY(f.SessionButton(0)->isEnabled());
         QVERIFY(!f.SessionButton(1)->isEnabled());
         QVERIFY(!f.SessionButton(2)->isEnabled());
-        QCOMPARE(f.data.StatisticsImage()->buttons[0], f.SessionButton(0));
         // The archive tab opens for the session's part.
         f.SessionButton(0)->click();
         QVERIFY(f.data.ArchiveDownload()->IsRunning());
@@ -352,6 +393,108 @@ void TestGetDataWidgets::saveDataButton()
         button->click();
         QVERIFY(dialogs.messages.isEmpty());
     }
+    {
+        // Written on the worker: the download's file, then the message.
+        FakeDialogs dialogs;
+        dialogs.saveNames << dir.filePath("saved.bin");
+        button->click();
+        QTRY_VERIFY(!f.data.Jobs()->Running());
+        QFile saved(dir.filePath("saved.bin"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), SavedDownloadBytes(SessionReportData(f.session, true)));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Information);
+    }
+}
+
+// A report whose making takes 5 s: the GUI thread's 20 ms timer keeps
+// ticking, the buttons wait, and the files appear once it is recorded.
+void TestGetDataWidgets::reportLeavesTheWindowResponsive()
+{
+    DataFixture f(ModelNfcAlarm);
+    f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 120)});
+    SlowLibrary library;
+    library.headMs = 5000;
+    f.data.SetLibrary(&library);
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("report.txt");
+    dialogs.answers << false; // do not open the files
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    clock.start();
+    ticker.start();
+    auto *reportButton = f.Find<QPushButton>("reportButton");
+    reportButton->click();
+    QVERIFY(f.data.Jobs()->Running());
+    QVERIFY(!reportButton->isEnabled());
+    QVERIFY(!f.Find<QPushButton>("saveDataButton")->isEnabled());
+    QVERIFY(!f.Find<QWidget>("jobRing")->isHidden());
+    QVERIFY(Entries(dir).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.data.Jobs()->Running(), 30000);
+    ticker.stop();
+    QVERIFY(clock.elapsed() >= 5000);
+    QVERIFY2(longestGap < 200, qPrintable(QString("the GUI thread stalled %1 ms").arg(longestGap)));
+
+    QCOMPARE(Entries(dir), (QStringList{"report.pdf", "report.txt"}));
+    QCOMPARE(library.issued.loadRelaxed(), 1);
+    QVERIFY(!library.headOnGuiThread);
+    QCOMPARE(dialogs.Texts(), QStringList{"Отчёт не подписан"});
+    QVERIFY(reportButton->isEnabled());
+    QVERIFY(f.Find<QWidget>("jobRing")->isHidden());
+}
+
+// Cancelled while it runs: nothing recorded, no file and no temporary file, nothing said.
+void TestGetDataWidgets::cancelledReportLeavesNoFile()
+{
+    DataFixture f(ModelNfcAlarm);
+    f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 120)});
+    SlowLibrary library;
+    library.headMs = 1000;
+    f.data.SetLibrary(&library);
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("report.txt");
+    dialogs.answers << true;
+    f.Find<QPushButton>("reportButton")->click();
+    QVERIFY(f.data.Jobs()->Running());
+    auto *cancel = f.Find<QPushButton>("cancelJobButton");
+    QVERIFY(!cancel->isHidden());
+    cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.data.Jobs()->Running(), 30000);
+    QCOMPARE(Entries(dir), QStringList());
+    QCOMPARE(library.issued.loadRelaxed(), 0);
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(dialogs.opened.isEmpty());
+    QVERIFY(cancel->isHidden());
+    QVERIFY(f.Find<QPushButton>("reportButton")->isEnabled());
+}
+
+// The page goes (the window closes) while its report runs: the job stops, nothing is left.
+void TestGetDataWidgets::closingDuringAReportLeavesNoFile()
+{
+    SlowLibrary library;
+    library.headMs = 500;
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    dialogs.saveNames << dir.filePath("report.txt");
+    {
+        DataFixture f(ModelNfcAlarm);
+        f.Show({DataBlock(ModelNfcAlarm, 1, T, 10, 120)});
+        f.data.SetLibrary(&library);
+        f.Find<QPushButton>("reportButton")->click();
+        QVERIFY(f.data.Jobs()->Running());
+    }
+    QCOMPARE(Entries(dir), QStringList());
+    QCOMPARE(library.issued.loadRelaxed(), 0);
+    QVERIFY(dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestGetDataWidgets)

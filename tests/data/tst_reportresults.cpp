@@ -7,7 +7,7 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "model/ModelCodes.h"
 #include "reports/TMakePdf.h"
 

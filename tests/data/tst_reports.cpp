@@ -12,11 +12,12 @@
 #include "UsbVolume.h"
 
 #include "data/ArcView.h"
-#include "data/LoggerFileReports.h"
+#include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
 #include "data/TStatViewTree.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
@@ -129,7 +130,12 @@ struct Window : FakeLoggerLink
         data.Retranslate();
         data.OnShow(false);
     }
-    void Press() { data.findChild<QPushButton *>("reportButton")->click(); }
+    // The report is written on the data page's worker: the press returns at once.
+    void Press()
+    {
+        data.findChild<QPushButton *>("reportButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!data.Jobs()->Running(), 30000);
+    }
 
     StateStruct &state = session.State();
     SettingsStruct::TSettings &settings = session.Settings();

@@ -4,8 +4,8 @@
 // recorded before it appears, and a second row says so when its write fails.
 
 #include "base/Sha256.h"
-#include "data/ReportContent.h"
 #include "library/LoggerLibrary.h"
+#include "reports/ReportFiles.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

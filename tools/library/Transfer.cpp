@@ -5,7 +5,7 @@
 #include "LibraryTool.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFile.h"
 #include "model/SystemClock.h"

@@ -9,7 +9,7 @@
 #include "ReportVerify.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFile.h"

@@ -6,8 +6,8 @@
 // the images and the sections alone, so that the report button and the
 // command-line reports write the same files. No widgets here.
 
-#include "data/ReportSections.h"
 #include "model/VialtoDataStruct.h"
+#include "reports/ReportSections.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -38,6 +38,10 @@ struct TReportInput
     // no library.
     QString libraryHead;
 };
+
+// A report's file name without folder and suffix: serial text, "_" and the
+// logger clock (when set) or else lastShownEnd.
+QString ReportName(const VialtoDataStruct::StateStruct &state, quint64 tagUid, const QDateTime &lastShownEnd);
 
 // The recording-mode texts, index = storeMode.
 class TStoreModes
@@ -87,74 +91,4 @@ private:
     const TReportInput &input;
     TReportSection &statistics;
     TReportSection &archive;
-};
-
-// Windows-1251 bytes with CR LF line ends and no byte-order mark.
-QByteArray TextReportBytes(const QString &text);
-
-// The two files of a report. The text file always ends in ".txt" (a chosen
-// "x.pdf" becomes "x.txt"); the PDF is the text path with its last suffix
-// replaced by ".pdf", so "a.b.txt" and "a.c.txt" give "a.b.pdf" and "a.c.pdf".
-struct TReportPaths
-{
-    QString text;
-    QString pdf;
-};
-TReportPaths ReportPaths(const QString &chosen);
-
-// A report's bytes, built before any file is touched.
-struct TReportBytes
-{
-    QByteArray text; // empty: no text report
-    QByteArray pdf;  // signed when the deployment names a signing identity
-    QString signer;  // empty: not signed
-};
-
-// Where a report is recorded before its files appear (the logger library;
-// the application fills this in, the data layer only calls it).
-class TReportLedger
-{
-public:
-    virtual ~TReportLedger() = default;
-    // Records the report about to be put at paths; false with a one-line
-    // error, and then nothing is written.
-    virtual bool Issue(const TReportPaths &paths, const TReportBytes &bytes, QString &error) = 0;
-    // The files Issue recorded were not put in place: path failed for reason.
-    virtual void WriteFailed(const TReportPaths &paths, const QString &path, const QString &reason) = 0;
-};
-
-// What a report's files must respect: the files they may not replace (the
-// inputs shown, the library's own) and where the report is recorded first.
-struct TReportGuard
-{
-    QStringList protectedFiles;
-    TReportLedger *ledger = nullptr;
-};
-
-class TReportFiles
-{
-    Q_DECLARE_TR_FUNCTIONS(TGetDataWidgets)
-
-public:
-    // TOutputRefusal::Text() for both files of a report, each also against the other.
-    static QString Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles);
-    // Builds the text report (withText), then the PDF with its digest, and
-    // signs the PDF when the deployment names a signing identity; writes
-    // nothing. False with failure in one line.
-    static bool Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
-                      TReportBytes &bytes, QString &failure);
-    // Puts both files in place, each whole, neither before both are complete;
-    // false with the file that failed and the system's reason.
-    static bool Put(const TReportPaths &paths, const TReportBytes &bytes, QString &failedPath,
-                    QString &reason);
-    // Refusal(), Build(), guard.ledger->Issue() when a ledger is given, then
-    // Put() (and WriteFailed() when that fails): on any failure no file is
-    // touched and failure says what failed, in one line. signer: the
-    // signer's name, empty for an unsigned report.
-    static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
-                      QString &failure, QString *signer = nullptr, const TReportGuard &guard = {});
-    // "Error writing the file 'PATH': REASON"
-    static QString WriteFailureText(const QString &path, const QString &reason);
-    // "The report is signed: NAME" or "The report is not signed".
-    static QString SigningText(const QString &signer);
 };

@@ -5,9 +5,10 @@
 // computed from them as the views show them, and the report content is the
 // report button's. Used by tevrok-vialto-report and its tests.
 
-#include "data/ReportContent.h"
 #include "model/ArcStruct.h"
 #include "model/LoggerFile.h"
+#include "reports/ReportContent.h"
+#include "reports/ReportFiles.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ui/OutputRefusal.h"
+#include "base/OutputRefusal.h"
 
 #include "base/OutputTarget.h"
 

@@ -1,20 +1,13 @@
-#include "data/ReportContent.h"
+#include "reports/ReportContent.h"
 
-#include "ui/OutputRefusal.h"
-
-#include "base/OutputTarget.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceText.h"
-#include "model/DurableFile.h"
 #include "model/ModelCodes.h"
 #include "reports/PdfChart.h"
 #include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextCodec>
 #include <QTextStream>
 
 using namespace VialtoDataStruct;
@@ -99,10 +92,15 @@ QString TReportContent::StoreModeText(qint32 storeMode) const
                                                                  : QStringLiteral("???");
 }
 
+QString ReportName(const StateStruct &state, quint64 tagUid, const QDateTime &lastShownEnd)
+{
+    const QDateTime time = (state.status & StatusClockSet) ? DeviceTimeToDateTime(state.time) : lastShownEnd;
+    return DescribeDevice(state, tagUid).serialText + '_' + time.toString("ddMMyyyy_hhmmss");
+}
+
 QString TReportContent::DefaultName() const
 {
-    const QDateTime time = clockSet() ? DeviceTimeToDateTime(input.state.time) : Source().LastShownEnd();
-    return DescribeDevice(input.state, input.tagUid).serialText + '_' + time.toString("ddMMyyyy_hhmmss");
+    return ReportName(input.state, input.tagUid, clockSet() ? QDateTime() : Source().LastShownEnd());
 }
 
 QString TReportContent::Text() const
@@ -389,120 +387,4 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
             archive.WritePdfTables(pdf);
     }
     return true;
-}
-
-QByteArray TextReportBytes(const QString &text)
-{
-    // The auditors' tools read these bytes: Windows-1251, CR LF, no byte-order mark.
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.count('\n'));
-    QTextStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setCodec("Windows-1251");
-    int start = 0;
-    for (int end = text.indexOf('\n'); end >= 0; start = end + 1, end = text.indexOf('\n', start))
-        stream << text.midRef(start, end - start) << "\r\n";
-    stream << text.midRef(start);
-    stream.flush();
-    return bytes;
-}
-
-TReportPaths ReportPaths(const QString &chosen)
-{
-    const QFileInfo info(chosen);
-    const QString suffix = info.suffix().toLower();
-    const QString base =
-        info.dir().filePath(suffix == "txt" || suffix == "pdf" ? info.completeBaseName() : info.fileName());
-    return TReportPaths{suffix == "txt" ? chosen : base + ".txt", base + ".pdf"};
-}
-
-QString TReportFiles::Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles)
-{
-    if (!withText)
-        return TOutputRefusal::Text(paths.pdf, protectedFiles);
-    const QString pdf = TOutputRefusal::Text(paths.pdf, protectedFiles + QStringList{paths.text});
-    return pdf.isEmpty() ? TOutputRefusal::Text(paths.text, protectedFiles + QStringList{paths.pdf}) : pdf;
-}
-
-bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
-                         bool withText, TReportBytes &bytes, QString &failure)
-{
-    bytes.text = withText ? TextReportBytes(content.Text()) : QByteArray();
-    if (!content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(bytes.text) : QByteArray()) ||
-        !pdf.DocumentBytes(bytes.pdf)) {
-        failure = pdf.ErrorText();
-        return false;
-    }
-    bytes.signer.clear();
-    const TSigningIdentity &identity = pdf.Deployment().signing;
-    if (!identity.configured)
-        return true;
-    TReportSigner signer(identity);
-    QByteArray signedBytes;
-    if (!signer.Sign(bytes.pdf, signedBytes)) {
-        failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
-        return false;
-    }
-    bytes.pdf = signedBytes;
-    bytes.signer = signer.SignerName();
-    return true;
-}
-
-bool TReportFiles::Put(const TReportPaths &paths, const TReportBytes &bytes, QString &failedPath,
-                       QString &reason)
-{
-    QSaveFile pdfFile(paths.pdf);
-    QSaveFile textFile(paths.text);
-    const auto failed = [&](QSaveFile &file) {
-        failedPath = file.fileName();
-        reason = file.errorString();
-        return false;
-    };
-    // Unbuffered: a full volume or a file-size limit shows at the write, with its reason.
-    const auto open = [&](QSaveFile &file, const QByteArray &content) {
-        return (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                DurableFile::WriteAll(file, content)) ||
-               failed(file);
-    };
-    const bool withText = !bytes.text.isEmpty();
-    if (!open(pdfFile, bytes.pdf) || (withText && !open(textFile, bytes.text)))
-        return false;
-    // Both files are complete before either replaces an earlier one.
-    for (QSaveFile *file : {&pdfFile, &textFile}) {
-        if (file->isOpen() && !file->commit())
-            return failed(*file);
-    }
-    return true;
-}
-
-bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
-                         bool withText, QString &failure, QString *signer, const TReportGuard &guard)
-{
-    failure = Refusal(paths, withText, guard.protectedFiles);
-    if (!failure.isEmpty())
-        return false;
-    TReportBytes bytes;
-    if (!Build(content, pdf, paths, withText, bytes, failure))
-        return false;
-    if (guard.ledger && !guard.ledger->Issue(paths, bytes, failure))
-        return false;
-    QString failedPath, reason;
-    if (!Put(paths, bytes, failedPath, reason)) {
-        if (guard.ledger)
-            guard.ledger->WriteFailed(paths, failedPath, reason);
-        failure = WriteFailureText(failedPath, reason);
-        return false;
-    }
-    if (signer)
-        *signer = bytes.signer;
-    return true;
-}
-
-QString TReportFiles::WriteFailureText(const QString &path, const QString &reason)
-{
-    return tr("Ошибка при записи файла '%1': %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
-QString TReportFiles::SigningText(const QString &signer)
-{
-    return signer.isEmpty() ? tr("Отчёт не подписан") : tr("Отчёт подписан: %1").arg(signer);
 }

@@ -1,4 +1,4 @@
-#include "data/ReportSections.h"
+#include "reports/ReportSections.h"
 
 #include "model/ModelCodes.h"
 #include "reports/PdfChartData.h"

@@ -1,4 +1,4 @@
-#include "data/LoggerFileReports.h"
+#include "reports/LoggerFileReports.h"
 
 #include "model/ModelCodes.h"
 #include "reports/ReportSigning.h"

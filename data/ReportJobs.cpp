@@ -1,0 +1,82 @@
+#include "data/ReportJobs.h"
+
+#include "model/DurableFile.h"
+#include "model/SystemClock.h"
+#include "reports/TMakePdf.h"
+
+#include <QThread>
+
+namespace {
+// Percent of a report done when its content is composed and drawing starts.
+constexpr int ComposedPercent = 10;
+} // namespace
+
+ReportJobs::ReportJobs(QObject *parent) : QObject(parent), pdf(std::make_unique<TMakePdf>()) {}
+
+ReportJobs::~ReportJobs()
+{
+    if (!thread)
+        return;
+    cancelled = true;
+    thread->wait();
+    delete thread;
+}
+
+template <class Work, class Ended> void ReportJobs::start(Work work, Ended ended)
+{
+    cancelled = false;
+    auto end = std::make_shared<TJobEnd>();
+    thread = QThread::create([work, end] { *end = work(); });
+    connect(thread, &QThread::finished, this, [this, ended, end] {
+        thread->deleteLater();
+        thread = nullptr;
+        emit RunningChanged(false);
+        ended(*end);
+    });
+    emit RunningChanged(true);
+    emit Progress(0);
+    thread->start();
+}
+
+bool ReportJobs::StartReport(TReportRequest request)
+{
+    if (Running())
+        return false;
+    auto shared = std::make_shared<TReportRequest>(std::move(request));
+    const TReportPaths paths = shared->paths;
+    start(
+        [this, shared] {
+            const TReportRequest &r = *shared;
+            const QString head = r.library ? r.library->Head() : QString();
+            const TSessionReport report(r.data, r.choice, SystemClock::Now(), head);
+            emit Progress(ComposedPercent);
+            TJobEnd end;
+            const TReportGuard guard{r.protectedFiles, r.ledger.get(),
+                                     [this](int percent) { emit Progress(percent); },
+                                     [this] { return bool(cancelled); }};
+            end.done =
+                TReportFiles::Write(report.content, *pdf, r.paths, true, end.failure, &end.signer, guard);
+            end.cancelled = !end.done && end.failure.isEmpty() && cancelled;
+            return end;
+        },
+        [this, paths](const TJobEnd &end) { emit ReportEnded(paths, end); });
+    return true;
+}
+
+bool ReportJobs::StartSaveData(const TSessionReportData &data, const QString &path)
+{
+    if (Running())
+        return false;
+    start(
+        [this, data, path] {
+            TJobEnd end;
+            const QByteArray bytes = SavedDownloadBytes(data);
+            end.cancelled = cancelled;
+            if (!end.cancelled)
+                end.done = DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &end.failure);
+            emit Progress(100);
+            return end;
+        },
+        [this, path](const TJobEnd &end) { emit DataSaved(path, end); });
+    return true;
+}

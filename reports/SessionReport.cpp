@@ -1,0 +1,87 @@
+#include "reports/SessionReport.h"
+
+#include "model/ArchiveValues.h"
+#include "model/DeviceIdentity.h"
+#include "model/LoggerFile.h"
+#include "reports/ReportSigning.h"
+#include "session/LoggerSession.h"
+
+using namespace VialtoDataStruct;
+
+TSessionReportData SessionReportData(const LoggerSession &session, bool download)
+{
+    TSessionReportData data;
+    data.state = session.State();
+    data.settings = session.Settings();
+    data.tagUid = session.TagUid();
+    data.archive = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Archive));
+    data.statistics = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Statistics));
+    data.download = download;
+    data.clockIsFileTime = !download && !session.SavedDownload().present;
+    // A download leaves a failed block out at once, so its image cannot tell.
+    if (download)
+        data.droppedBlocks = int(session.DroppedBlocks(LoggerSession::Archive) +
+                                 session.DroppedBlocks(LoggerSession::Statistics));
+    else
+        data.loggerFile = LoggerFilePath(session.Storage());
+    return data;
+}
+
+QByteArray SavedDownloadBytes(const TSessionReportData &data)
+{
+    return EncodeSavedNfcDownload(data.settings, data.state, *data.archive, *data.statistics);
+}
+
+namespace {
+QByteArray Sha256OrNone(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QByteArray() : TReportDigests::Sha256(bytes);
+}
+
+TArchiveRows ArchiveRows(const TSessionReportData &data, const TReportChoice &choice)
+{
+    TArchiveRows rows;
+    rows.model = data.state.model;
+    rows.values = ArchiveValues(*data.archive, rows.model);
+    rows.kept = KeptValues(rows.values, rows.model, choice.filter);
+    rows.note = choice.note;
+    rows.columns = ArchiveColumnCount(rows.model);
+    return rows;
+}
+} // namespace
+
+QString SessionReportName(const TSessionReportData &data)
+{
+    // Only a logger without a set clock names its report by the last value shown.
+    QDateTime lastShown;
+    if (!(data.state.status & StatusClockSet)) {
+        const QVector<ArchiveValue> values = ArchiveValues(*data.archive, data.state.model);
+        lastShown =
+            !values.isEmpty()
+                ? DeviceTimeToDateTime(values.last().time)
+                : TStatisticsReport(ReportSessions(*data.statistics, data.state.model, data.state.sessions))
+                      .LastShownEnd();
+    }
+    return ReportName(data.state, data.tagUid, lastShown);
+}
+
+TSessionReport::TSessionReport(const TSessionReportData &data, const TReportChoice &choice,
+                               const QDateTime &pcNow, const QString &libraryHead)
+    : statistics(ReportSessions(*data.statistics, data.state.model, data.state.sessions)),
+      archive(ArchiveRows(data, choice)), content(input, statistics, archive)
+{
+    input.state = data.state;
+    input.settings = data.settings;
+    input.tagUid = data.tagUid;
+    input.storeModes = choice.storeModes;
+    input.statisticsOnly = choice.statisticsOnly;
+    input.chartOnly = choice.chartOnly;
+    input.pcNow = pcNow;
+    input.clockIsFileTime = data.clockIsFileTime;
+    input.leftOut = CountLeftOutBlocks(*data.archive, data.state.model);
+    input.leftOut.badCrc += data.droppedBlocks;
+    // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
+    input.dataSha256 =
+        Sha256OrNone(data.download ? SavedDownloadBytes(data) : LoggerFileBytes(data.loggerFile));
+    input.libraryHead = libraryHead;
+}
