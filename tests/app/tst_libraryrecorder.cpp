@@ -7,7 +7,7 @@
 #include "LoggerFixtures.h"
 
 #include "app/LibraryRecorder.h"
-#include "data/ReportContent.h"
+#include "reports/ReportFiles.h"
 #include "library/LibraryWorker.h"
 #include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
