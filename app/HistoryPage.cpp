@@ -2,9 +2,9 @@
 
 #include "app/LibraryRecorder.h"
 #include "data/ArcView.h"
+#include "data/ReportJobs.h"
 #include "library/LibraryWorker.h"
 #include "model/SystemClock.h"
-#include "reports/TMakePdf.h"
 #include "ui/Dialogs.h"
 #include "ui/Styles.h"
 
@@ -16,7 +16,7 @@
 
 HistoryPage::HistoryPage(QWidget *parent)
     : QWidget(parent), title(new QLabel(this)), view(new ArcView(this)), reportButton(new QPushButton(this)),
-      backButton(new QPushButton(this)), pdf(std::make_unique<TMakePdf>())
+      backButton(new QPushButton(this)), jobs(new ReportJobs(this))
 {
     title->setObjectName("historyTitle");
     title->setStyleSheet(LabelStyle);
@@ -37,6 +37,8 @@ HistoryPage::HistoryPage(QWidget *parent)
     layout->addLayout(buttons);
     connect(reportButton, &QPushButton::clicked, this, &HistoryPage::writeReport);
     connect(backButton, &QPushButton::clicked, this, &HistoryPage::Back);
+    connect(jobs, &ReportJobs::RunningChanged, this, &HistoryPage::showTitle);
+    connect(jobs, &ReportJobs::ReportEnded, this, &HistoryPage::onReportEnded);
     Retranslate();
 }
 
@@ -54,7 +56,7 @@ void HistoryPage::showTitle()
     title->setText(
         waiting ? tr("Прибор %1: чтение библиотеки…").arg(serial)
                 : tr("Прибор %1: все значения из загрузок в библиотеке, %2").arg(serial).arg(values.size()));
-    reportButton->setEnabled(!waiting);
+    reportButton->setEnabled(!waiting && !jobs->Running());
 }
 
 namespace {
@@ -116,7 +118,7 @@ void HistoryPage::Load(Library::LibraryWorker &library, const QString &serialTex
                 emit Failed(history->error);
                 return;
             }
-            newest = std::move(history->newest);
+            newest = std::make_shared<const TLoggerFileImages>(std::move(history->newest));
             values = std::move(history->values);
             view->ShowValues(values, history->model);
             showTitle();
@@ -124,29 +126,52 @@ void HistoryPage::Load(Library::LibraryWorker &library, const QString &serialTex
         });
 }
 
+// The values gathered from several downloads, with the newest one's state and settings.
+TReportComposer HistoryReportComposer(std::shared_ptr<const TLoggerFileImages> newest,
+                                      QVector<ArchiveValue> values)
+{
+    return [newest = std::move(newest), values = std::move(values)](const QString &libraryHead) {
+        const auto report =
+            std::make_shared<TLoggerFileReport>(*newest, ReportValues::All, SystemClock::Now(), values);
+        // Gathered from several downloads, the values are no one file's bytes.
+        report->input.dataSha256.clear();
+        report->input.libraryHead = libraryHead;
+        return std::shared_ptr<const TReportContent>(report, &report->content);
+    };
+}
+
 void HistoryPage::writeReport()
 {
-    TLoggerFileReport report(newest, ReportValues::All, SystemClock::Now(), values);
-    // Gathered from several downloads, the values are no one file's bytes.
-    report.input.dataSha256.clear();
+    if (!newest || jobs->Running())
+        return;
+    // Only a logger without a set clock names its report by the last value shown.
+    const bool clockSet = newest->state.status & VialtoDataStruct::StatusClockSet;
+    const QString name =
+        ReportName(newest->state, 0,
+                   clockSet || values.isEmpty() ? QDateTime() : DeviceTimeToDateTime(values.last().time));
     const QString chosen = Dialogs::Current().SaveFileName(
-        this, tr("Файл для сохранения отчёта"),
-        QDir(Dialogs::DocumentsFolder()).filePath(report.content.DefaultName()), tr("Текстовый файл (*.txt)"),
-        QStringLiteral("txt"));
+        this, tr("Файл для сохранения отчёта"), QDir(Dialogs::DocumentsFolder()).filePath(name),
+        tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
-    const TReportPaths paths = ReportPaths(chosen);
-    std::unique_ptr<TReportLedger> ledger;
-    TReportGuard guard;
+    TReportRequest request;
+    request.compose = HistoryReportComposer(newest, values);
+    request.paths = ReportPaths(chosen);
     if (recorder) {
-        report.input.libraryHead = recorder->Head();
-        ledger = recorder->HistoryReportLedger(serial);
-        guard = TReportGuard{recorder->OwnFiles(), ledger.get()};
+        request.library = recorder;
+        request.ledger = recorder->HistoryReportLedger(serial);
+        request.protectedFiles = recorder->OwnFiles();
     }
-    QString failure, signer;
-    if (!TReportFiles::Write(report.content, *pdf, paths, true, failure, &signer, guard)) {
-        Dialogs::Critical(this, QString(), tr("Отчёт не создан: %1").arg(failure));
+    jobs->StartReport(std::move(request));
+}
+
+void HistoryPage::onReportEnded(const TReportPaths &, const TJobEnd &end)
+{
+    if (end.cancelled)
+        return;
+    if (!end.done) {
+        Dialogs::Critical(this, QString(), tr("Отчёт не создан: %1").arg(end.failure));
         return;
     }
-    Dialogs::Information(this, TReportFiles::SigningText(signer));
+    Dialogs::Information(this, TReportFiles::SigningText(end.signer));
 }

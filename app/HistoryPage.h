@@ -15,7 +15,9 @@ class ArcView;
 class LibraryRecorder;
 class QLabel;
 class QPushButton;
-class TMakePdf;
+class ReportJobs;
+struct TJobEnd;
+struct TReportPaths;
 
 namespace Library {
 class LibraryWorker;
@@ -44,17 +46,18 @@ signals:
 
 private:
     void writeReport();
+    void onReportEnded(const TReportPaths &paths, const TJobEnd &end);
     void showTitle();
 
     QLabel *title;
     ArcView *view;
     QPushButton *reportButton;
     QPushButton *backButton;
-    std::unique_ptr<TMakePdf> pdf;
+    ReportJobs *jobs;
     LibraryRecorder *recorder = nullptr;
     quint64 asked = 0;
     bool waiting = false;
     QString serial;
     QVector<ArchiveValue> values;
-    TLoggerFileImages newest;
+    std::shared_ptr<const TLoggerFileImages> newest;
 };

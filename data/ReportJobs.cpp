@@ -11,6 +11,14 @@ namespace {
 constexpr int ComposedPercent = 10;
 } // namespace
 
+TReportComposer SessionReportComposer(TSessionReportData data, TReportChoice choice)
+{
+    return [data = std::move(data), choice = std::move(choice)](const QString &libraryHead) {
+        const auto report = std::make_shared<TSessionReport>(data, choice, SystemClock::Now(), libraryHead);
+        return std::shared_ptr<const TReportContent>(report, &report->content);
+    };
+}
+
 ReportJobs::ReportJobs(QObject *parent) : QObject(parent), pdf(std::make_unique<TMakePdf>()) {}
 
 ReportJobs::~ReportJobs()
@@ -48,14 +56,13 @@ bool ReportJobs::StartReport(TReportRequest request)
         [this, shared] {
             const TReportRequest &r = *shared;
             const QString head = r.library ? r.library->Head() : QString();
-            const TSessionReport report(r.data, r.choice, SystemClock::Now(), head);
+            const std::shared_ptr<const TReportContent> content = r.compose(head);
             emit Progress(ComposedPercent);
             TJobEnd end;
             const TReportGuard guard{r.protectedFiles, r.ledger.get(),
                                      [this](int percent) { emit Progress(percent); },
                                      [this] { return bool(cancelled); }};
-            end.done =
-                TReportFiles::Write(report.content, *pdf, r.paths, true, end.failure, &end.signer, guard);
+            end.done = TReportFiles::Write(*content, *pdf, r.paths, true, end.failure, &end.signer, guard);
             end.cancelled = !end.done && end.failure.isEmpty() && cancelled;
             return end;
         },

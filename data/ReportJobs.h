@@ -14,16 +14,23 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
 class TMakePdf;
 
+// Composes a report's content on the worker, once the library's head is
+// known; the pointer keeps alive what the content refers to.
+using TReportComposer = std::function<std::shared_ptr<const TReportContent>(const QString &libraryHead)>;
+
+// The report of the session's data with the user's choice.
+TReportComposer SessionReportComposer(TSessionReportData data, TReportChoice choice);
+
 // One report the user asked for.
 struct TReportRequest
 {
-    TSessionReportData data;
-    TReportChoice choice;
+    TReportComposer compose;
     TReportPaths paths;
     QStringList protectedFiles;
     TReportLibrary *library = nullptr; // asked for its head on the worker; null: none

@@ -186,10 +186,10 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
     if (jobs->Running())
         return;
     TReportRequest request;
-    request.data = SessionReportData(*loggerSession, nfcStorage);
+    const TSessionReportData data = SessionReportData(*loggerSession, nfcStorage);
     const QString chosen = Dialogs::Current().SaveFileName(
         this, tr("Файл для сохранения отчёта"),
-        QDir(Dialogs::DocumentsFolder()).filePath(SessionReportName(request.data)),
+        QDir(Dialogs::DocumentsFolder()).filePath(SessionReportName(data)),
         tr("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
@@ -208,8 +208,9 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
         return;
     openWhenWritten = Dialogs::Current().Question(this, title, tr("Открыть файлы отчёта после создания?"));
     const int mode = options->CurrentMode();
-    request.choice = options->Choice();
-    request.choice.storeModes = storeModes ? *storeModes : TStoreModes::Texts();
+    TReportChoice choice = options->Choice();
+    choice.storeModes = storeModes ? *storeModes : TStoreModes::Texts();
+    request.compose = SessionReportComposer(data, std::move(choice));
     request.library = library;
     request.ledger = library ? library->ReportLedger(mode) : nullptr;
     jobs->StartReport(std::move(request));

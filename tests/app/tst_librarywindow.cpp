@@ -320,6 +320,7 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     const QTemporaryDir reports;
     dialogs.saveNames << reports.filePath("history.txt");
     w.findChild<QPushButton *>("historyReportButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!history->findChild<ReportJobs *>()->Running(), 30000);
     QFile text(reports.filePath("history.txt"));
     QVERIFY(text.open(QIODevice::ReadOnly));
     QVERIFY(QTextCodec::codecForName("Windows-1251")

@@ -103,6 +103,12 @@ struct Window : FakeLoggerLink
         data.findChild<QPushButton *>(button)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!data.Jobs()->Running(), 30000);
     }
+    // The history page's report is written on its own worker.
+    void ClickHistoryReport()
+    {
+        history.findChild<QPushButton *>("historyReportButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!history.findChild<ReportJobs *>()->Running(), 30000);
+    }
     // The history page of the logger of the run's file, stored in the library.
     bool ShowHistory(const QByteArray &archive)
     {
@@ -187,7 +193,7 @@ private slots:
         dialogs.saveNames << target;
         dialogs.answers << true << false; // replace it, and do not open the files
         if (writer == Writer::HistoryReport)
-            window.history.findChild<QPushButton *>("historyReportButton")->click();
+            window.ClickHistoryReport();
         else
             window.Click(writer == Writer::Report ? "reportButton" : "saveDataButton");
 
@@ -228,7 +234,7 @@ private slots:
         FakeDialogs dialogs;
         dialogs.saveNames << f.dir.filePath("r.txt");
         if (writer == Writer::HistoryReport)
-            window.history.findChild<QPushButton *>("historyReportButton")->click();
+            window.ClickHistoryReport();
         else
             window.Click("reportButton");
         QCOMPARE(dialogs.messages.size(), 1);
