@@ -67,8 +67,12 @@ desktop-file-validate "$unpacked/usr/share/applications/tevrok-vialto.desktop"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/com.tevrok.Vialto.metainfo.xml"
 
 # The report program is a terminal tool: it must load no widget library.
-report_libs=$(ldd "$unpacked/usr/bin/tevrok-vialto-report") || fail "ldd tevrok-vialto-report"
-grep -q 'libQt5Widgets' <<<"$report_libs" && fail "tevrok-vialto-report links QtWidgets"
+# The command-line programs run where no desktop is installed: none links QtWidgets.
+for tool in tevrok-vialto-report tevrok-vialto-library tevrok-vialto-inspect; do
+  [ -e "$unpacked/usr/bin/$tool" ] || continue
+  libs=$(ldd "$unpacked/usr/bin/$tool") || fail "ldd $tool"
+  grep -q 'libQt5Widgets' <<<"$libs" && fail "$tool links QtWidgets"
+done
 
 # The unpacked programs, with no display, as from a terminal.
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/usr/bin/tevrok-vialto" --version)" = "tevrok-vialto $version" ] ||
