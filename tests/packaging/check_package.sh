@@ -66,7 +66,6 @@ done
 desktop-file-validate "$unpacked/usr/share/applications/tevrok-vialto.desktop"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/com.tevrok.Vialto.metainfo.xml"
 
-# The report program is a terminal tool: it must load no widget library.
 # The command-line programs run where no desktop is installed: none links QtWidgets.
 for tool in tevrok-vialto-report tevrok-vialto-library tevrok-vialto-inspect; do
   [ -e "$unpacked/usr/bin/$tool" ] || continue
