@@ -85,15 +85,13 @@ void LibraryRecorder::Store(const QByteArray &bytes, DeviceTime fileTime)
 
 void LibraryRecorder::StoreNfcDownload()
 {
-    Store(EncodeSavedNfcDownload(session->Settings(), session->State(),
-                                 session->Image(LoggerSession::Archive),
-                                 session->Image(LoggerSession::Statistics)),
-          0);
+    Store(session->ShownBytes(), 0);
 }
 
 void LibraryRecorder::StoreVolume(const LoggerStorageInfo &volume)
 {
-    const QByteArray bytes = LoggerFileBytes(LoggerFilePath(volume));
+    // The bytes the session read once for the volume shown.
+    const QByteArray &bytes = session->FileBytes();
     if (!bytes.isEmpty())
         Store(bytes, volume.FileTime);
 }
@@ -113,7 +111,7 @@ void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId)
     QJsonObject details{{"path", QFileInfo(path).absoluteFilePath()}};
     if (libraryId != 0)
         details.insert("download", libraryId);
-    Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(LoggerFileBytes(path)), details});
+    Audit(AuditEvent{AuditKind::FileOpened, SerialText(), Sha256Hex(session->FileBytes()), details});
 }
 
 void LibraryRecorder::RecordWrite(const FinishedWrite &write)

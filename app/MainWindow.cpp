@@ -127,7 +127,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::fileOpen() const
 {
-    return !session->Storage().FilePath.isEmpty();
+    return session->FileOpen();
 }
 
 QString MainWindow::OpenedFile() const
@@ -266,9 +266,9 @@ void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atSta
     attachedVolume = storageInfo;
     if (!atStart)
         CloseLoggerFile();
+    session->AttachVolume(storageInfo);
     if (fileOpen())
         return; // the file stays; the volume shows once it is closed
-    session->Storage() = storageInfo;
     recorder->ForgetShown();
     SetConnected(true, false);
     OnVialtoStatePoll(false);
@@ -276,10 +276,11 @@ void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atSta
 
 void MainWindow::tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo)
 {
+    Q_UNUSED(storageInfo)
     attachedVolume = LoggerStorageInfo{};
+    session->DetachVolume();
     if (fileOpen())
         return; // the file stays; the volume it may have come from was not shown
-    session->Storage() = storageInfo;
     SetConnected(false, false);
     OnVialtoStatePoll(false);
 }
@@ -382,15 +383,12 @@ bool MainWindow::OpenLoggerFile(const QString &path)
 
 bool MainWindow::openFile(const QString &path, qint64 libraryId)
 {
-    LoggerStorageInfo file;
     QString reason;
-    if (OpenSavedLoggerFile(path, file, reason) != LoggerFileError::None) {
+    if (session->OpenFile(path, reason) != LoggerFileError::None) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Файл \"%1\" не открыт: %2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    session->Storage() = file;
-    workspace->ForgetLogger();
     closeFileButton->show();
     recorder->RecordFileOpened(path, libraryId);
     OnVialtoStatePoll(true);
@@ -401,8 +399,7 @@ void MainWindow::CloseLoggerFile()
 {
     if (!fileOpen())
         return;
-    session->Storage() = attachedVolume;
-    workspace->ForgetLogger();
+    session->Close();
     recorder->ForgetShown();
     libraryFiles.reset();
     closeFileButton->hide();
@@ -441,7 +438,7 @@ void MainWindow::connectLibrary()
                     recorder->StoreNfcDownload();
             });
     connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
-    connect(workspace, &VialtoWidgets::VolumeRead, this,
+    connect(session.get(), &LoggerSession::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
     workspace->Data()->SetLibrary(recorder);
     workspace->Settings()->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });

@@ -1,8 +1,8 @@
 #include "app/VialtoWidgets.h"
 
 #include "data/TGetDataWidgets.h"
-#include "model/LoggerFile.h"
 #include "modbus/ModbusClientNfc.h"
+#include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
@@ -38,6 +38,7 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     data->hide();
     buildLayout();
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
+    connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::showLoad);
     // The archive's resource follows the settings' period: the panel redraws when they arrive.
     connect(session, &LoggerSession::SettingsRead, this, [this](uint32_t error) {
         if (error == 0 && this->session->LastStateError() == 0)
@@ -77,13 +78,12 @@ void VialtoWidgets::buildLayout()
     layout->addWidget(scroll, 1);
 }
 
-void VialtoWidgets::ResetWorkspace(bool sameLogger)
+void VialtoWidgets::clearWorkspace(bool sameLogger)
 {
     tabs->clear();
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
     if (!sameLogger)
         data->ResetDownloads();
-    session->Forget(sameLogger);
 }
 
 void VialtoWidgets::Retranslate()
@@ -108,16 +108,8 @@ void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
         return;
     }
     if (newLogger || force) {
-        // The counts come with the state just read; a statistics download asks as many blocks as there are
-        // sessions.
-        VialtoDataStruct::StateStruct &state = session->State();
-        const quint32 sessions = state.sessions;
-        const quint32 records = state.records;
-        const quint64 uid = session->TagUid();
-        ResetWorkspace(!newLogger);
-        state.sessions = sessions;
-        state.records = records;
-        session->KeepTagUid(uid);
+        clearWorkspace(!newLogger);
+        session->ShowNfcLogger(!newLogger);
         Retranslate();
         rebuildNfcTabs();
         statePanel->Refresh();
@@ -157,32 +149,30 @@ void VialtoWidgets::ScrollToFit()
 
 void VialtoWidgets::PollStorage(bool force)
 {
-    // A file that fails to read leaves the shown volume as it was, so the next poll tries again.
-    if ((force || !session->ShowsVolume()) && session->ReadLoggerFile() == LoggerFileError::None) {
-        ResetWorkspace(false);
-        Retranslate();
-        session->MarkVolumeShown();
-        rebuildStorageTabs();
-        if (session->Storage().FilePath.isEmpty())
-            emit VolumeRead();
-    }
+    // A language switch redraws what is shown; reading is the session's, once for each volume.
+    if (force && session->ShowsLoad())
+        showLoad();
+    else
+        session->ShowVolume();
     statePanel->Refresh();
+}
+
+void VialtoWidgets::showLoad()
+{
+    clearWorkspace(false);
+    if (!session->ShowsLoad())
+        return;
+    Retranslate();
+    rebuildStorageTabs();
 }
 
 void VialtoWidgets::rebuildStorageTabs()
 {
-    VialtoDataStruct::StateStruct &state = session->State();
-    if (!IsModelIn(LoggerFile::FileModelOf(state.model), UsbModelsMask))
+    if (!IsModelIn(LoggerFile::FileModelOf(session->State().model), UsbModelsMask))
         return;
     if (!session->Storage().SettingsOnly) {
         tabs->addTab(data, tr("ДАННЫЕ"));
-        data->RefreshFromStruct();
-        FinishLoggerFileLoad(session->SavedDownload(), session->Image(LoggerSession::Archive),
-                             session->Image(LoggerSession::Statistics), state);
         data->OnShow(false);
-    } else {
-        state.sessions = 0;
-        state.records = 0;
     }
     tabs->addTab(settings, tr("НАСТРОЙКИ"));
     settings->ShowSettings();

@@ -1,5 +1,6 @@
 #include "data/LoggerFileReports.h"
 
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "reports/ReportSigning.h"
 #include "session/ReportFilter.h"
@@ -32,12 +33,16 @@ LoggerFileError LoadArchiveBytes(const QByteArray &bytes, DeviceTime fileTime, T
         const LoggerFileError error = DecodeLoggerFile(bytes, images.header, none);
         return error != LoggerFileError::None ? error : LoggerFileError::TooShort;
     }
-    bool savedNfc = false;
-    const LoggerFileError error =
-        LoadLoggerFileImages(bytes, fileTime, images.header, images.state, images.settings, *images.archive,
-                             *images.statistics, savedNfc);
-    images.clockIsFileTime = !savedNfc;
-    return error;
+    const LoggerFileImages loaded = LoadLoggerFile(bytes, fileTime);
+    images.header = loaded.header;
+    if (loaded.error != LoggerFileError::None)
+        return loaded.error;
+    images.state = loaded.state;
+    images.settings = loaded.settings;
+    *images.archive = *loaded.archive;
+    *images.statistics = *loaded.statistics;
+    images.clockIsFileTime = !loaded.savedNfc;
+    return LoggerFileError::None;
 }
 
 TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, ReportValues choice)

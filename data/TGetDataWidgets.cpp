@@ -8,7 +8,7 @@
 #include "data/TStatViewTree.h"
 #include "model/DeviceIdentity.h"
 #include "model/DurableFile.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 #include "model/SystemClock.h"
@@ -219,12 +219,12 @@ void TGetDataWidgets::connectRadios()
     });
 }
 
-ArcStruct *TGetDataWidgets::ArchiveImage()
+const ArcStruct *TGetDataWidgets::ArchiveImage() const
 {
     return &loggerSession->Image(LoggerSession::Archive);
 }
 
-ArcStruct *TGetDataWidgets::StatisticsImage()
+const ArcStruct *TGetDataWidgets::StatisticsImage() const
 {
     return &loggerSession->Image(LoggerSession::Statistics);
 }
@@ -258,11 +258,6 @@ void TGetDataWidgets::ResetDownloads()
 void TGetDataWidgets::clearReportRows()
 {
     archiveView->SetReportRows({}, QString());
-}
-
-void TGetDataWidgets::RefreshFromStruct()
-{
-    CheckLoadedArchive(*ArchiveImage(), state->model, *state);
 }
 
 void TGetDataWidgets::OnShow(bool nfc_storage)
@@ -449,7 +444,6 @@ void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, 
         button->setEnabled(false);
         return;
     }
-    *FindSessionButton(*StatisticsImage(), session) = button;
     const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(*block);
     if (!statistics || !statistics->CanDownloadPart()) {
         button->setEnabled(false);
@@ -480,16 +474,14 @@ TReportInput TGetDataWidgets::reportInput()
     input.statisticsOnly = mode == ModeStatistics;
     input.chartOnly = mode == ModeChart;
     input.pcNow = SystemClock::Now();
-    input.clockIsFileTime = !nfcStorage && !loggerSession->SavedDownload().present;
+    input.clockIsFileTime = !nfcStorage && loggerSession->ClockIsFileTime();
     input.leftOut = CountLeftOutBlocks(*ArchiveImage(), state->model);
     // An NFC download leaves a failed block out at once, so the image cannot tell.
     if (nfcStorage)
         input.leftOut.badCrc += int(loggerSession->DroppedBlocks(LoggerSession::Archive) +
                                     loggerSession->DroppedBlocks(LoggerSession::Statistics));
     // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
-    input.dataSha256 = Sha256OrNone(
-        nfcStorage ? EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage())
-                   : LoggerFileBytes(LoggerFilePath(loggerSession->Storage())));
+    input.dataSha256 = Sha256OrNone(loggerSession->ShownBytes());
     if (library)
         input.libraryHead = library->Head();
     return input;

@@ -69,8 +69,8 @@ public:
     // Forgets both images and the report's value list, so that a new logger starts from nothing.
     void ResetDownloads();
 
-    VialtoDataStruct::ArcStruct *ArchiveImage();
-    VialtoDataStruct::ArcStruct *StatisticsImage();
+    const VialtoDataStruct::ArcStruct *ArchiveImage() const;
+    const VialtoDataStruct::ArcStruct *StatisticsImage() const;
     TGetArc *ArchiveDownload() const { return archiveDownload; }
     TGetArc *StatisticsDownload() const { return statisticsDownload; }
     ArcView *ArchiveView() const { return archiveView; }
@@ -83,9 +83,6 @@ public:
 
 public slots:
     void OnShow(bool nfc_storage = true);
-    // Checks the blocks that a USB load put into the archive image and sets
-    // the state's session and record counts from them.
-    void RefreshFromStruct();
     void OnSessionsFilterItemChanged(QListWidgetItem *item);
     void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
     // Writes the text report and its PDF companion and offers to open them.
@@ -135,7 +132,7 @@ private:
     QPushButton *saveDataButton;
 
     LoggerSession *loggerSession;
-    VialtoDataStruct::StateStruct *state;
+    const VialtoDataStruct::StateStruct *state;
     const VialtoDataStruct::SettingsStruct::TSettings *settingsImage;
     const QStringList *storeModes;
     std::unique_ptr<TMakePdf> pdf;

@@ -16,7 +16,7 @@
 #include "base/Sha256.h"
 #include "data/TGetDataWidgets.h"
 #include "library/LoggerLibrary.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "reports/ReportSigning.h"
 #include "ui/PlatformWindow.h"
 

@@ -1,6 +1,6 @@
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 
 #include <QDir>
 #include <QFile>
