@@ -61,7 +61,8 @@ LoggerFileLoad ReadLoggerFileLoad(const LoggerStorageInfo &record)
     load.record = record;
     if (!ReadWhole(LoggerFilePath(record), load))
         return load;
-    load.bytes = LoggerOwnPart(load.bytes);
+    // A settings-only volume's SETTINGS.BIN is a header and nothing else.
+    load.bytes = record.SettingsOnly ? load.bytes.left(LoggerFile::BlockAreaOffset) : LoggerOwnPart(load.bytes);
     load.images = LoadLoggerFile(load.bytes, record.FileTime, record.Temperature);
     return load;
 }

@@ -33,9 +33,9 @@ QByteArray LoggerFileBytes(const QString &path);
 // settings-only volume or ARCHIVE.BIN; empty when the record names neither.
 QString LoggerFilePath(const LoggerStorageInfo &storage);
 
-// Reads the file the record names as the logger's own reader does (what
-// follows the blocks of a logger's file is left out, a saved NFC section
-// kept) and decodes it: the clock is the record's file time, the temperature
+// Reads the file the record names as the logger's own reader does (of a
+// settings-only volume the header only; what follows the blocks of a
+// logger's file is left out, a saved NFC section kept) and decodes it: the clock is the record's file time, the temperature
 // the volume's.
 LoggerFileLoad ReadLoggerFileLoad(const LoggerStorageInfo &record);
 

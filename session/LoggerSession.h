@@ -147,6 +147,9 @@ signals:
     void DownloadEnded(LoggerSession::Download which, DownloadEnd::Reason reason);
 
 private:
+    // Tests put a logger's images in place without a logger (tests/support/SessionTestPeer.h).
+    friend struct SessionTestPeer;
+
     void OnStateRead(const StateReading &reading);
     void OnSettingsRead(const SettingsReading &reading);
     void OnSettingsWritten(const WriteOutcome &outcome);

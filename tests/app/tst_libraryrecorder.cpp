@@ -3,6 +3,7 @@
 // value and whether the logger took it, a storage command is recorded, and an NFC download is
 // stored as the bytes "SAVE DATA" writes.
 
+#include "SessionTestPeer.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 
@@ -105,11 +106,11 @@ private slots:
         QVERIFY(f.recorder.Store());
         f.logger.state.status = status;
         f.session.PollState(false);
-        f.session.Settings() = Settings(ModelNfcAlarm);
-        f.session.Factory() = Factory();
-        SettingsStruct::TSettings edited = f.session.Settings();
+        SessionTestPeer::Settings(f.session) = Settings(ModelNfcAlarm);
+        SessionTestPeer::Factory(f.session) = Factory();
+        SettingsStruct::TSettings edited = SessionTestPeer::Settings(f.session);
         edited.period = 15;
-        TManufactureSettings editedFactory = f.session.Factory();
+        TManufactureSettings editedFactory = SessionTestPeer::Factory(f.session);
         editedFactory.p0True = 1.5f;
         f.Write([&] {
             return factory ? f.session.WriteFactory(editedFactory) : f.session.WriteSettings(edited);

@@ -7,6 +7,7 @@
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "HostileTargets.h"
+#include "SessionTestPeer.h"
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
 #include "TestSupport.h"
@@ -82,15 +83,19 @@ struct Window : FakeLoggerLink
     explicit Window(const HostileTargets::Run &run)
         : FakeLoggerLink(true), recorder(&session, "sqlite:" + run.library)
     {
-        session.State() = State(ModelNfcAlarm);
-        session.Settings() = Settings(ModelNfcAlarm);
+        SessionTestPeer::State(session) = State(ModelNfcAlarm);
+        SessionTestPeer::Settings(session) = Settings(ModelNfcAlarm);
         QString reason;
-        if (OpenSavedLoggerFile(run.input, session.Storage(), reason) != LoggerFileError::None)
+        const LoggerFileLoad shown = OpenSavedLoggerFile(run.input, reason);
+        if (!shown.Good())
             qFatal("the file shown: %s", qPrintable(reason));
-        data.ArchiveImage()->blocks[0] = DataBlock(ModelNfcAlarm, 1, T, 10, 5);
-        data.ArchiveImage()->count = 1;
-        data.StatisticsImage()->blocks[0] = StatisticsBlock(1);
-        data.StatisticsImage()->count = 1;
+        SessionTestPeer::Storage(session) = shown.record;
+        ArcStruct &archive = SessionTestPeer::Image(session, LoggerSession::Archive);
+        ArcStruct &statistics = SessionTestPeer::Image(session, LoggerSession::Statistics);
+        archive.blocks[0] = DataBlock(ModelNfcAlarm, 1, T, 10, 5);
+        archive.count = 1;
+        statistics.blocks[0] = StatisticsBlock(1);
+        statistics.count = 1;
         data.SetLibrary(&recorder);
         data.OnShow(true);
         history.SetRecorder(&recorder);

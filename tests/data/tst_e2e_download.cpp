@@ -3,6 +3,7 @@
 // logger, interrupt and continue, one session's part, and the faults a logger
 // can show (busy, exception 2, a broken block, the tag taken away).
 
+#include "SessionTestPeer.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 
@@ -166,8 +167,8 @@ struct Workspace
     LoggerSim::LoggerMemory memory;
     LoggerLink link{LoggerLink::Threading::OwnThread};
     LoggerSession session{&link};
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&session, &progress, &storeModes};

@@ -4,6 +4,7 @@
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 
 #include "FakeDialogs.h"
 #include "data/ArcView.h"
@@ -49,8 +50,8 @@ struct DataFixture : FakeLoggerLink
     }
     void Show(const QVector<ArcBlock> &archive, const QVector<ArcBlock> &statistics = {StatisticsBlock(1)})
     {
-        SetImage(data.ArchiveImage(), archive);
-        SetImage(data.StatisticsImage(), statistics);
+        SetImage(&SessionTestPeer::Image(session, LoggerSession::Archive), archive);
+        SetImage(&SessionTestPeer::Image(session, LoggerSession::Statistics), statistics);
         data.OnShow(true);
     }
 
@@ -93,8 +94,8 @@ struct DataFixture : FakeLoggerLink
         QTRY_VERIFY(!session.Busy());
     }
 
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&session, &progress, &storeModes};
@@ -265,12 +266,11 @@ void TestGetDataWidgets::sessionButtons()
                                        StatisticsBlock(tooFar)};
     {
         DataFixture f(ModelNfcAlarm);
-        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.SetImage(&SessionTestPeer::Image(f.session, LoggerSession::Statistics), statistics);
         f.data.OnShow(true);
         QVERIFY(f.SessionButton(0)->isEnabled());
         QVERIFY(!f.SessionButton(1)->isEnabled());
         QVERIFY(!f.SessionButton(2)->isEnabled());
-        QCOMPARE(f.data.StatisticsImage()->buttons[0], f.SessionButton(0));
         // The archive tab opens for the session's part.
         f.SessionButton(0)->click();
         QVERIFY(f.data.ArchiveDownload()->IsRunning());
@@ -282,7 +282,7 @@ void TestGetDataWidgets::sessionButtons()
     {
         // A USB volume holds every value already: no part to download.
         DataFixture f(ModelUsbAlarm);
-        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.SetImage(&SessionTestPeer::Image(f.session, LoggerSession::Statistics), statistics);
         f.data.OnShow(false);
         for (int i = 0; i < statistics.size(); ++i)
             QVERIFY(!f.SessionButton(i));

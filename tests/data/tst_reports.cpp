@@ -3,6 +3,7 @@
 // the file names, the report button with its questions and failures, and
 // the PDF read back with qpdf and poppler.
 
+#include "SessionTestPeer.h"
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
@@ -124,15 +125,15 @@ struct Window : FakeLoggerLink
     {
         state = images.state;
         settings = images.settings;
-        *data.ArchiveImage() = *images.archive;
-        *data.StatisticsImage() = *images.archive;
+        SessionTestPeer::Image(session, LoggerSession::Archive) = *images.archive;
+        SessionTestPeer::Image(session, LoggerSession::Statistics) = *images.archive;
         data.Retranslate();
         data.OnShow(false);
     }
     void Press() { data.findChild<QPushButton *>("reportButton")->click(); }
 
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes = TStoreModes::Texts();
     TGetDataWidgets data{&session, &progress, &storeModes};
@@ -232,7 +233,8 @@ void TestReports::windowPrintsTheLoggerFileDigest()
     const QString archive = WriteArchive("demo", dir);
     QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
     Window window(images);
-    window.session.Storage().FilePath = archive;
+    QString reason;
+    QCOMPARE(window.session.OpenFile(archive, reason), LoggerFileError::None);
     FakeDialogs dialogs;
     dialogs.saveNames << dir.filePath("r.txt");
     dialogs.answers << false;

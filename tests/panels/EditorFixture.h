@@ -3,6 +3,7 @@
 // The settings editor of a test: in front of a fake reader with a logger's tag
 // in its field, with the dialogs answered and the computer's clock fixed.
 
+#include "SessionTestPeer.h"
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
@@ -54,7 +55,7 @@ public:
         logger.state.status = status;
         logger.settings = LoggerFixtures::Settings(model);
         logger.factory = LoggerFixtures::Factory(0);
-        session.State() = logger.state;
+        SessionTestPeer::State(session) = logger.state;
         editor.Retranslate();
     }
     ~EditorFixture() { SystemClock::Install(nullptr); }
@@ -65,7 +66,7 @@ public:
     void OpenUsb(bool settingsOnly)
     {
         storage.SettingsOnly = settingsOnly;
-        session.Settings() = LoggerFixtures::Settings(state.model);
+        SessionTestPeer::Settings(session) = LoggerFixtures::Settings(state.model);
         editor.ShowSettings();
     }
 
@@ -95,8 +96,8 @@ public:
     }
 
     FakeDialogs dialogs;
-    StateStruct &state = session.State();
-    LoggerStorageInfo &storage = session.Storage();
+    StateStruct &state = SessionTestPeer::State(session);
+    LoggerStorageInfo &storage = SessionTestPeer::Storage(session);
     QStringList storeModes{"все значения", "значения с нарушениями", "без значений"};
     TSettings editor{&session, &storeModes};
 };

@@ -1,3 +1,4 @@
+#include "SessionTestPeer.h"
 #include "EditorFixture.h"
 #include "FatVolume.h"
 #include "model/ModelCodes.h"
@@ -100,7 +101,7 @@ void TestSettingsUsb::serviceModeWritesTheFactoryLines()
     REQUIRE_FAT_VOLUME(volume);
     UsbFixture f(ModelUsbProfile, volume);
     f.state.extStatus = ExtStatusService;
-    f.session.Factory() = LoggerFixtures::Factory(123);
+    SessionTestPeer::Factory(f.session) = LoggerFixtures::Factory(123);
     f.editor.ShowSettings();
     QCOMPARE(f.Pages(), QStringList{"ЗАВОДСКИЕ"});
     QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include "SessionTestPeer.h"
 #include "EditorFixture.h"
 #include "model/DeviceText.h"
 #include "model/DeviceTime.h"
@@ -363,9 +364,9 @@ void TestTSettings::timeZoneFollowsTheComputerOnlyWhenWritable()
 void TestTSettings::zeroedRecordStartsAtTheCurrentTime()
 {
     EditorFixture f(ModelNfcAlarm);
-    f.session.Settings().startYear = 30; // an earlier logger's start time
-    f.session.Settings().startMonth = 1;
-    f.session.Settings().startDay = 1;
+    SessionTestPeer::Settings(f.session).startYear = 30; // an earlier logger's start time
+    SessionTestPeer::Settings(f.session).startMonth = 1;
+    SessionTestPeer::Settings(f.session).startDay = 1;
     f.logger.settings = SettingsStruct::TSettings{};
     QVERIFY(f.Open());
     QCOMPARE(f.Find<QDateTimeEdit>("startTimeEdit")->dateTime(),

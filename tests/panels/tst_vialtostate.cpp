@@ -1,3 +1,4 @@
+#include "SessionTestPeer.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 #include "panels/VialtoState.h"
@@ -24,7 +25,7 @@ class PanelFixture : public FakeLoggerLink
 public:
     explicit PanelFixture(bool findReader = true) : FakeLoggerLink(findReader)
     {
-        session.Settings() = LoggerFixtures::Settings(ModelNfcAlarm);
+        SessionTestPeer::Settings(session) = LoggerFixtures::Settings(ModelNfcAlarm);
         pcsc.journal.clear();
     }
 
@@ -131,7 +132,7 @@ void TestVialtoState::refresh()
     QFETCH(QStringList, messages);
 
     PanelFixture f;
-    StateStruct &state = f.session.State();
+    StateStruct &state = SessionTestPeer::State(f.session);
     state = LoggerFixtures::State(model);
     state.status = quint8(status);
     state.extStatus = quint8(extStatus);
@@ -178,7 +179,7 @@ void TestVialtoState::title()
     QFETCH(quint64, uid);
     QFETCH(QString, secondLine);
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(model, serial);
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(model, serial);
     f.session.KeepTagUid(uid);
     f.panel.Refresh();
     const QStringList lines = f.text("title").split("\n");
@@ -190,10 +191,10 @@ void TestVialtoState::title()
 void TestVialtoState::unknownModeKeepsStatusText()
 {
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
-    f.session.State().status = (f.session.State().status & ~StatusModeMask) | 3;
+    SessionTestPeer::State(f.session).status = (SessionTestPeer::State(f.session).status & ~StatusModeMask) | 3;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
 }
@@ -204,8 +205,8 @@ void TestVialtoState::englishTexts()
     QVERIFY(english.load("TevrokVialto_en", ":/translations"));
     QApplication::installTranslator(&english);
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.session.State().status = 0x72;
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session).status = 0x72;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("RECORDING"));
     QCOMPARE(f.text("violationsLabel"), QString("No violations"));
@@ -261,8 +262,8 @@ void TestVialtoState::clockInDaylightSavingGap()
     DeviceTime time = 0;
     QVERIFY(CalendarToDeviceTime(calendar, time));
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.session.State().time = time;
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session).time = time;
     f.panel.Refresh();
     const QString shown = f.text("timeLabel");
     const bool visible = f.shown("timeLabel");

@@ -3,6 +3,7 @@
 // a write leaves of the images, where downloads go on, and what forgetting a
 // logger drops.
 
+#include "SessionTestPeer.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 
@@ -203,8 +204,8 @@ void TestLoggerSession::writeKeepsTheImagesAsReadUntilTaken()
     f.Read();
     const SettingsRecord read = Settings(ModelNfcAlarm);
     const TManufactureSettings readFactory = Factory(123);
-    f.session.Settings() = read;
-    f.session.Factory() = readFactory;
+    SessionTestPeer::Settings(f.session) = read;
+    SessionTestPeer::Factory(f.session) = readFactory;
     SettingsRecord edited = read;
     edited.period = read.period + 5;
     TManufactureSettings editedFactory = readFactory;
