@@ -164,6 +164,7 @@ void VialtoWidgets::showLoad()
         return;
     Retranslate();
     rebuildStorageTabs();
+    statePanel->Refresh();
 }
 
 void VialtoWidgets::rebuildStorageTabs()

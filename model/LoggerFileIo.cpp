@@ -51,7 +51,7 @@ bool ReadWhole(const QString &path, LoggerFileLoad &load, QString *openError = n
         return false;
     }
     load.images.error = ReadLoggerFileBytes(file, load.bytes);
-    return load.Good();
+    return load.images.error == LoggerFileError::None;
 }
 } // namespace
 

@@ -18,7 +18,8 @@ struct LoggerFileLoad
     QByteArray bytes;
     LoggerFileImages images;
 
-    bool Good() const { return images.error == LoggerFileError::None; }
+    // Read and decoded whole; a load never made holds no images.
+    bool Good() const { return images.error == LoggerFileError::None && images.archive; }
 };
 
 // The bytes of an open logger file, up to one more than the largest logger

@@ -93,7 +93,8 @@ QByteArray LoggerSession::ShownBytes() const
 
 void LoggerSession::AttachVolume(const LoggerStorageInfo &attached)
 {
-    if (!SameVolume(volume, attached)) {
+    const bool another = !SameVolume(volume, attached);
+    if (another) {
         volumeLoad = HeldLoad{};
         ++volumeGeneration;
         SetReadingVolume(false);
@@ -101,8 +102,10 @@ void LoggerSession::AttachVolume(const LoggerStorageInfo &attached)
     volume = attached;
     if (FileOpen())
         return; // the file stays; the volume shows once it is closed
-    storage = attached;
-    loadShown = false;
+    if (another) {
+        storage = attached;
+        loadShown = false;
+    }
     ShowVolume();
 }
 
