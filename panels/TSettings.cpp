@@ -162,6 +162,7 @@ TSettings::TSettings(LoggerSession *session, const QStringList *storeModes, QWid
     connect(session, &LoggerSession::SettingsRead, this, &TSettings::OnSettingsRead);
     connect(session, &LoggerSession::SettingsWritten, this, &TSettings::OnSettingsWritten);
     connect(session, &LoggerSession::RestartWaited, this, &TSettings::OnRestartWaited);
+    connect(session, &LoggerSession::SettingsFileWritten, this, &TSettings::OnSettingsFileWritten);
     connect(session, &LoggerSession::BusyChanged, this, [this](bool busy) {
         for (QWidget *group : qAsConst(linkButtons))
             group->setEnabled(!busy);
@@ -772,17 +773,6 @@ void TSettings::OnStorageButtonClicked()
 
 // --- USB ----------------------------------------------------------------------------------
 
-namespace {
-// A stick pulled out leaves its mount point behind as a folder of the computer's own disk:
-// a file written there would be reported saved, and the logger would never see it.
-bool StillMounted(const QStorageInfo &volume)
-{
-    const QStorageInfo now(volume.rootPath());
-    return now.isValid() && now.isReady() && now.rootPath() == volume.rootPath() &&
-           now.device() == volume.device();
-}
-} // namespace
-
 void TSettings::WriteSettingsFile(quint32 command)
 {
     QByteArray content;
@@ -797,19 +787,25 @@ void TSettings::WriteSettingsFile(quint32 command)
         Dialogs::Warning(this, tr("Модель прибора не поддерживается"));
         return;
     }
+    // The file is written and synced on the session's worker; the buttons wait for its answer.
+    if (!session->WriteSettingsFile(content))
+        return;
+    saveButton->setEnabled(false);
+    storageButton->setEnabled(false);
+}
 
-    const QString path = QDir(session->Storage().Volume.rootPath()).filePath(QStringLiteral("SETTINGS.TXT"));
-    if (!StillMounted(session->Storage().Volume) ||
-        !DurableFile::Write(path, content, DurableFile::SyncToDevice)) {
+void TSettings::OnSettingsFileWritten(bool written, const QString &path)
+{
+    if (!written) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Ошибка при открытии файла '%1'").arg(QDir::toNativeSeparators(path)));
+        saveButton->setEnabled(writable);
+        storageButton->setEnabled(writable);
         return;
     }
     Dialogs::Information(this, tr("Файла настроек '%1' сохранён.\nЧтобы применить настройки, необходимо "
                                   "отключить прибор от ПК.")
                                    .arg(QDir::toNativeSeparators(path)));
-    saveButton->setEnabled(false);
-    storageButton->setEnabled(false);
     writable = false;
 }
 

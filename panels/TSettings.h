@@ -98,6 +98,7 @@ private:
 
     void WriteNfc(quint32 command);
     void WriteSettingsFile(quint32 command);
+    void OnSettingsFileWritten(bool written, const QString &path);
     QString TemplateDirectory() const;
 
     LoggerSession *session;

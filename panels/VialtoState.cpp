@@ -25,6 +25,15 @@ QString colouredStyle(const QString &colour)
         .arg(colour);
 }
 
+// Setting a style sheet repolishes and repaints the label even when it is
+// the same: the state poll must not redraw a panel whose texts stay.
+// (QLabel::setText already ignores the same text.)
+void setStyle(QLabel *label, const QString &style)
+{
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, int points, bool bold = false)
 {
     auto *label = new QLabel(parent);
@@ -102,10 +111,10 @@ void VialtoState::drawTime()
     QString text;
     if (state().status & StatusClockSet) {
         text = DeviceTimeText(state().time);
-        timeLabel->setStyleSheet(colouredStyle(normalBlue));
+        setStyle(timeLabel, colouredStyle(normalBlue));
     } else if (state().status & StatusConfigured) {
         text = tr("ВРЕМЯ НЕ УСТАНОВЛЕНО");
-        timeLabel->setStyleSheet(colouredStyle("red"));
+        setStyle(timeLabel, colouredStyle("red"));
     }
     timeLabel->setText(text);
     timeLabel->setVisible(!text.isEmpty());
@@ -124,10 +133,10 @@ void VialtoState::drawViolations(const DeviceIdentity &identity)
         (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) && identity.hasExtraFunction;
     if (state().options & OptionViolationsRecorded) {
         violationsLabel->setText(tr("Нарушения: ДА"));
-        violationsLabel->setStyleSheet(colouredStyle("red"));
+        setStyle(violationsLabel, colouredStyle("red"));
     } else {
         violationsLabel->setText(tr("Нарушений НЕТ"));
-        violationsLabel->setStyleSheet(colouredStyle("green"));
+        setStyle(violationsLabel, colouredStyle("green"));
     }
     violationsLabel->setVisible(shown);
 }

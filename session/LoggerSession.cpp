@@ -1,6 +1,7 @@
 #include "session/LoggerSession.h"
 
 #include "model/ModelCodes.h"
+#include "session/VolumeWrite.h"
 
 #include <QCryptographicHash>
 #include <QTimer>
@@ -226,6 +227,25 @@ void LoggerSession::Close()
         ShowNothing();
     else
         ShowVolume();
+}
+
+bool LoggerSession::WriteSettingsFile(const QByteArray &content)
+{
+    if (writingSettingsFile || FileOpen())
+        return false;
+    writingSettingsFile = true;
+    const QStorageInfo target = storage.Volume;
+    volumeWorker.start([this, target, content] {
+        const bool written = VolumeWrite::WriteSettingsText(target, content);
+        QMetaObject::invokeMethod(
+            this,
+            [this, written, target] {
+                writingSettingsFile = false;
+                emit SettingsFileWritten(written, VolumeWrite::SettingsTextPath(target));
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 void LoggerSession::PollState(bool force)

@@ -101,6 +101,11 @@ public:
     // (sameLogger false) starts without downloads.
     void ShowNfcLogger(bool sameLogger);
 
+    // Writes SETTINGS.TXT to the volume shown, on the worker; false (nothing
+    // asked) while a write is on its way or a file is shown.
+    bool WriteSettingsFile(const QByteArray &content);
+    bool WritingSettingsFile() const { return writingSettingsFile; }
+
     // How a volume's file is read on the worker; tests slow it down or count it.
     using VolumeReader = std::function<LoggerFileLoad(const LoggerStorageInfo &)>;
     void SetVolumeReader(VolumeReader reader) { volumeReader = std::move(reader); }
@@ -135,6 +140,8 @@ signals:
     // The attached volume's file was read anew and is shown: once for each arrival.
     void VolumeRead();
     void ReadingVolumeChanged(bool reading);
+    // SETTINGS.TXT at path was written and synced (written), or not.
+    void SettingsFileWritten(bool written, const QString &path);
     void SettingsRead(uint32_t error);
     // Comes first, before SettingsWritten, whose receivers may ask the user in a modal box:
     // a record of the write is kept before anything waits for the user.
@@ -192,6 +199,7 @@ private:
     // A read whose generation is no longer this one was for a volume that has gone.
     int volumeGeneration = 0;
     bool readingVolume = false;
+    bool writingSettingsFile = false;
     quint64 tagUid = 0;
     bool serviceSeen = false;
     // Until the first read the panel has no logger's state to show.

@@ -31,6 +31,17 @@ public:
         OpenUsb(true);
     }
 
+    // The file is written on the session's worker: the buttons wait for its answer.
+    void Press(const char *button)
+    {
+        QTest::mouseClick(Button(button), Qt::LeftButton);
+        QVERIFY(session.WritingSettingsFile());
+        QVERIFY(!Button("saveButton")->isEnabled());
+        QVERIFY(!Button("storageButton")->isEnabled());
+        QVERIFY(dialogs.messages.isEmpty());
+        QTRY_VERIFY(!session.WritingSettingsFile());
+    }
+
     QString SettingsPath() const
     {
         return QDir::toNativeSeparators(QDir(storage.Volume.rootPath()).filePath("SETTINGS.TXT"));
@@ -70,7 +81,7 @@ void TestSettingsUsb::settingsFileOnTheVolume()
     QVERIFY(volume.Write("SETTINGS.TXT", QByteArray(2000, 'x')));
     UsbFixture f(model, volume);
     QVERIFY(f.Button("saveButton")->isEnabled());
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.Texts(), QStringList{QStringLiteral("Файла настроек '%1' сохранён.\nЧтобы применить "
                                                            "настройки, необходимо отключить прибор от ПК.")
                                                 .arg(f.SettingsPath())});
@@ -89,7 +100,7 @@ void TestSettingsUsb::storageCommandIsFiveBytes()
     FatVolume volume{FatVolume::SettingsVolume()};
     REQUIRE_FAT_VOLUME(volume);
     UsbFixture f(ModelUsbAlarm, volume);
-    QTest::mouseClick(f.Button("storageButton"), Qt::LeftButton);
+    f.Press("storageButton");
     const std::optional<QByteArray> written = volume.ReadFromImage("SETTINGS.TXT");
     QVERIFY2(written, qPrintable(volume.Problem()));
     QCOMPARE(*written, QByteArray("CMD=1"));
@@ -104,7 +115,7 @@ void TestSettingsUsb::serviceModeWritesTheFactoryLines()
     SessionTestPeer::Factory(f.session) = LoggerFixtures::Factory(123);
     f.editor.ShowSettings();
     QCOMPARE(f.Pages(), QStringList{"ЗАВОДСКИЕ"});
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     const std::optional<QByteArray> written = volume.ReadFromImage("SETTINGS.TXT");
     QVERIFY2(written, qPrintable(volume.Problem()));
     QCOMPARE(*written, Golden("SETTINGS-SERVICE.TXT"));
@@ -124,7 +135,7 @@ void TestSettingsUsb::fullVolumeKeepsThePreviousFile()
     filler.close();
 
     UsbFixture f(ModelUsbProfile, volume);
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Critical);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Ошибка"));
@@ -154,7 +165,7 @@ void TestSettingsUsb::unwritableVolumeKeepsThePreviousFile()
     UsbFixture f(ModelUsbAlarm, volume);
     QVERIFY2(pulledOut ? volume.Unmount() : volume.RemountReadOnly(), qPrintable(volume.Problem()));
 
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Critical);
     QCOMPARE(f.dialogs.messages[0].text,

@@ -52,6 +52,7 @@ private slots:
     void enabledState();
 
     void showsWhatTheSessionRead();
+    void sameStateRedrawsNothing();
 };
 
 void TestVialtoState::refresh_data()
@@ -297,6 +298,55 @@ void TestVialtoState::showsWhatTheSessionRead()
     QVERIFY(f.text("statusLabel").isEmpty());
     f.panel.Refresh();
     QVERIFY(f.text("title").contains("fi004242"));
+}
+
+namespace {
+// Counts the paint events of the panel's labels.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(const QWidget &panel)
+    {
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            label->installEventFilter(this);
+    }
+    QMap<QString, int> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted[watched->objectName()];
+        return false;
+    }
+};
+} // namespace
+
+// The 500 ms poll refreshes the panel with the state it read: the same state
+// paints nothing; a new temperature repaints its label.
+void TestVialtoState::sameStateRedrawsNothing()
+{
+    PanelFixture f;
+    StateStruct &state = SessionTestPeer::State(f.session);
+    state = LoggerFixtures::State(ModelNfcAlarm);
+    state.options = OptionViolationsRecorded; // every label shown, two of them coloured
+    f.panel.resize(800, 200);
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    f.panel.Refresh();
+    QApplication::processEvents();
+    QVERIFY(f.shown("violationsLabel") && f.shown("timeLabel") && f.shown("messagesLabel"));
+
+    PaintCounter counter(f.panel);
+    for (int poll = 0; poll < 3; ++poll) {
+        f.panel.Refresh();
+        QApplication::processEvents();
+    }
+    QCOMPARE(counter.painted, (QMap<QString, int>()));
+
+    state.temperature += 0.5f;
+    f.panel.Refresh();
+    QTRY_VERIFY(counter.painted.value("temperatureLabel") > 0);
 }
 
 QTEST_MAIN(TestVialtoState)
