@@ -28,7 +28,7 @@ QString colouredStyle(const QString &colour)
 // Setting a style sheet repolishes and repaints the label even when it is
 // the same: the state poll must not redraw a panel whose texts stay.
 // (QLabel::setText already ignores the same text.)
-void setStyle(QLabel *label, const QString &style)
+void setStyleSheetOnce(QLabel *label, const QString &style)
 {
     if (label->styleSheet() != style)
         label->setStyleSheet(style);
@@ -111,10 +111,10 @@ void VialtoState::drawTime()
     QString text;
     if (state().status & StatusClockSet) {
         text = DeviceTimeText(state().time);
-        setStyle(timeLabel, colouredStyle(normalBlue));
+        setStyleSheetOnce(timeLabel, colouredStyle(normalBlue));
     } else if (state().status & StatusConfigured) {
         text = tr("ВРЕМЯ НЕ УСТАНОВЛЕНО");
-        setStyle(timeLabel, colouredStyle("red"));
+        setStyleSheetOnce(timeLabel, colouredStyle("red"));
     }
     timeLabel->setText(text);
     timeLabel->setVisible(!text.isEmpty());
@@ -133,10 +133,10 @@ void VialtoState::drawViolations(const DeviceIdentity &identity)
         (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) && identity.hasExtraFunction;
     if (state().options & OptionViolationsRecorded) {
         violationsLabel->setText(tr("Нарушения: ДА"));
-        setStyle(violationsLabel, colouredStyle("red"));
+        setStyleSheetOnce(violationsLabel, colouredStyle("red"));
     } else {
         violationsLabel->setText(tr("Нарушений НЕТ"));
-        setStyle(violationsLabel, colouredStyle("green"));
+        setStyleSheetOnce(violationsLabel, colouredStyle("green"));
     }
     violationsLabel->setVisible(shown);
 }

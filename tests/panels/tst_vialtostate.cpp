@@ -181,7 +181,7 @@ void TestVialtoState::title()
     QFETCH(QString, secondLine);
     PanelFixture f;
     SessionTestPeer::State(f.session) = LoggerFixtures::State(model, serial);
-    f.session.KeepTagUid(uid);
+    SessionTestPeer::TagUid(f.session) = uid;
     f.panel.Refresh();
     const QStringList lines = f.text("title").split("\n");
     QCOMPARE(lines.size(), 2);
