@@ -4,6 +4,7 @@
 #include "model/ModelCodes.h"
 #include "reports/ReportSigning.h"
 #include "session/ReportFilter.h"
+#include "session/SettingsRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,8 +101,7 @@ QString IsoTime(DeviceTime time, int offsetSeconds)
 QByteArray MeasurementsCsv(const QVector<ArchiveValue> &values, const SettingsStruct::TSettings &settings,
                            quint32 model)
 {
-    const int offset =
-        (settings.utcHours < 0 ? -1 : 1) * (qAbs(settings.utcHours) * 3600 + int(settings.utcMinutes) * 60);
+    const int offset = SettingsRules::StoredOffset(settings.utcHours, settings.utcMinutes) * 60;
     const bool twoByte = ArchiveRecordSize(model) == 2;
     const bool profile = IsModelIn(model, ProfileModelsMask);
     QStringList header{"session", "time", "temperature_c", "sensor_error"};

@@ -116,14 +116,15 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     QVERIFY(w.Recorder()->Store());
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
-    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // The volume's file is read on a worker.
+    QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
     QString error;
     const QVector<Library::DownloadSummary> stored = w.Recorder()->Store()->Downloads({}, error);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].serialText, QStringLiteral("fa000123"));
     QCOMPARE(stored[0].values, 80);
-    // Read again at the next poll, the same bytes are not stored twice.
+    // A forced poll (a language switch) reads and stores nothing again.
     w.OnVialtoStatePoll(true);
     QCOMPARE(w.Recorder()->Store()->Downloads({}, error).size(), 1);
 
@@ -154,7 +155,7 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     db.setDatabaseName(w.Recorder()->Store()->Uri().mid(int(strlen("sqlite:"))));
     QVERIFY(db.open());
     QCOMPARE(Count("reports", QString("download_id = %1").arg(stored[0].id)), 1);
-    QCOMPARE(Count("audit", "kind = 'download'"), 2);
+    QCOMPARE(Count("audit", "kind = 'download'"), 1);
     QCOMPARE(Count("audit", "kind = 'file-opened'"), 1);
     QCOMPARE(Count("audit", "kind = 'report-issued'"), 1);
     QVERIFY(w.Recorder()->Store()->Verify().ok);
