@@ -38,7 +38,7 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     data->hide();
     buildLayout();
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
-    connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::showLoad);
+    connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::ShowLoadedTabs);
     // The archive's resource follows the settings' period: the panel redraws when they arrive.
     connect(session, &LoggerSession::SettingsRead, this, [this](uint32_t error) {
         if (error == 0 && this->session->LastStateError() == 0)
@@ -78,7 +78,7 @@ void VialtoWidgets::buildLayout()
     layout->addWidget(scroll, 1);
 }
 
-void VialtoWidgets::clearWorkspace(bool sameLogger)
+void VialtoWidgets::ClearWorkspace(bool sameLogger)
 {
     tabs->clear();
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
@@ -108,7 +108,7 @@ void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
         return;
     }
     if (newLogger || force) {
-        clearWorkspace(!newLogger);
+        ClearWorkspace(!newLogger);
         session->ShowNfcLogger(!newLogger);
         Retranslate();
         rebuildNfcTabs();
@@ -151,15 +151,15 @@ void VialtoWidgets::PollStorage(bool force)
 {
     // A language switch redraws what is shown; reading is the session's, once for each volume.
     if (force && session->ShowsLoad())
-        showLoad();
+        ShowLoadedTabs();
     else
         session->ShowVolume();
     statePanel->Refresh();
 }
 
-void VialtoWidgets::showLoad()
+void VialtoWidgets::ShowLoadedTabs()
 {
-    clearWorkspace(false);
+    ClearWorkspace(false);
     if (!session->ShowsLoad())
         return;
     Retranslate();

@@ -50,9 +50,9 @@ protected:
 private:
     void OnStateRead(uint32_t error, bool newLogger, bool force);
     // sameLogger keeps the downloaded views.
-    void clearWorkspace(bool sameLogger);
+    void ClearWorkspace(bool sameLogger);
     // The session shows another file or volume, or none.
-    void showLoad();
+    void ShowLoadedTabs();
     void buildLayout();
     void rebuildNfcTabs();
     void rebuildStorageTabs();
