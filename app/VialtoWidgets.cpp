@@ -25,7 +25,8 @@ const QString connectHintStyle = QStringLiteral("color: rgb(66,130,175); font: 1
 } // namespace
 
 VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, QWidget *parent)
-    : QWidget(parent), session(session), storeModes{QString(), QString(), QString()}, taskbarProgress(progress)
+    : QWidget(parent), session(session), storeModes{QString(), QString(), QString()},
+      taskbarProgress(progress)
 {
     statePanel = new VialtoState(session, this);
     statePanel->setObjectName("statePanel");

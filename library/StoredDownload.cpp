@@ -66,7 +66,7 @@ bool DecodeStoredDownload(const QByteArray &bytes, DeviceTime fileTime, DecodedD
     }
     const VialtoDataStruct::StateStruct &state = images.state;
     decoded = DecodedDownload();
-    decoded.kind = images.savedNfc                                     ? QStringLiteral("nfc")
+    decoded.kind = images.savedNfc                              ? QStringLiteral("nfc")
                    : bytes.size() > LoggerFile::BlockAreaOffset ? QStringLiteral("archive")
                                                                 : QStringLiteral("settings");
     decoded.model = state.model;

@@ -333,4 +333,3 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
         return QStringLiteral("cannot be read");
     }
 }
-

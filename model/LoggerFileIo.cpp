@@ -62,7 +62,8 @@ LoggerFileLoad ReadLoggerFileLoad(const LoggerStorageInfo &record)
     if (!ReadWhole(LoggerFilePath(record), load))
         return load;
     // A settings-only volume's SETTINGS.BIN is a header and nothing else.
-    load.bytes = record.SettingsOnly ? load.bytes.left(LoggerFile::BlockAreaOffset) : LoggerOwnPart(load.bytes);
+    load.bytes =
+        record.SettingsOnly ? load.bytes.left(LoggerFile::BlockAreaOffset) : LoggerOwnPart(load.bytes);
     load.images = LoadLoggerFile(load.bytes, record.FileTime, record.Temperature);
     return load;
 }

@@ -36,8 +36,8 @@ QString LoggerFilePath(const LoggerStorageInfo &storage);
 
 // Reads the file the record names as the logger's own reader does (of a
 // settings-only volume the header only; what follows the blocks of a
-// logger's file is left out, a saved NFC section kept) and decodes it: the clock is the record's file time, the temperature
-// the volume's.
+// logger's file is left out, a saved NFC section kept) and decodes it: the clock is the record's file time,
+// the temperature the volume's.
 LoggerFileLoad ReadLoggerFileLoad(const LoggerStorageInfo &record);
 
 // Reads a saved SETTINGS.BIN or ARCHIVE.BIN (a copy from a logger volume or

@@ -414,9 +414,8 @@ void SettingsForm::ShowCommonValues(bool writable)
     delaySpin->setValue(edited.delay);
     startByButtonCheck->setChecked(edited.startByButton != 0);
     // A zeroed record holds no start time: offer the current one, not the previous logger's.
-    const QDateTime start =
-        DeviceDateTime(QDate(edited.startYear + 2000, edited.startMonth, edited.startDay),
-                       QTime(edited.startHour, edited.startMinute));
+    const QDateTime start = DeviceDateTime(QDate(edited.startYear + 2000, edited.startMonth, edited.startDay),
+                                           QTime(edited.startHour, edited.startMinute));
     startTimeEdit->setDateTime(start.isValid() ? start : LocalNow());
     startTimeEdit->setEnabled(!startByButtonCheck->isChecked());
     linesPerPageSpin->setValue(edited.linesPerPage);
@@ -533,4 +532,3 @@ void SettingsForm::ApplyTemplate(const QMap<QString, QString> &values)
     if (read.start)
         startTimeEdit->setDateTime(*read.start);
 }
-

@@ -442,4 +442,3 @@ void TSettings::LoadTemplate()
     }
     form->ApplyTemplate(parsed->values);
 }
-

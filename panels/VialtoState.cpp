@@ -123,14 +123,15 @@ void VialtoState::drawTime()
 void VialtoState::drawTitle(const DeviceIdentity &identity)
 {
     const QString serialPart = state().serial != 0 ? tr(" СЕРИЙНЫЙ НОМЕР ") + identity.serialText : QString();
-    title->setText(identity.longName + "\n" + tr("ВЕРСИЯ ПО %1.%2").arg(state().version >> 16).arg(state().version & 0xFFFF) +
-                   " " + serialPart);
+    title->setText(identity.longName + "\n" +
+                   tr("ВЕРСИЯ ПО %1.%2").arg(state().version >> 16).arg(state().version & 0xFFFF) + " " +
+                   serialPart);
 }
 
 void VialtoState::drawViolations(const DeviceIdentity &identity)
 {
-    const bool shown =
-        (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) && identity.hasExtraFunction;
+    const bool shown = (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) &&
+                       identity.hasExtraFunction;
     if (state().options & OptionViolationsRecorded) {
         violationsLabel->setText(tr("Нарушения: ДА"));
         setStyleSheetOnce(violationsLabel, colouredStyle("red"));
@@ -154,8 +155,7 @@ void VialtoState::drawMessages()
     if ((state().status & StatusConfigured) && !(state().extStatus & ExtStatusService)) {
         // The first letter of "Cессий" is a Latin C, as the logger family always wrote it.
         messages << tr("Cессий: %1").arg(state().sessions);
-        messages << tr("Ресурс архива: %1дней")
-                        .arg(ArchiveResourceDays(state(), session->Settings()));
+        messages << tr("Ресурс архива: %1дней").arg(ArchiveResourceDays(state(), session->Settings()));
         if (state().status & StatusClockSet) {
             const std::optional<quint32> battery = BatteryResourceDays(state());
             messages << (battery ? tr("Ресурс батареи: %1 дней").arg(*battery) : tr("ЗАМЕНИТЕ БАТАРЕЮ"));

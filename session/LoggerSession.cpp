@@ -16,7 +16,8 @@ constexpr int RestartWaitMs = 1000;
 
 quint8 FunctionOf(LoggerSession::Download which)
 {
-    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter : RegisterMap::ReadStatisticsQuarter;
+    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter
+                                           : RegisterMap::ReadStatisticsQuarter;
 }
 } // namespace
 

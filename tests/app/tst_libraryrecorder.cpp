@@ -3,9 +3,9 @@
 // value and whether the logger took it, a storage command is recorded, and an NFC download is
 // stored as the bytes "SAVE DATA" writes.
 
-#include "SessionTestPeer.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 
 #include "app/LibraryRecorder.h"
 #include "library/LoggerLibrary.h"

@@ -85,10 +85,7 @@ public:
     // A volume record as the detector makes it; AttachVolume hands it to the session.
     LoggerStorageInfo storage;
     // The session's volume reads, counted.
-    int volumeReads()
-    {
-        return reads;
-    }
+    int volumeReads() { return reads; }
     void countVolumeReads()
     {
         session.SetVolumeReader([this](const LoggerStorageInfo &record) {
@@ -179,7 +176,8 @@ void TestVialtoWidgets::sameLoggerKeepsTabs()
     QVERIFY(f.workspace.Settings()->ReadFromNfc());
     const int days = ArchiveResourceDays(f.session.State(), f.logger.settings);
     QVERIFY(days > 0);
-    QVERIFY2(f.PanelText("messagesLabel").contains(QString::number(days)), qPrintable(f.PanelText("messagesLabel")));
+    QVERIFY2(f.PanelText("messagesLabel").contains(QString::number(days)),
+             qPrintable(f.PanelText("messagesLabel")));
     f.TabWidget()->setCurrentIndex(1);
     f.logger.state.temperature = 4.5f;
     f.workspace.PollNfc(false);
@@ -467,7 +465,8 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
     // The rebuild keeps the counts just read: the statistics download asks a block per session.
     QCOMPARE(f.session.State().sessions, f.logger.state.sessions);
     QCOMPARE(f.session.State().records, f.logger.state.records);
-    QCOMPARE(TotalQuarters(RegisterMap::ReadStatisticsQuarter, f.session.State()), 4 * f.logger.state.sessions + 4);
+    QCOMPARE(TotalQuarters(RegisterMap::ReadStatisticsQuarter, f.session.State()),
+             4 * f.logger.state.sessions + 4);
     TGetDataWidgets *data = f.workspace.Data();
     ArcStruct *archive = &SessionTestPeer::Image(f.session, LoggerSession::Archive);
     archive->blocks[0] = LoggerFixtures::DataBlock(ModelNfcAlarm, 1, 1709294400, 10, 50);

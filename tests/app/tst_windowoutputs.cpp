@@ -7,9 +7,9 @@
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "HostileTargets.h"
-#include "SessionTestPeer.h"
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
+#include "SessionTestPeer.h"
 #include "TestSupport.h"
 
 #include "app/HistoryPage.h"

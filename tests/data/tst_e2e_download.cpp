@@ -357,7 +357,8 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<quint32>("block");
     // Not the first quarter of the block: the download must still move to the next block and end.
-    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(RegisterMap::ReadArchiveQuarter) << 1u;
+    QTest::newRow("archive quarter 5") << "exception = archive 5\n"
+                                       << int(RegisterMap::ReadArchiveQuarter) << 1u;
     QTest::newRow("statistics quarter 2") << "exception = statistics 2\n"
                                           << int(RegisterMap::ReadStatisticsQuarter) << 0u;
 }

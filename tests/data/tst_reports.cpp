@@ -3,12 +3,12 @@
 // the file names, the report button with its questions and failures, and
 // the PDF read back with qpdf and poppler.
 
-#include "SessionTestPeer.h"
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
 #include "Scenario.h"
+#include "SessionTestPeer.h"
 #include "TestSupport.h"
 #include "UsbVolume.h"
 

@@ -3,10 +3,10 @@
 // The settings editor of a test: in front of a fake reader with a logger's tag
 // in its field, with the dialogs answered and the computer's clock fixed.
 
-#include "SessionTestPeer.h"
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
 #include "panels/TSettings.h"
@@ -21,7 +21,8 @@ using namespace VialtoDataStruct;
 inline const QDateTime computerNow(QDate(2025, 6, 15), QTime(10, 30, 20), Qt::OffsetFromUTC, 330 * 60);
 
 inline const quint8 unconfigured = StatusMemoryOk | StatusSensorOk;
-inline const quint8 configuredAndRunning = StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
+inline const quint8 configuredAndRunning =
+    StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
 
 inline QByteArray WriteOf(const RegisterMap::Area &area)
 {

@@ -2,10 +2,10 @@
 // the editor shows is what reaches the logger, the clock goes first, a
 // configured logger is refused, the storage command and the factory page work.
 
-#include "SessionTestPeer.h"
 #include "FakeDialogs.h"
 #include "LinkOnReader.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "SimulatorProcess.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"

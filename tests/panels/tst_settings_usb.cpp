@@ -1,6 +1,6 @@
-#include "SessionTestPeer.h"
 #include "EditorFixture.h"
 #include "FatVolume.h"
+#include "SessionTestPeer.h"
 #include "model/ModelCodes.h"
 #include "resources/Resources.h"
 

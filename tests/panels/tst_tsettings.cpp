@@ -1,5 +1,5 @@
-#include "SessionTestPeer.h"
 #include "EditorFixture.h"
+#include "SessionTestPeer.h"
 #include "model/DeviceText.h"
 #include "model/DeviceTime.h"
 #include "model/ModelCodes.h"

@@ -1,6 +1,6 @@
-#include "SessionTestPeer.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
@@ -195,7 +195,8 @@ void TestVialtoState::unknownModeKeepsStatusText()
     SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
-    SessionTestPeer::State(f.session).status = (SessionTestPeer::State(f.session).status & ~StatusModeMask) | 3;
+    SessionTestPeer::State(f.session).status =
+        (SessionTestPeer::State(f.session).status & ~StatusModeMask) | 3;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
 }

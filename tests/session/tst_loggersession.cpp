@@ -406,7 +406,8 @@ struct CommandFixture : SessionFixture
 
     QTemporaryDir dir;
     QString good, bad;
-    QByteArray volumeBytes = ArchiveBin(HeaderFor(ModelUsbProfile), {DataBlock(ModelUsbProfile, 1, T, 10, 9)});
+    QByteArray volumeBytes =
+        ArchiveBin(HeaderFor(ModelUsbProfile), {DataBlock(ModelUsbProfile, 1, T, 10, 9)});
     std::atomic<int> reads{0};
     QSemaphore gate;
 };
@@ -431,11 +432,11 @@ void TestLoggerSession::fileAndVolumeCommands_data()
                                   << 0;
     QTest::newRow("close without a volume shows nothing")
         << QStringList{"open stored", "close"} << 0u << false << "" << qint64(0) << 0 << 0;
-    QTest::newRow("a volume is read once") << QStringList{"attach"} << volume << true << "" << qint64(0) << 1
-                                           << 1;
+    QTest::newRow("a volume is read once")
+        << QStringList{"attach"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("shown again, polled and attached again: no read")
-        << QStringList{"attach", "show volume", "attach", "show volume"} << volume << true << ""
-        << qint64(0) << 1 << 1;
+        << QStringList{"attach", "show volume", "attach", "show volume"} << volume << true << "" << qint64(0)
+        << 1 << 1;
     QTest::newRow("after the NFC logger the volume shows without a read")
         << QStringList{"attach", "nfc", "show volume"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("an open file and a closed one: the volume read once")
@@ -443,8 +444,8 @@ void TestLoggerSession::fileAndVolumeCommands_data()
         << 1;
     QTest::newRow("a volume arriving under an open file waits for its close")
         << QStringList{"open", "attach"} << file << true << "good" << qint64(0) << 0 << 0;
-    QTest::newRow("...and is read then") << QStringList{"open", "attach", "close"} << volume << true << ""
-                                         << qint64(0) << 1 << 1;
+    QTest::newRow("...and is read then")
+        << QStringList{"open", "attach", "close"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("a rewritten file is another volume")
         << QStringList{"attach", "attach rewritten"} << volume << true << "" << qint64(0) << 2 << 2;
     QTest::newRow("each arrival is read")
@@ -467,7 +468,9 @@ void TestLoggerSession::fileAndVolumeCommands()
     QTEST(f.session.StoredId(), "storedId");
     QTEST(int(f.reads), "reads");
     QTEST(int(volumeRead.size()), "volumeReads");
-    const QString expectedPath = filePath == "good" ? f.good : filePath == "stored" ? "stored.bin" : QString();
+    const QString expectedPath = filePath == "good"     ? f.good
+                                 : filePath == "stored" ? "stored.bin"
+                                                        : QString();
     QCOMPARE(f.session.Storage().FilePath, expectedPath);
     QCOMPARE(f.session.FileOpen(), !expectedPath.isEmpty());
     if (!f.session.ShowsLoad()) {
