@@ -40,6 +40,11 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     buildLayout();
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
     connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::ShowLoadedTabs);
+    // While a worker reads a volume's file the workspace says so instead of showing an earlier logger.
+    connect(session, &LoggerSession::ReadingVolumeChanged, this, [this](bool reading) {
+        if (reading)
+            ShowLoading();
+    });
     // The archive's resource follows the settings' period: the panel redraws when they arrive.
     connect(session, &LoggerSession::SettingsRead, this, [this](uint32_t error) {
         if (error == 0 && this->session->LastStateError() == 0)
@@ -181,6 +186,12 @@ void VialtoWidgets::rebuildStorageTabs()
     ScrollToFit();
 }
 
+void VialtoWidgets::ShowLoading()
+{
+    tabs->clear();
+    tabs->addTab(loadingLabel, tr("ТЕРМОРЕГИСТРАТОР"));
+}
+
 void VialtoWidgets::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -190,5 +201,5 @@ void VialtoWidgets::changeEvent(QEvent *event)
     connectHint->setVisible(!enabled);
     scroll->setVisible(enabled);
     if (enabled && tabs->count() == 0)
-        tabs->addTab(loadingLabel, tr("ТЕРМОРЕГИСТРАТОР"));
+        ShowLoading();
 }

@@ -53,6 +53,8 @@ private:
     void ClearWorkspace(bool sameLogger);
     // The session shows another file or volume, or none.
     void ShowLoadedTabs();
+    // The "ЗАГРУЗКА..." placeholder until a logger's tabs are built.
+    void ShowLoading();
     void buildLayout();
     void rebuildNfcTabs();
     void rebuildStorageTabs();

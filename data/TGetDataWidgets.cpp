@@ -538,8 +538,7 @@ void TGetDataWidgets::OnSaveReportButtonClicked()
 
 void TGetDataWidgets::OnSaveDataButtonClicked()
 {
-    const QByteArray bytes =
-        EncodeSavedNfcDownload(*settingsImage, *state, *ArchiveImage(), *StatisticsImage());
+    const QByteArray bytes = loggerSession->ShownBytes();
     const QString name = DescribeDevice(*state, 0).serialText + '_' +
                          DeviceTimeToDateTime(state->time).toString("ddMMyyyy_hhmmss") + '_' +
                          QLatin1String(LoggerFile::ArchiveFileName);

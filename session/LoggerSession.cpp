@@ -52,6 +52,7 @@ void LoggerSession::ShowNfcLogger(bool sameLogger)
     if (!sameLogger)
         ForgetWalks();
     loadShown = false;
+    volumeWanted = false;
 }
 
 void LoggerSession::ForgetWalks()
@@ -108,7 +109,6 @@ void LoggerSession::AttachVolume(const LoggerStorageInfo &attached)
         storage = attached;
         loadShown = false;
     }
-    ShowVolume();
 }
 
 void LoggerSession::DetachVolume()
@@ -128,8 +128,9 @@ void LoggerSession::ShowVolume()
 {
     if (FileOpen() || volume.SerialNumber == 0 || loadShown)
         return;
+    volumeWanted = true;
     if (volumeLoad.load.Good())
-        ShowLoad(volumeLoad.load, volumeLoad.sha256);
+        ShowVolumeLoad();
     else if (!readingVolume)
         StartVolumeRead();
 }
@@ -158,9 +159,18 @@ void LoggerSession::OnVolumeRead(int generation, const LoggerFileLoad &load, con
     if (!load.Good())
         return;
     volumeLoad = HeldLoad{load, sha256};
-    if (FileOpen() || loadShown)
+    volumeAnnounced = false;
+    // An NFC logger or a file shown meanwhile stays; the volume shows when asked again.
+    if (volumeWanted && !FileOpen() && !loadShown)
+        ShowVolumeLoad();
+}
+
+void LoggerSession::ShowVolumeLoad()
+{
+    ShowLoad(volumeLoad.load, volumeLoad.sha256);
+    if (volumeAnnounced)
         return;
-    ShowLoad(load, sha256);
+    volumeAnnounced = true;
     emit VolumeRead();
 }
 
@@ -193,6 +203,7 @@ void LoggerSession::ShowNothing()
     ForgetWalks();
     shownLoad = HeldLoad{};
     state = StateStruct{};
+    tagUid = 0;
     loadShown = false;
     emit LoadChanged();
 }
@@ -212,6 +223,7 @@ LoggerFileError LoggerSession::Open(const LoggerFileLoad &load, qint64 id)
 {
     if (!load.Good())
         return load.images.error;
+    volumeWanted = false;
     storedId = id;
     ShowLoad(load, Sha256(load.bytes));
     return LoggerFileError::None;
@@ -223,11 +235,7 @@ void LoggerSession::Close()
         return;
     storedId = 0;
     storage = volume;
-    loadShown = false;
-    if (volume.SerialNumber == 0)
-        ShowNothing();
-    else
-        ShowVolume();
+    ShowNothing();
 }
 
 bool LoggerSession::WriteSettingsFile(const QByteArray &content)

@@ -82,12 +82,13 @@ public:
     // A worker reads the attached volume's file.
     bool ReadingVolume() const { return readingVolume; }
 
-    // A USB logger's volume arrived: its file is read on a worker, once for
-    // as long as it stays; an open file stays shown until closed.
+    // A USB logger's volume arrived (or left): the session keeps its record;
+    // what was read of another volume is dropped.
     void AttachVolume(const LoggerStorageInfo &volume);
     void DetachVolume();
-    // Shows the attached volume again (after an NFC logger or a file): its
-    // file is read only when no good read of it is held.
+    // Shows the attached volume (unless a file is open): its file is read on
+    // a worker when no good read of it is held, once for as long as it stays
+    // attached, and shown when the read comes back.
     void ShowVolume();
     // Reads and decodes the saved logger file once; a bad one changes nothing
     // and gets its reason.
@@ -95,7 +96,8 @@ public:
     // Bytes of a library download (id), shown as an opened file of that name.
     LoggerFileError OpenStored(const QByteArray &bytes, qint64 id, DeviceTime fileTime, const QString &name,
                                QString &reason);
-    // Closes the opened file: the attached volume, if any, is shown again.
+    // Closes the opened file and shows nothing: the window then shows the
+    // NFC logger on the reader or, with ShowVolume, the attached volume.
     void Close();
     // The workspace shows the NFC logger on the reader now; another logger
     // (sameLogger false) starts without downloads.
@@ -137,7 +139,7 @@ signals:
     void StateRead(uint32_t error, bool newLogger, bool force);
     // The images now are those of Storage()'s file or volume, or (ShowsLoad() false) of none.
     void LoadChanged();
-    // The attached volume's file was read anew and is shown: once for each arrival.
+    // The attached volume's file, read anew, is shown for the first time: once for each arrival.
     void VolumeRead();
     void ReadingVolumeChanged(bool reading);
     // SETTINGS.TXT at path was written and synced (written), or not.
@@ -172,6 +174,7 @@ private:
     void OnVolumeRead(int generation, const LoggerFileLoad &load, const QByteArray &sha256);
     void SetReadingVolume(bool reading);
     void ShowLoad(const LoggerFileLoad &load, const QByteArray &sha256);
+    void ShowVolumeLoad();
     void ShowNothing();
     LoggerFileError Open(const LoggerFileLoad &load, qint64 id);
 
@@ -199,6 +202,9 @@ private:
     // A read whose generation is no longer this one was for a volume that has gone.
     int volumeGeneration = 0;
     bool readingVolume = false;
+    // The volume is to be shown once its read comes back (not an NFC logger or a file meanwhile).
+    bool volumeWanted = false;
+    bool volumeAnnounced = false;
     bool writingSettingsFile = false;
     quint64 tagUid = 0;
     bool serviceSeen = false;

@@ -93,10 +93,11 @@ public:
             return ReadLoggerFileLoad(record);
         });
     }
-    // Attaches the record and waits for the worker's read to come back.
+    // The volume arrives as the window hands it over; waits for the worker's read to come back.
     void attach()
     {
         session.AttachVolume(storage);
+        workspace.PollStorage(false);
         QTRY_VERIFY(!session.ReadingVolume());
     }
     std::atomic<int> reads{0};
@@ -376,7 +377,8 @@ void TestVialtoWidgets::badSettingsFileIsReadAgain()
     f.countVolumeReads();
 
     f.attach();
-    QVERIFY(f.Tabs().isEmpty());
+    // No logger's tabs: the workspace still says it is loading.
+    QCOMPARE(f.Tabs(), QStringList{"ТЕРМОРЕГИСТРАТОР"});
     QVERIFY(!f.session.ShowsLoad());
     QCOMPARE(f.volumeReads(), 1);
 

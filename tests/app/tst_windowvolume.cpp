@@ -21,7 +21,9 @@
 #include "session/LoggerSession.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -171,6 +173,10 @@ void TestWindowVolume::slowVolumeReadKeepsTheWindowAnswering()
     ticker.start();
     v.Attach(volume);
     QVERIFY(v.w.Workspace()->Session()->ReadingVolume());
+    // Meanwhile the workspace says it is loading.
+    auto *tabs = v.w.Workspace()->findChild<QTabWidget *>("tabs");
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->widget(0), v.w.Workspace()->findChild<QLabel *>("loadingLabel"));
     QTRY_VERIFY_WITH_TIMEOUT(!v.w.Workspace()->Session()->ReadingVolume(), 15000);
     ticker.stop();
     qInfo("volume read of %lld ms; longest gap between 20 ms ticks: %lld ms", clock.elapsed(), longestGap);

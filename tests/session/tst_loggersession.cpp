@@ -94,6 +94,7 @@ private slots:
     void fileAndVolumeCommands_data();
     void fileAndVolumeCommands();
     void volumeLeavingDuringItsReadShowsNothing();
+    void nfcLoggerDuringAVolumeReadStays();
     void settingsFileIsWrittenOnlyBesideAVolume();
 };
 
@@ -379,6 +380,11 @@ struct CommandFixture : SessionFixture
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
     }
+    void Attach(const LoggerStorageInfo &volume)
+    {
+        session.AttachVolume(volume);
+        session.ShowVolume();
+    }
     // One command of the table's script.
     void Run(const QString &step)
     {
@@ -391,10 +397,12 @@ struct CommandFixture : SessionFixture
             QCOMPARE(session.OpenStored(AlarmArchive(), 42, T, "stored.bin", reason), LoggerFileError::None);
         else if (step == "close")
             session.Close();
-        else if (step == "attach")
+        else if (step == "arrive")
             session.AttachVolume(VolumeRecord(T));
+        else if (step == "attach") // the window shows a volume that arrives without an NFC logger
+            Attach(VolumeRecord(T));
         else if (step == "attach rewritten")
-            session.AttachVolume(VolumeRecord(T + 60));
+            Attach(VolumeRecord(T + 60));
         else if (step == "show volume")
             session.ShowVolume();
         else if (step == "nfc")
@@ -432,6 +440,12 @@ void TestLoggerSession::fileAndVolumeCommands_data()
                                   << 0;
     QTest::newRow("close without a volume shows nothing")
         << QStringList{"open stored", "close"} << 0u << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("a closed file shows nothing until the volume is asked for")
+        << QStringList{"open", "arrive", "close"} << 0u << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("a volume arriving beside an NFC logger is not read")
+        << QStringList{"arrive"} << nfc << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("...until it is shown")
+        << QStringList{"arrive", "show volume"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("a volume is read once")
         << QStringList{"attach"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("shown again, polled and attached again: no read")
@@ -440,12 +454,12 @@ void TestLoggerSession::fileAndVolumeCommands_data()
     QTest::newRow("after the NFC logger the volume shows without a read")
         << QStringList{"attach", "nfc", "show volume"} << volume << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("an open file and a closed one: the volume read once")
-        << QStringList{"attach", "open", "close", "open", "close"} << volume << true << "" << qint64(0) << 1
-        << 1;
+        << QStringList{"attach", "open", "close", "show volume", "open", "close", "show volume"} << volume
+        << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("a volume arriving under an open file waits for its close")
         << QStringList{"open", "attach"} << file << true << "good" << qint64(0) << 0 << 0;
-    QTest::newRow("...and is read then")
-        << QStringList{"open", "attach", "close"} << volume << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("...and is read then") << QStringList{"open", "attach", "close", "show volume"} << volume
+                                         << true << "" << qint64(0) << 1 << 1;
     QTest::newRow("a rewritten file is another volume")
         << QStringList{"attach", "attach rewritten"} << volume << true << "" << qint64(0) << 2 << 2;
     QTest::newRow("each arrival is read")
@@ -497,7 +511,7 @@ void TestLoggerSession::volumeLeavingDuringItsReadShowsNothing()
     f.gate.acquire(1000); // reads wait until released
     QSignalSpy volumeRead(&f.session, &LoggerSession::VolumeRead);
     QSignalSpy loadChanged(&f.session, &LoggerSession::LoadChanged);
-    f.session.AttachVolume(VolumeRecord(T));
+    f.Attach(VolumeRecord(T));
     QVERIFY(f.session.ReadingVolume());
     f.session.DetachVolume();
     QVERIFY(!f.session.ReadingVolume());
@@ -506,6 +520,29 @@ void TestLoggerSession::volumeLeavingDuringItsReadShowsNothing()
     QCOMPARE(volumeRead.size(), 0);
     QCOMPARE(loadChanged.size(), 0);
     QCOMPARE(f.session.State().model, quint32(ModelNfcAlarm));
+}
+
+// An NFC logger arrives while the volume's file is read: it stays shown; the
+// volume shows, without another read, when the window asks for it again.
+void TestLoggerSession::nfcLoggerDuringAVolumeReadStays()
+{
+    CommandFixture f;
+    f.gate.acquire(1000);
+    QSignalSpy volumeRead(&f.session, &LoggerSession::VolumeRead);
+    QSignalSpy loadChanged(&f.session, &LoggerSession::LoadChanged);
+    f.Attach(VolumeRecord(T));
+    f.session.ShowNfcLogger(true);
+    f.gate.release(1000);
+    QTRY_VERIFY(!f.session.ReadingVolume());
+    QCOMPARE(loadChanged.size(), 0);
+    QCOMPARE(volumeRead.size(), 0);
+    QCOMPARE(f.session.State().model, quint32(ModelNfcAlarm));
+
+    f.session.ShowVolume();
+    QCOMPARE(loadChanged.size(), 1);
+    QCOMPARE(volumeRead.size(), 1);
+    QCOMPARE(f.session.State().model, quint32(ModelUsbProfile));
+    QCOMPARE(int(f.reads), 1);
 }
 
 // SETTINGS.TXT goes beside a volume, never beside an opened file; one write at a time.
