@@ -92,6 +92,12 @@ QWidget *Page(QWidget *parent, const char *name)
     return page;
 }
 
+// A limit as the labels write it: "+55", "-25", "0".
+QString SignedNumber(int value)
+{
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}
+
 void SetFromTemplate(QSpinBox *spin, const std::optional<int> &value)
 {
     if (value)
@@ -306,22 +312,28 @@ void SettingsForm::Retranslate()
 {
     factoryPanel->Retranslate();
     profileTree->Retranslate();
-    const bool extended = session->State().options & OptionExtendedRange;
+    // The limits in the labels are the editors' own (session/SettingsRules).
     const SettingsRules::Limits thresholds = SettingsRules::ThresholdRange(session->State());
-    alarmHighLabel->setText(extended ? tr("Верхний порог сигнализации (-40..+120 °C)")
-                                     : tr("Верхний порог сигнализации (-25..+55 °C)"));
-    alarmLowLabel->setText(extended ? tr("Нижний порог сигнализации (-40..+120 °C)")
-                                    : tr("Нижний порог сигнализации (-25..+55 °C)"));
+    const QString low = SignedNumber(thresholds.minimum), high = SignedNumber(thresholds.maximum);
+    alarmHighLabel->setText(tr("Верхний порог сигнализации (%1..%2 °C)").arg(low, high));
+    alarmLowLabel->setText(tr("Нижний порог сигнализации (%1..%2 °C)").arg(low, high));
     for (QDoubleSpinBox *spin : {alarmHighSpin, alarmLowSpin})
         spin->setRange(thresholds.minimum, thresholds.maximum);
-    timeUpLabel->setText(tr("Длительность до нарушения (1..120мин, 0-выкл)"));
-    timeDownLabel->setText(tr("Длительность до нарушения (1..120мин, 0-выкл)"));
+    const QString duration =
+        tr("Длительность до нарушения (1..%1мин, 0-выкл)").arg(SettingsRules::AlarmDurationMinutes.maximum);
+    timeUpLabel->setText(duration);
+    timeDownLabel->setText(duration);
 
-    companyLabel->setText(tr("Наименование организации (от 1 до 63 символов)"));
-    productLabel->setText(tr("Наименование продукции (от 1 до 63 символов)"));
-    personLabel->setText(tr("ФИО ответственного (от 1 до 63 символов)"));
-    periodLabel->setText(tr("Период измерения (1..60мин)"));
-    delayLabel->setText(tr("Время задержки старта (0..240мин)"));
+    const int length = SettingsRules::OwnerTextLength;
+    companyLabel->setText(tr("Наименование организации (от 1 до %1 символов)").arg(length));
+    productLabel->setText(tr("Наименование продукции (от 1 до %1 символов)").arg(length));
+    personLabel->setText(tr("ФИО ответственного (от 1 до %1 символов)").arg(length));
+    periodLabel->setText(tr("Период измерения (%1..%2мин)")
+                             .arg(SettingsRules::PeriodMinutes.minimum)
+                             .arg(SettingsRules::PeriodMinutes.maximum));
+    delayLabel->setText(tr("Время задержки старта (%1..%2мин)")
+                            .arg(SettingsRules::StartDelayMinutes.minimum)
+                            .arg(SettingsRules::StartDelayMinutes.maximum));
     startByButtonLabel->setText(tr("Старт по кнопке"));
     startTimeLabel->setText(tr("Старт по времени"));
     linesPerPageLabel->setText(tr("Количество строк на одну страницу"));

@@ -685,46 +685,6 @@ In a local desktop session the active user has access. For a remote session (SSH
             <translation>FACTORY</translation>
         </message>
         <message>
-            <source>Верхний порог сигнализации (-40..+120 °C)</source>
-            <translation>Upper alarm threshold (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source>Верхний порог сигнализации (-25..+55 °C)</source>
-            <translation>Upper alarm threshold (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Нижний порог сигнализации (-40..+120 °C)</source>
-            <translation>Lower alarm threshold (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source>Нижний порог сигнализации (-25..+55 °C)</source>
-            <translation>Lower alarm threshold (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Длительность до нарушения (1..120мин, 0-выкл)</source>
-            <translation>Duration before violation (1..120min, 0-off)</translation>
-        </message>
-        <message>
-            <source>Наименование организации (от 1 до 63 символов)</source>
-            <translation>Organization name (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>Наименование продукции (от 1 до 63 символов)</source>
-            <translation>Product name (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>ФИО ответственного (от 1 до 63 символов)</source>
-            <translation>Name of the responsible person (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>Период измерения (1..60мин)</source>
-            <translation>Measurement period (1..60min)</translation>
-        </message>
-        <message>
-            <source>Время задержки старта (0..240мин)</source>
-            <translation>Start delay time (0..240min)</translation>
-        </message>
-        <message>
             <source>Старт по кнопке</source>
             <translation>Start by button</translation>
         </message>
@@ -775,6 +735,38 @@ In a local desktop session the active user has access. For a remote session (SSH
         <message>
             <source>Диагноз</source>
             <translation>Diagnosis</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (%1..%2 °C)</source>
+            <translation>Upper alarm threshold (%1..%2 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (%1..%2 °C)</source>
+            <translation>Lower alarm threshold (%1..%2 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..%1мин, 0-выкл)</source>
+            <translation>Duration before violation (1..%1min, 0-off)</translation>
+        </message>
+        <message>
+            <source>Наименование организации (от 1 до %1 символов)</source>
+            <translation>Organization name (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>Наименование продукции (от 1 до %1 символов)</source>
+            <translation>Product name (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>ФИО ответственного (от 1 до %1 символов)</source>
+            <translation>Name of the responsible person (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>Период измерения (%1..%2мин)</source>
+            <translation>Measurement period (%1..%2min)</translation>
+        </message>
+        <message>
+            <source>Время задержки старта (%1..%2мин)</source>
+            <translation>Start delay time (%1..%2min)</translation>
         </message>
     </context>
     <context>
