@@ -85,8 +85,7 @@ struct TemplateSettings
 };
 // storeModes: how many store modes the editor offers; current: the start time shown now,
 // whose parts stand in for unreadable parts of the template's.
-TemplateSettings ReadTemplate(const QMap<QString, QString> &values,
-                              const VialtoDataStruct::StateStruct &state, int storeModes,
-                              const QDateTime &currentStart);
+TemplateSettings ReadTemplate(const QMap<QString, QString> &values, const VialtoDataStruct::StateStruct &state,
+                              int storeModes, const QDateTime &currentStart);
 
 } // namespace SettingsRules
