@@ -86,8 +86,8 @@ void TSettings::BuildLayout()
 {
     // The pages and the operation text take turns in the same place. They
     // scroll; the buttons below stay in view on a short screen.
-    auto *form = new QWidget;
-    auto *top = new QGridLayout(form);
+    auto *formArea = new QWidget;
+    auto *top = new QGridLayout(formArea);
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(form, 0, 0);
     top->addWidget(statusText, 0, 0);
@@ -96,7 +96,7 @@ void TSettings::BuildLayout()
     formScroll->setWidgetResizable(true);
     formScroll->setFrameShape(QFrame::NoFrame);
     formScroll->setStyleSheet(ScrollBarStyle);
-    formScroll->setWidget(form);
+    formScroll->setWidget(formArea);
 
     // The buttons that talk to the logger wait, greyed, while the link is busy.
     auto *readAndSave = new QWidget;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -91,6 +92,8 @@ void TestTSettings::pagesPerModel()
     f.state.extStatus = extStatus;
     QVERIFY(f.Open());
     QCOMPARE(f.Pages(), pages);
+    // The pages scroll above the buttons.
+    QVERIFY(f.Find<QScrollArea>("formScroll")->isAncestorOf(f.Find<QTabWidget>("pages")));
     QCOMPARE(!f.Find<QComboBox>("storeModeCombo")->isHidden(), storeMode);
     QCOMPARE(!f.Button("readButton")->isHidden(), readButton);
     QVERIFY(f.Find<QLabel>("statusText")->isHidden());
