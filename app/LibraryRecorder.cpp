@@ -104,10 +104,7 @@ void LibraryRecorder::storeNow(OpenedLibrary &opened, const QByteArray &bytes, D
 
 void LibraryRecorder::StoreNfcDownload()
 {
-    StoreBytes(EncodeSavedNfcDownload(session->Settings(), session->State(),
-                                      session->Image(LoggerSession::Archive),
-                                      session->Image(LoggerSession::Statistics)),
-               0);
+    StoreBytes(session->ShownBytes(), 0);
 }
 
 void LibraryRecorder::StoreBytes(const QByteArray &bytes, DeviceTime fileTime)
@@ -117,9 +114,10 @@ void LibraryRecorder::StoreBytes(const QByteArray &bytes, DeviceTime fileTime)
 
 void LibraryRecorder::StoreVolume(const LoggerStorageInfo &volume)
 {
-    worker->Post([this, path = LoggerFilePath(volume), fileTime = volume.FileTime](OpenedLibrary &opened) {
-        storeNow(opened, LoggerFileBytes(path), fileTime);
-    });
+    // The bytes the session read once for the volume shown.
+    const QByteArray &bytes = session->FileBytes();
+    if (!bytes.isEmpty())
+        StoreBytes(bytes, volume.FileTime);
 }
 
 void LibraryRecorder::auditNow(OpenedLibrary &opened, const AuditEvent &event)
@@ -134,17 +132,15 @@ void LibraryRecorder::audit(const AuditEvent &event)
     worker->Post([this, event](OpenedLibrary &opened) { auditNow(opened, event); });
 }
 
-void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId, const QString &sha256)
+void LibraryRecorder::RecordFileOpened(const QString &path, qint64 libraryId)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QJsonObject details{{"path", absolute}};
+    // A stored download opens from its bytes: its name is no path on this computer.
+    QJsonObject details{{"path", libraryId != 0 ? path : QFileInfo(path).absoluteFilePath()}};
     if (libraryId != 0)
         details.insert("download", libraryId);
-    AuditEvent event{AuditKind::FileOpened, serialText(), sha256, details};
-    worker->Post([this, libraryId, absolute, event = std::move(event)](OpenedLibrary &opened) mutable {
+    const AuditEvent event{AuditKind::FileOpened, serialText(), Sha256Hex(session->FileBytes()), details};
+    worker->Post([this, libraryId, event](OpenedLibrary &opened) {
         shownDownload = libraryId;
-        if (event.dataSha256.isEmpty())
-            event.dataSha256 = Sha256Hex(LoggerFileBytes(absolute));
         auditNow(opened, event);
     });
 }

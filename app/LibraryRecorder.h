@@ -43,12 +43,12 @@ public:
     void ForgetShown();
 
     void StoreNfcDownload();
-    // Reads the volume's logger file on the library thread and stores it.
+    // Stores the bytes the session read of the volume shown.
     void StoreVolume(const LoggerStorageInfo &volume);
     // Bytes already read: a saved NFC download (fileTime 0) or a logger's own file with its file time.
     void StoreBytes(const QByteArray &bytes, DeviceTime fileTime);
-    // sha256: of the file's bytes when known; else the file is read on the library thread.
-    void RecordFileOpened(const QString &path, qint64 libraryId = 0, const QString &sha256 = QString());
+    // The file the session opened (its bytes' digest); libraryId: the stored download it came from.
+    void RecordFileOpened(const QString &path, qint64 libraryId = 0);
     // Each changed key, old -> new; connected to LoggerSession::WriteFinished.
     void RecordWrite(const FinishedWrite &write);
 

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -123,7 +122,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::fileOpen() const
 {
-    return !session->Storage().FilePath.isEmpty();
+    return session->FileOpen();
 }
 
 QString MainWindow::OpenedFile() const
@@ -262,9 +261,9 @@ void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atSta
     attachedVolume = storageInfo;
     if (!atStart)
         CloseLoggerFile();
+    session->AttachVolume(storageInfo);
     if (fileOpen())
         return; // the file stays; the volume shows once it is closed
-    session->Storage() = storageInfo;
     recorder->ForgetShown();
     SetConnected(true, false);
     OnVialtoStatePoll(false);
@@ -272,10 +271,11 @@ void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atSta
 
 void MainWindow::tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo)
 {
+    Q_UNUSED(storageInfo)
     attachedVolume = LoggerStorageInfo{};
+    session->DetachVolume();
     if (fileOpen())
         return; // the file stays; the volume it may have come from was not shown
-    session->Storage() = storageInfo;
     SetConnected(false, false);
     OnVialtoStatePoll(false);
 }
@@ -373,34 +373,29 @@ void MainWindow::UseLanguage(bool english)
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
-    return openFile(path, 0, QString());
-}
-
-bool MainWindow::openFile(const QString &path, qint64 libraryId, const QString &sha256)
-{
-    LoggerStorageInfo file;
     QString reason;
-    if (OpenSavedLoggerFile(path, file, reason) != LoggerFileError::None) {
+    if (session->OpenFile(path, reason) != LoggerFileError::None) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Файл \"%1\" не открыт: %2").arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    session->Storage() = file;
-    workspace->ForgetLogger();
-    closeFileButton->show();
-    recorder->RecordFileOpened(path, libraryId, sha256);
-    OnVialtoStatePoll(true);
+    fileOpened(path, 0);
     return true;
+}
+
+void MainWindow::fileOpened(const QString &path, qint64 libraryId)
+{
+    closeFileButton->show();
+    recorder->RecordFileOpened(path, libraryId);
+    OnVialtoStatePoll(true);
 }
 
 void MainWindow::CloseLoggerFile()
 {
     if (!fileOpen())
         return;
-    session->Storage() = attachedVolume;
-    workspace->ForgetLogger();
+    session->Close();
     recorder->ForgetShown();
-    libraryFiles.reset();
     closeFileButton->hide();
     OnVialtoStatePoll(true);
 }

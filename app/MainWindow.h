@@ -23,7 +23,6 @@ class LibraryPage;
 class LibraryRecorder;
 class LoggerSession;
 class QStackedWidget;
-class QTemporaryDir;
 class QDragEnterEvent;
 class QDropEvent;
 class QHBoxLayout;
@@ -93,8 +92,8 @@ private:
     void warnAccessRefused();
     bool fileOpen() const;
     void onReaderLost();
-    // sha256: of the file's bytes when known.
-    bool openFile(const QString &path, qint64 libraryId, const QString &sha256);
+    // The file the session opened: shown with its CLOSE FILE button, and recorded.
+    void fileOpened(const QString &path, qint64 libraryId);
     void openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
     void connectLibrary();
     void showLibrary(bool shown);
@@ -127,6 +126,5 @@ private:
     QLabel *libraryStatus;
     QStackedWidget *pages;
     // The opened library download's file, as long as it is shown.
-    std::unique_ptr<QTemporaryDir> libraryFiles;
     bool accessRefusalShown = false;
 };

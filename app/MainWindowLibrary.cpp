@@ -12,11 +12,9 @@
 #include "session/LoggerSession.h"
 #include "ui/Dialogs.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 void MainWindow::connectLibrary()
 {
@@ -26,7 +24,7 @@ void MainWindow::connectLibrary()
                     recorder->StoreNfcDownload();
             });
     connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
-    connect(workspace, &VialtoWidgets::VolumeRead, this,
+    connect(session.get(), &LoggerSession::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
     workspace->Data()->SetLibrary(recorder);
     workspace->Settings()->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });
@@ -98,22 +96,16 @@ void MainWindow::OpenLibraryDownload(qint64 id)
 
 void MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes)
 {
-    auto files = std::make_unique<QTemporaryDir>();
-    // Named as "SAVE DATA" names a download; a logger's own file keeps its name and its clock as file time.
-    const QDateTime clock = DeviceTimeToDateTime(summary.loggerClock);
-    const QString name = summary.serialText + '_' + clock.toString("ddMMyyyy_hhmmss") + '_' +
+    // Named as "SAVE DATA" names a download; a logger's own file keeps its clock as file time.
+    const QString name = summary.serialText + '_' +
+                         DeviceTimeToDateTime(summary.loggerClock).toString("ddMMyyyy_hhmmss") + '_' +
                          QLatin1String(summary.kind == "settings" ? LoggerFile::SettingsFileName
                                                                   : LoggerFile::ArchiveFileName);
-    QFile file(files->filePath(name));
-    if (!files->isValid() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        Dialogs::Critical(this, tr("Ошибка"),
-                          tr("Загрузка из библиотеки не открыта: %1").arg(file.errorString()));
+    QString reason;
+    if (session->OpenStored(bytes, id, summary.loggerClock, name, reason) != LoggerFileError::None) {
+        Dialogs::Critical(this, tr("Ошибка"), tr("Загрузка из библиотеки не открыта: %1").arg(reason));
         return;
     }
-    file.setFileTime(QDateTime(clock.date(), clock.time(), Qt::LocalTime), QFileDevice::FileModificationTime);
-    file.close();
-    if (!openFile(file.fileName(), id, summary.sha256))
-        return;
-    libraryFiles = std::move(files);
+    fileOpened(name, id);
     showLibrary(false);
 }

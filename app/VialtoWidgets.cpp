@@ -1,8 +1,8 @@
 #include "app/VialtoWidgets.h"
 
 #include "data/TGetDataWidgets.h"
-#include "model/LoggerFile.h"
 #include "modbus/ModbusClientNfc.h"
+#include "model/LoggerFile.h"
 #include "model/ModelCodes.h"
 #include "panels/TSettings.h"
 #include "panels/VialtoState.h"
@@ -25,7 +25,8 @@ const QString connectHintStyle = QStringLiteral("color: rgb(66,130,175); font: 1
 } // namespace
 
 VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, QWidget *parent)
-    : QWidget(parent), session(session), storeModes{QString(), QString(), QString()}, taskbarProgress(progress)
+    : QWidget(parent), session(session), storeModes{QString(), QString(), QString()},
+      taskbarProgress(progress)
 {
     statePanel = new VialtoState(session, this);
     statePanel->setObjectName("statePanel");
@@ -38,6 +39,12 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     data->hide();
     buildLayout();
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
+    connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::ShowLoadedTabs);
+    // While a worker reads a volume's file the workspace says so instead of showing an earlier logger.
+    connect(session, &LoggerSession::ReadingVolumeChanged, this, [this](bool reading) {
+        if (reading)
+            ShowLoading();
+    });
     // The archive's resource follows the settings' period: the panel redraws when they arrive.
     connect(session, &LoggerSession::SettingsRead, this, [this](uint32_t error) {
         if (error == 0 && this->session->LastStateError() == 0)
@@ -77,13 +84,12 @@ void VialtoWidgets::buildLayout()
     layout->addWidget(scroll, 1);
 }
 
-void VialtoWidgets::ResetWorkspace(bool sameLogger)
+void VialtoWidgets::ClearWorkspace(bool sameLogger)
 {
     tabs->clear();
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
     if (!sameLogger)
         data->ResetDownloads();
-    session->Forget(sameLogger);
 }
 
 void VialtoWidgets::Retranslate()
@@ -108,16 +114,8 @@ void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
         return;
     }
     if (newLogger || force) {
-        // The counts come with the state just read; a statistics download asks as many blocks as there are
-        // sessions.
-        VialtoDataStruct::StateStruct &state = session->State();
-        const quint32 sessions = state.sessions;
-        const quint32 records = state.records;
-        const quint64 uid = session->TagUid();
-        ResetWorkspace(!newLogger);
-        state.sessions = sessions;
-        state.records = records;
-        session->KeepTagUid(uid);
+        ClearWorkspace(!newLogger);
+        session->ShowNfcLogger(!newLogger);
         Retranslate();
         rebuildNfcTabs();
         statePanel->Refresh();
@@ -157,36 +155,41 @@ void VialtoWidgets::ScrollToFit()
 
 void VialtoWidgets::PollStorage(bool force)
 {
-    // A file that fails to read leaves the shown volume as it was, so the next poll tries again.
-    if ((force || !session->ShowsVolume()) && session->ReadLoggerFile() == LoggerFileError::None) {
-        ResetWorkspace(false);
-        Retranslate();
-        session->MarkVolumeShown();
-        rebuildStorageTabs();
-        if (session->Storage().FilePath.isEmpty())
-            emit VolumeRead();
-    }
+    // A language switch redraws what is shown; reading is the session's, once for each volume.
+    if (force && session->ShowsLoad())
+        ShowLoadedTabs();
+    else
+        session->ShowVolume();
+    statePanel->Refresh();
+}
+
+void VialtoWidgets::ShowLoadedTabs()
+{
+    ClearWorkspace(false);
+    if (!session->ShowsLoad())
+        return;
+    Retranslate();
+    rebuildStorageTabs();
     statePanel->Refresh();
 }
 
 void VialtoWidgets::rebuildStorageTabs()
 {
-    VialtoDataStruct::StateStruct &state = session->State();
-    if (!IsModelIn(LoggerFile::FileModelOf(state.model), UsbModelsMask))
+    if (!IsModelIn(LoggerFile::FileModelOf(session->State().model), UsbModelsMask))
         return;
     if (!session->Storage().SettingsOnly) {
         tabs->addTab(data, tr("ДАННЫЕ"));
-        data->RefreshFromStruct();
-        FinishLoggerFileLoad(session->SavedDownload(), session->Image(LoggerSession::Archive),
-                             session->Image(LoggerSession::Statistics), state);
         data->OnShow(false);
-    } else {
-        state.sessions = 0;
-        state.records = 0;
     }
     tabs->addTab(settings, tr("НАСТРОЙКИ"));
     settings->ShowSettings();
     ScrollToFit();
+}
+
+void VialtoWidgets::ShowLoading()
+{
+    tabs->clear();
+    tabs->addTab(loadingLabel, tr("ТЕРМОРЕГИСТРАТОР"));
 }
 
 void VialtoWidgets::changeEvent(QEvent *event)
@@ -198,5 +201,5 @@ void VialtoWidgets::changeEvent(QEvent *event)
     connectHint->setVisible(!enabled);
     scroll->setVisible(enabled);
     if (enabled && tabs->count() == 0)
-        tabs->addTab(loadingLabel, tr("ТЕРМОРЕГИСТРАТОР"));
+        ShowLoading();
 }

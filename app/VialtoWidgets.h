@@ -30,11 +30,10 @@ public:
 
     // Asks the session for the NFC logger's state; the answer refreshes the workspace.
     void PollNfc(bool force);
-    // Refresh from the USB logger volume or file the session's storage record names.
+    // Shows the USB logger volume or the file the session holds; force (a
+    // language switch) rebuilds the tabs without reading anything again.
     void PollStorage(bool force);
     void Retranslate();
-    // Empties the tabs and the images, so that the next poll reads its logger from nothing.
-    void ForgetLogger() { ResetWorkspace(false); }
 
     VialtoState *StatePanel() const { return statePanel; }
     TSettings *Settings() const { return settings; }
@@ -42,8 +41,6 @@ public:
     LoggerSession *Session() const { return session; }
 
 signals:
-    // A logger's volume (not an opened file) was read anew.
-    void VolumeRead();
     // A state read found no reader (the detector lost it): the connection is gone.
     void ReaderLost();
 
@@ -52,8 +49,12 @@ protected:
 
 private:
     void OnStateRead(uint32_t error, bool newLogger, bool force);
-    // sameLogger keeps the downloaded images.
-    void ResetWorkspace(bool sameLogger);
+    // sameLogger keeps the downloaded views.
+    void ClearWorkspace(bool sameLogger);
+    // The session shows another file or volume, or none.
+    void ShowLoadedTabs();
+    // The "ЗАГРУЗКА..." placeholder until a logger's tabs are built.
+    void ShowLoading();
     void buildLayout();
     void rebuildNfcTabs();
     void rebuildStorageTabs();

@@ -11,12 +11,11 @@
 struct BenchWorkspace
 {
     BenchWorkspace() { data.Retranslate(); }
-    // ReadLoggerFile, RefreshFromStruct, the copy into the statistics image, OnShow(false).
+    // The session's load of the file (read, decode, check), then OnShow(false).
     bool LoadUsbArchive(const QString &path);
 
     LoggerLink link{LoggerLink::Threading::OwnThread};
     LoggerSession session{&link};
-    VialtoDataStruct::StateStruct &state = session.State();
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&session, &progress, &storeModes};

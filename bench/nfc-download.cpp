@@ -134,9 +134,12 @@ int main(int argc, char *argv[])
     }
     BenchWorkspace w;
     FindReaderOnLink(w.link, SimulatorProcess::ReaderName());
-    w.state.model = ModelNfc;
-    w.state.archiveBlocks = quint32(blocks);
-    w.state.status = VialtoDataStruct::StatusConfigured;
+    // The logger's state as the window's first poll reads it.
+    bool stateRead = false;
+    QObject::connect(&w.session, &LoggerSession::StateRead, [&stateRead] { stateRead = true; });
+    w.session.PollState(true);
+    while (!stateRead)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     FakeDialogs silentDialogs; // no message box stops the download
 
     TimedPcsc pcsc;

@@ -70,14 +70,13 @@ bool ReportJobs::StartReport(TReportRequest request)
     return true;
 }
 
-bool ReportJobs::StartSaveData(const TSessionReportData &data, const QString &path)
+bool ReportJobs::StartSaveData(const QByteArray &bytes, const QString &path)
 {
     if (Running())
         return false;
     start(
-        [this, data, path] {
+        [this, bytes, path] {
             TJobEnd end;
-            const QByteArray bytes = SavedDownloadBytes(data);
             end.cancelled = cancelled;
             if (!end.cancelled)
                 end.done = DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &end.failure);

@@ -56,7 +56,7 @@ public:
 
     // False, starting nothing, while another job runs.
     bool StartReport(TReportRequest request);
-    bool StartSaveData(const TSessionReportData &data, const QString &path);
+    bool StartSaveData(const QByteArray &bytes, const QString &path);
     bool Running() const { return thread != nullptr; }
     // The job stops at its next step; ReportEnded or DataSaved then says it was cancelled.
     void Cancel() { cancelled = true; }

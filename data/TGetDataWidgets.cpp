@@ -83,12 +83,12 @@ TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskba
 
 TGetDataWidgets::~TGetDataWidgets() = default;
 
-ArcStruct *TGetDataWidgets::ArchiveImage()
+const ArcStruct *TGetDataWidgets::ArchiveImage() const
 {
     return &loggerSession->Image(LoggerSession::Archive);
 }
 
-ArcStruct *TGetDataWidgets::StatisticsImage()
+const ArcStruct *TGetDataWidgets::StatisticsImage() const
 {
     return &loggerSession->Image(LoggerSession::Statistics);
 }
@@ -106,11 +106,6 @@ void TGetDataWidgets::ResetDownloads()
 {
     statisticsDownload->Reset();
     archiveDownload->Reset();
-}
-
-void TGetDataWidgets::RefreshFromStruct()
-{
-    CheckLoadedArchive(*ArchiveImage(), loggerSession->State().model, loggerSession->State());
 }
 
 void TGetDataWidgets::OnShow(bool nfc_storage)
@@ -233,9 +228,9 @@ void TGetDataWidgets::OnSaveDataButtonClicked()
 {
     if (jobs->Running())
         return;
-    const TSessionReportData data = SessionReportData(*loggerSession, true);
-    const QString name = DescribeDevice(data.state, 0).serialText + '_' +
-                         DeviceTimeToDateTime(data.state.time).toString("ddMMyyyy_hhmmss") + '_' +
+    const VialtoDataStruct::StateStruct &state = loggerSession->State();
+    const QString name = DescribeDevice(state, 0).serialText + '_' +
+                         DeviceTimeToDateTime(state.time).toString("ddMMyyyy_hhmmss") + '_' +
                          QLatin1String(LoggerFile::ArchiveFileName);
     const QString path = Dialogs::Current().SaveFileName(
         this, tr("Файл для сохранения данных прибора"), QDir(Dialogs::DocumentsFolder()).filePath(name),
@@ -246,7 +241,7 @@ void TGetDataWidgets::OnSaveDataButtonClicked()
         Dialogs::Critical(this, QApplication::applicationName(), tr("Файл не сохранён: %1").arg(refusal));
         return;
     }
-    jobs->StartSaveData(data, path);
+    jobs->StartSaveData(loggerSession->ShownBytes(), path);
 }
 
 void TGetDataWidgets::onDataSaved(const QString &path, const TJobEnd &end)

@@ -47,8 +47,8 @@ public:
     // save still running goes on with the data it copied.
     void ResetDownloads();
 
-    VialtoDataStruct::ArcStruct *ArchiveImage();
-    VialtoDataStruct::ArcStruct *StatisticsImage();
+    const VialtoDataStruct::ArcStruct *ArchiveImage() const;
+    const VialtoDataStruct::ArcStruct *StatisticsImage() const;
     TGetArc *ArchiveDownload() const { return archiveDownload; }
     TGetArc *StatisticsDownload() const { return statisticsDownload; }
     ArcView *ArchiveView() const { return archiveView; }
@@ -63,9 +63,6 @@ public:
 
 public slots:
     void OnShow(bool nfc_storage = true);
-    // Checks the blocks that a USB load put into the archive image and sets
-    // the state's session and record counts from them.
-    void RefreshFromStruct();
     void OnDownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
     // Asks for the report's file, then writes the text report and its PDF
     // companion on the worker and offers to open them.

@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "model/ArchiveValues.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "model/StatisticsBlock.h"
 
@@ -43,20 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.write(savedArchive);
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    TManufactureSettings factory{};
-    VialtoDataStruct::SettingsStruct::TSettings settings{};
-    VialtoDataStruct::StateStruct state{};
-    auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
-    auto statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
-    SavedNfcDownload saved;
-    if (ReadLoggerFileAt(path, storage, &factory, &settings, archive.get(), state, &saved) !=
-            LoggerFileError::None ||
-        storage.SettingsOnly)
+    storage.FilePath = path;
+    const LoggerFileLoad load = ReadLoggerFileLoad(storage);
+    if (!load.Good() || storage.SettingsOnly)
         return 0;
-    CheckLoadedArchive(*archive, state.model, state);
-    FinishLoggerFileLoad(saved, *archive, *statistics, state);
-    ArchiveSessions(ArchiveValues(*archive, state.model));
-    for (int slot = 0; slot < UsedSlots(*statistics); ++slot)
-        DecodeStatisticsBlock(statistics->blocks[slot]);
+    const VialtoDataStruct::ArcStruct &archive = *load.images.archive;
+    const VialtoDataStruct::ArcStruct &statistics = *load.images.statistics;
+    const quint32 model = load.images.state.model;
+    ArchiveSessions(ArchiveValues(archive, model));
+    for (int slot = 0; slot < UsedSlots(statistics); ++slot)
+        DecodeStatisticsBlock(statistics.blocks[slot]);
     return 0;
 }

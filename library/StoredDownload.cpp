@@ -56,29 +56,24 @@ void Summarise(const VialtoDataStruct::ArcStruct &archive, DecodedDownload &deco
 bool DecodeStoredDownload(const QByteArray &bytes, DeviceTime fileTime, DecodedDownload &decoded,
                           QString &reason, const ValueVisitor &eachValue)
 {
-    LoggerFileHeader header;
-    VialtoDataStruct::StateStruct state{};
-    VialtoDataStruct::SettingsStruct::TSettings settings{};
-    auto archive = std::make_unique<VialtoDataStruct::ArcStruct>();
-    auto statistics = std::make_unique<VialtoDataStruct::ArcStruct>();
-    bool savedNfc = false;
-    const LoggerFileError error =
-        bytes.size() > LoggerFile::SavedNfcMaxFileSize
-            ? LoggerFileError::TooLong
-            : LoadLoggerFileImages(bytes, fileTime, header, state, settings, *archive, *statistics, savedNfc);
-    if (error != LoggerFileError::None) {
-        reason = LoggerFileRefusalReason(error, header, bytes.size());
+    LoggerFileImages images;
+    images.error = LoggerFileError::TooLong;
+    if (bytes.size() <= LoggerFile::SavedNfcMaxFileSize)
+        images = LoadLoggerFile(bytes, fileTime);
+    if (images.error != LoggerFileError::None) {
+        reason = LoggerFileRefusalReason(images.error, images.header, bytes.size());
         return false;
     }
+    const VialtoDataStruct::StateStruct &state = images.state;
     decoded = DecodedDownload();
-    decoded.kind = savedNfc                                     ? QStringLiteral("nfc")
+    decoded.kind = images.savedNfc                              ? QStringLiteral("nfc")
                    : bytes.size() > LoggerFile::BlockAreaOffset ? QStringLiteral("archive")
                                                                 : QStringLiteral("settings");
     decoded.model = state.model;
     decoded.serialText = DescribeDevice(state, 0).serialText;
     decoded.firmware = QStringLiteral("%1.%2").arg(state.version >> 16).arg(state.version & 0xFFFF);
     decoded.loggerTime = state.time;
-    Summarise(*archive, decoded, eachValue);
+    Summarise(*images.archive, decoded, eachValue);
     return true;
 }
 

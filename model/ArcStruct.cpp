@@ -54,12 +54,6 @@ ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session
         FindSessionBlock(static_cast<const VialtoDataStruct::ArcStruct &>(archive), session));
 }
 
-QPushButton **FindSessionButton(VialtoDataStruct::ArcStruct &archive, quint32 session)
-{
-    const ArcBlock *block = FindSessionBlock(archive, session);
-    return block ? &archive.buttons[block - archive.blocks] : nullptr;
-}
-
 void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
                         VialtoDataStruct::StateStruct &state)
 {

@@ -13,10 +13,6 @@
 
 #include <cstddef>
 
-// The model never touches a button; it only keeps the pointer the statistics
-// tree hands over, so a forward declaration keeps it free of widgets.
-class QPushButton;
-
 constexpr int ArcBlockSize = 256;
 constexpr int ArcBlocksMax = 514;
 constexpr int ArcBlockAreaSize = ArcBlocksMax * ArcBlockSize; // 131584 bytes in ARCHIVE.BIN
@@ -66,9 +62,6 @@ namespace VialtoDataStruct {
 struct ArcStruct
 {
     ArcBlock blocks[ArcBlocksMax] = {};
-    // Statistics image only: the per-session download button the statistics
-    // tree made for the block in the same slot; null otherwise.
-    QPushButton *buttons[ArcBlocksMax] = {};
     qint32 count = 0; // slots of blocks holding a received block
 };
 
@@ -84,12 +77,9 @@ bool CheckBlock(const VialtoDataStruct::ArcStruct &archive, quint32 model, int i
                 quint32 *recordTotal = nullptr);
 
 // The first statistics block of the used slots that carries the session; null if none.
-// A data block of the session never counts: the statistics tree's buttons belong to
-// the statistics blocks.
+// A data block of the session never counts: a session's part download follows its statistics.
 const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, quint32 session);
 ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session);
-// The button slot of that same block; null if none.
-QPushButton **FindSessionButton(VialtoDataStruct::ArcStruct &archive, quint32 session);
 
 // The check after ARCHIVE.BIN was copied into the image: every one of the 514
 // slots is checked, a failing block is marked ArcKindInvalid (nothing else of

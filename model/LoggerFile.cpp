@@ -4,9 +4,6 @@
 #include "base/LogCategories.h"
 #include "model/ModelCodes.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -235,29 +232,6 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
     return file + section;
 }
 
-LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
-{
-    bytes.clear();
-    const qint64 limit = LoggerFile::SavedNfcMaxFileSize + 1;
-    while (bytes.size() < limit) {
-        const QByteArray chunk = file.read(limit - bytes.size());
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-    }
-    // A read that stopped short of the end of the file met a failing device.
-    return !file.atEnd() && bytes.size() < limit ? LoggerFileError::ReadFailed : LoggerFileError::None;
-}
-
-QByteArray LoggerFileBytes(const QString &path)
-{
-    QFile file(path);
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
-        return QByteArray();
-    return bytes;
-}
-
 LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved)
 {
     using namespace LoggerFile;
@@ -267,21 +241,6 @@ LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &head
     if (bytes.size() > SavedNfcMaxFileSize || !HasSavedSection(bytes))
         return LoggerFileError::TooLong;
     return DecodeSavedSection(bytes.mid(ArchiveSize), header.model, saved);
-}
-
-void FinishLoggerFileLoad(const SavedNfcDownload &saved, const VialtoDataStruct::ArcStruct &archive,
-                          VialtoDataStruct::ArcStruct &statistics, VialtoDataStruct::StateStruct &state)
-{
-    if (!saved.present) {
-        statistics = archive;
-        return;
-    }
-    state = saved.state;
-    const int count = qMin(int(saved.statistics.size()), ArcBlocksMax);
-    std::memset(statistics.blocks, 0, sizeof statistics.blocks);
-    std::memcpy(statistics.blocks, saved.statistics.constData(), size_t(count) * ArcBlockSize);
-    std::fill(std::begin(statistics.buttons), std::end(statistics.buttons), nullptr);
-    statistics.count = count;
 }
 
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive)
@@ -294,80 +253,49 @@ int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &ar
     return wholeBlocks;
 }
 
-QString LoggerFilePath(const LoggerStorageInfo &storage)
+QByteArray LoggerOwnPart(const QByteArray &bytes)
 {
-    if (!storage.FilePath.isEmpty())
-        return storage.FilePath;
-    // A record without a volume must not read a file of the current directory.
-    if (storage.Volume.rootPath().isEmpty())
-        return QString();
-    return QDir(storage.Volume.rootPath())
-        .filePath(
-            QLatin1String(storage.SettingsOnly ? LoggerFile::SettingsFileName : LoggerFile::ArchiveFileName));
+    return HasSavedSection(bytes) ? bytes : bytes.left(LoggerFile::ArchiveSize);
 }
 
-LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &storage,
-                                 TManufactureSettings *factory,
-                                 VialtoDataStruct::SettingsStruct::TSettings *settings,
-                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state,
-                                 SavedNfcDownload *saved)
+namespace {
+void TakeSavedStatistics(const SavedNfcDownload &saved, VialtoDataStruct::ArcStruct &statistics)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return LoggerFileError::CannotOpen;
-    QByteArray bytes;
-    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
-    if (error != LoggerFileError::None)
-        return error;
-    // As the logger's own reader: what follows the blocks of a logger's file is not read.
-    if (!HasSavedSection(bytes))
-        bytes.truncate(LoggerFile::ArchiveSize);
-    LoggerFileHeader header;
-    SavedNfcDownload section;
-    error = DecodeLoggerFile(bytes, header, section);
-    if (error != LoggerFileError::None)
-        return error;
-
-    ApplyLoggerFileHeader(header, storage, factory, settings, state);
-    if (section.present)
-        state = section.state;
-    if (archive && !storage.SettingsOnly)
-        LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *archive);
-    if (saved)
-        *saved = section;
-    return LoggerFileError::None;
+    const int count = qMin(int(saved.statistics.size()), ArcBlocksMax);
+    std::memcpy(statistics.blocks, saved.statistics.constData(), size_t(count) * ArcBlockSize);
+    statistics.count = count;
 }
+} // namespace
 
-LoggerFileError LoadLoggerFileImages(const QByteArray &bytes, DeviceTime fileTime, LoggerFileHeader &header,
-                                     VialtoDataStruct::StateStruct &state,
-                                     VialtoDataStruct::SettingsStruct::TSettings &settings,
-                                     VialtoDataStruct::ArcStruct &archive,
-                                     VialtoDataStruct::ArcStruct &statistics, bool &savedNfc)
+LoggerFileImages LoadLoggerFile(const QByteArray &bytes, DeviceTime fileTime, float temperature)
 {
+    LoggerFileImages images;
+    images.archive = std::make_shared<VialtoDataStruct::ArcStruct>();
     SavedNfcDownload saved;
-    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
-    if (error != LoggerFileError::None)
-        return error;
-    LoggerStorageInfo storage;
-    storage.FileTime = fileTime;
-    ApplyLoggerFileHeader(header, storage, nullptr, &settings, state);
+    images.error = DecodeLoggerFile(bytes, images.header, saved);
+    if (images.error != LoggerFileError::None)
+        return images;
+    LoggerStorageInfo origin;
+    origin.FileTime = fileTime;
+    origin.Temperature = temperature;
+    ApplyLoggerFileHeader(images.header, origin, nullptr, &images.settings, images.state);
     if (saved.present)
-        state.model = saved.state.model;
-    savedNfc = saved.present;
-    if (bytes.size() > LoggerFile::BlockAreaOffset) {
-        LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), archive);
-        CheckLoadedArchive(archive, state.model, state);
+        images.state.model = saved.state.model;
+    images.savedNfc = saved.present;
+    images.blockArea = bytes.size() > LoggerFile::BlockAreaOffset;
+    if (images.blockArea) {
+        LoadArchiveBlockArea(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), *images.archive);
+        CheckLoadedArchive(*images.archive, images.state.model, images.state);
     }
-    FinishLoggerFileLoad(saved, archive, statistics, state);
-    return LoggerFileError::None;
-}
-
-bool ReadLoggerFile(const LoggerStorageInfo &storage, TManufactureSettings *factory,
-                    VialtoDataStruct::SettingsStruct::TSettings *settings,
-                    VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state)
-{
-    return ReadLoggerFileAt(LoggerFilePath(storage), storage, factory, settings, archive, state) ==
-           LoggerFileError::None;
+    if (saved.present) {
+        // The logger's own state, counters included, as it reported them.
+        images.state = saved.state;
+        images.statistics = std::make_shared<VialtoDataStruct::ArcStruct>();
+        TakeSavedStatistics(saved, *images.statistics);
+    } else {
+        images.statistics = std::make_shared<VialtoDataStruct::ArcStruct>(*images.archive);
+    }
+    return images;
 }
 
 namespace {
@@ -404,31 +332,4 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
     default:
         return QStringLiteral("cannot be read");
     }
-}
-
-LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &storage, QString &reason)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-        return LoggerFileError::CannotOpen;
-    }
-    QByteArray bytes;
-    LoggerFileHeader header;
-    SavedNfcDownload saved;
-    LoggerFileError error = ReadLoggerFileBytes(file, bytes);
-    if (error == LoggerFileError::None)
-        error = DecodeLoggerFile(bytes, header, saved);
-    if (error != LoggerFileError::None) {
-        reason = LoggerFileRefusalReason(error, header, bytes.size());
-        return error;
-    }
-    const quint32 model = saved.present ? saved.state.model : header.model;
-    LoggerStorageInfo opened;
-    opened.SerialNumber = (qint64(model) << 24) | (header.factory.serial & 0xFFFFFF);
-    opened.SettingsOnly = bytes.size() <= LoggerFile::HeaderSize(header.model);
-    DateTimeToDeviceTime(QFileInfo(file).lastModified(), opened.FileTime);
-    opened.FilePath = path;
-    storage = opened;
-    return LoggerFileError::None;
 }

@@ -33,9 +33,10 @@
 #include "model/VialtoDataStruct.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 namespace LoggerFile {
 constexpr int PrefixSize = 8;        // model prefix text, NUL-padded
@@ -119,34 +120,36 @@ QByteArray EncodeSavedNfcDownload(const VialtoDataStruct::SettingsStruct::TSetti
                                   const VialtoDataStruct::ArcStruct &archive,
                                   const VialtoDataStruct::ArcStruct &statistics);
 
-// The bytes of an open logger file, up to one more than the largest logger
-// file (which tells a file that is too long); ReadFailed when the device
-// fails on the way, so that a half-read file is never taken for a whole one.
-LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes);
-// The bytes of the logger file at path as ReadLoggerFileBytes reads them;
-// empty when it cannot be opened or read whole.
-QByteArray LoggerFileBytes(const QString &path);
-
 // Decodes the header and, when the bytes go on past the block area, the saved
 // NFC section, whose state must belong to an NFC twin of the header's model.
 LoggerFileError DecodeLoggerFile(const QByteArray &bytes, LoggerFileHeader &header, SavedNfcDownload &saved);
 
-// After the load check (CheckLoadedArchive): over USB the statistics image is
-// the archive image; a saved NFC download gets its own statistics blocks and
-// the state as the logger reported it, counters included.
-void FinishLoggerFileLoad(const SavedNfcDownload &saved, const VialtoDataStruct::ArcStruct &archive,
-                          VialtoDataStruct::ArcStruct &statistics, VialtoDataStruct::StateStruct &state);
+// What the logger's own reader takes of a file of its volume: a saved NFC
+// section is kept, anything else after the block area is left out.
+QByteArray LoggerOwnPart(const QByteArray &bytes);
 
-// The images of a logger file's bytes as a USB load makes them: settings and
-// state from the header (the clock is fileTime), the block area, when there
-// is one, checked; a saved NFC download brings its own state and statistics.
-// *savedNfc says which of the two the bytes were. On an error nothing useful
-// is in the images.
-LoggerFileError LoadLoggerFileImages(const QByteArray &bytes, DeviceTime fileTime, LoggerFileHeader &header,
-                                     VialtoDataStruct::StateStruct &state,
-                                     VialtoDataStruct::SettingsStruct::TSettings &settings,
-                                     VialtoDataStruct::ArcStruct &archive,
-                                     VialtoDataStruct::ArcStruct &statistics, bool &savedNfc);
+// The images one logger file's bytes decode to, the same for every reader of
+// them: the window, the library, the inspector and the report program.
+struct LoggerFileImages
+{
+    LoggerFileError error = LoggerFileError::None;
+    LoggerFileHeader header;
+    // The bytes were a saved NFC download: its state and statistics came with it.
+    bool savedNfc = false;
+    // The bytes hold a block area: the archive image is the checked area.
+    bool blockArea = false;
+    VialtoDataStruct::StateStruct state{};
+    VialtoDataStruct::SettingsStruct::TSettings settings{};
+    // Never null. Over USB the statistics image is the archive image.
+    std::shared_ptr<VialtoDataStruct::ArcStruct> archive;
+    std::shared_ptr<VialtoDataStruct::ArcStruct> statistics;
+};
+
+// Settings and state from the header (the clock is fileTime, the temperature
+// as given), the block area, when there is one, checked (CheckLoadedArchive);
+// a saved NFC download brings its own state and statistics blocks. On an
+// error only error and what was decoded of the header say anything.
+LoggerFileImages LoadLoggerFile(const QByteArray &bytes, DeviceTime fileTime, float temperature = 0);
 
 // Decodes the header at the start of bytes; reads nothing beyond them. On
 // None and on BadCrc the whole header is filled (a bad one only to say what
@@ -163,36 +166,9 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
                            VialtoDataStruct::StateStruct &state);
 
 // Copies the block area of ARCHIVE.BIN into the slots unchanged, at most 514
-// blocks; a slot the area does not fill completely is zeroed. count and the
-// buttons are not touched. Returns the number of whole blocks copied.
+// blocks; a slot the area does not fill completely is zeroed. count is not
+// touched. Returns the number of whole blocks copied.
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive);
 
 // Why a file is refused, in one line (the inspector prints the same).
 QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size);
-
-// Checks a saved SETTINGS.BIN or ARCHIVE.BIN (a copy from a logger volume or
-// an archive saved by the application) and fills the record with which the
-// volume's poll reads it: serial number, settings-only when the file holds no
-// more than its header, file time, FilePath. On a bad file the reason is set
-// and the record is untouched.
-LoggerFileError OpenSavedLoggerFile(const QString &path, LoggerStorageInfo &storage, QString &reason);
-
-// The file of the record: FilePath when set; else SETTINGS.BIN of a
-// settings-only volume or ARCHIVE.BIN; empty when the record names neither.
-QString LoggerFilePath(const LoggerStorageInfo &storage);
-
-// Reads the file at path as the storage record says (the block area only
-// when it is not settings-only). A saved NFC download's state replaces the
-// one the header gives, and its section goes to *saved when that is given.
-// On any error nothing is stored.
-LoggerFileError ReadLoggerFileAt(const QString &path, const LoggerStorageInfo &storage,
-                                 TManufactureSettings *factory,
-                                 VialtoDataStruct::SettingsStruct::TSettings *settings,
-                                 VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state,
-                                 SavedNfcDownload *saved = nullptr);
-
-// Reads SETTINGS.BIN or ARCHIVE.BIN of the attached volume; false leaves every
-// image as it was, and the caller tries again at its next poll.
-bool ReadLoggerFile(const LoggerStorageInfo &storage, TManufactureSettings *factory,
-                    VialtoDataStruct::SettingsStruct::TSettings *settings,
-                    VialtoDataStruct::ArcStruct *archive, VialtoDataStruct::StateStruct &state);

@@ -25,6 +25,15 @@ QString colouredStyle(const QString &colour)
         .arg(colour);
 }
 
+// Setting a style sheet repolishes and repaints the label even when it is
+// the same: the state poll must not redraw a panel whose texts stay.
+// (QLabel::setText already ignores the same text.)
+void setStyleSheetOnce(QLabel *label, const QString &style)
+{
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, int points, bool bold = false)
 {
     auto *label = new QLabel(parent);
@@ -102,10 +111,10 @@ void VialtoState::drawTime()
     QString text;
     if (state().status & StatusClockSet) {
         text = DeviceTimeText(state().time);
-        timeLabel->setStyleSheet(colouredStyle(normalBlue));
+        setStyleSheetOnce(timeLabel, colouredStyle(normalBlue));
     } else if (state().status & StatusConfigured) {
         text = tr("ВРЕМЯ НЕ УСТАНОВЛЕНО");
-        timeLabel->setStyleSheet(colouredStyle("red"));
+        setStyleSheetOnce(timeLabel, colouredStyle("red"));
     }
     timeLabel->setText(text);
     timeLabel->setVisible(!text.isEmpty());
@@ -114,20 +123,21 @@ void VialtoState::drawTime()
 void VialtoState::drawTitle(const DeviceIdentity &identity)
 {
     const QString serialPart = state().serial != 0 ? tr(" СЕРИЙНЫЙ НОМЕР ") + identity.serialText : QString();
-    title->setText(identity.longName + "\n" + tr("ВЕРСИЯ ПО %1.%2").arg(state().version >> 16).arg(state().version & 0xFFFF) +
-                   " " + serialPart);
+    title->setText(identity.longName + "\n" +
+                   tr("ВЕРСИЯ ПО %1.%2").arg(state().version >> 16).arg(state().version & 0xFFFF) + " " +
+                   serialPart);
 }
 
 void VialtoState::drawViolations(const DeviceIdentity &identity)
 {
-    const bool shown =
-        (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) && identity.hasExtraFunction;
+    const bool shown = (state().status & StatusConfigured) && !(state().extStatus & ExtStatusService) &&
+                       identity.hasExtraFunction;
     if (state().options & OptionViolationsRecorded) {
         violationsLabel->setText(tr("Нарушения: ДА"));
-        violationsLabel->setStyleSheet(colouredStyle("red"));
+        setStyleSheetOnce(violationsLabel, colouredStyle("red"));
     } else {
         violationsLabel->setText(tr("Нарушений НЕТ"));
-        violationsLabel->setStyleSheet(colouredStyle("green"));
+        setStyleSheetOnce(violationsLabel, colouredStyle("green"));
     }
     violationsLabel->setVisible(shown);
 }
@@ -145,8 +155,7 @@ void VialtoState::drawMessages()
     if ((state().status & StatusConfigured) && !(state().extStatus & ExtStatusService)) {
         // The first letter of "Cессий" is a Latin C, as the logger family always wrote it.
         messages << tr("Cессий: %1").arg(state().sessions);
-        messages << tr("Ресурс архива: %1дней")
-                        .arg(ArchiveResourceDays(state(), session->Settings()));
+        messages << tr("Ресурс архива: %1дней").arg(ArchiveResourceDays(state(), session->Settings()));
         if (state().status & StatusClockSet) {
             const std::optional<quint32> battery = BatteryResourceDays(state());
             messages << (battery ? tr("Ресурс батареи: %1 дней").arg(*battery) : tr("ЗАМЕНИТЕ БАТАРЕЮ"));

@@ -19,7 +19,8 @@ public:
     explicit VialtoState(const LoggerSession *session, QWidget *parent = nullptr);
     ~VialtoState() override;
 
-    // Redraws every label from the session's state image.
+    // Shows the session's state image; only a label whose text or colour
+    // changes is redrawn.
     void Refresh();
 
 protected:

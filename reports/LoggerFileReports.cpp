@@ -1,8 +1,10 @@
 #include "reports/LoggerFileReports.h"
 
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "reports/ReportSigning.h"
 #include "session/ReportFilter.h"
+#include "session/SettingsRules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +34,16 @@ LoggerFileError LoadArchiveBytes(const QByteArray &bytes, DeviceTime fileTime, T
         const LoggerFileError error = DecodeLoggerFile(bytes, images.header, none);
         return error != LoggerFileError::None ? error : LoggerFileError::TooShort;
     }
-    bool savedNfc = false;
-    const LoggerFileError error =
-        LoadLoggerFileImages(bytes, fileTime, images.header, images.state, images.settings, *images.archive,
-                             *images.statistics, savedNfc);
-    images.clockIsFileTime = !savedNfc;
-    return error;
+    const LoggerFileImages loaded = LoadLoggerFile(bytes, fileTime);
+    images.header = loaded.header;
+    if (loaded.error != LoggerFileError::None)
+        return loaded.error;
+    images.state = loaded.state;
+    images.settings = loaded.settings;
+    *images.archive = *loaded.archive;
+    *images.statistics = *loaded.statistics;
+    images.clockIsFileTime = !loaded.savedNfc;
+    return LoggerFileError::None;
 }
 
 TArchiveRows ArchiveRowsFor(const QVector<ArchiveValue> &values, quint32 model, ReportValues choice)
@@ -95,8 +101,7 @@ QString IsoTime(DeviceTime time, int offsetSeconds)
 QByteArray MeasurementsCsv(const QVector<ArchiveValue> &values, const SettingsStruct::TSettings &settings,
                            quint32 model)
 {
-    const int offset =
-        (settings.utcHours < 0 ? -1 : 1) * (qAbs(settings.utcHours) * 3600 + int(settings.utcMinutes) * 60);
+    const int offset = SettingsRules::StoredOffset(settings.utcHours, settings.utcMinutes) * 60;
     const bool twoByte = ArchiveRecordSize(model) == 2;
     const bool profile = IsModelIn(model, ProfileModelsMask);
     QStringList header{"session", "time", "temperature_c", "sensor_error"};

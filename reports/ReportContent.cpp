@@ -6,6 +6,7 @@
 #include "reports/PdfChart.h"
 #include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
+#include "session/SettingsRules.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -120,9 +121,9 @@ QString TReportContent::Text() const
 QString TReportContent::ownerText() const
 {
     const SettingsStruct::TSettings &s = input.settings;
-    QString text =
-        tr("\nЧасовой пояс: UTC%1%2:%3")
-            .arg(s.utcHours < 0 ? "-" : "+", TwoDigits(qAbs(qint64(s.utcHours))), TwoDigits(s.utcMinutes));
+    const int zone = SettingsRules::StoredOffset(s.utcHours, s.utcMinutes);
+    QString text = tr("\nЧасовой пояс: UTC%1%2:%3")
+                       .arg(zone < 0 ? "-" : "+", TwoDigits(qAbs(zone) / 60), TwoDigits(qAbs(zone) % 60));
     text += tr("\nОрганизация: ") + FromDeviceText(s.company);
     text += tr("\nПродукция: ") + FromDeviceText(s.product);
     text += tr("\nФИО: ") + FromDeviceText(s.person);
@@ -235,7 +236,7 @@ QString LoggerClockCell(const TReportInput &input)
         return OffsetCell(clock, QDateTime(fileTime.date(), fileTime.time(), Qt::LocalTime).offsetFromUtc());
     }
     const SettingsStruct::TSettings &s = input.settings;
-    return OffsetCell(clock, s.utcHours < 0, qAbs(qint64(s.utcHours)), s.utcMinutes);
+    return OffsetCell(clock, SettingsRules::StoredOffset(s.utcHours, s.utcMinutes) * 60);
 }
 
 void DrawTitleBlock(TMakePdf &pdf, const TReportInput &input, const QString &pdfPath)

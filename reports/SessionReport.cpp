@@ -16,20 +16,13 @@ TSessionReportData SessionReportData(const LoggerSession &session, bool download
     data.tagUid = session.TagUid();
     data.archive = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Archive));
     data.statistics = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Statistics));
-    data.download = download;
-    data.clockIsFileTime = !download && !session.SavedDownload().present;
+    data.clockIsFileTime = !download && session.ClockIsFileTime();
     // A download leaves a failed block out at once, so its image cannot tell.
     if (download)
         data.droppedBlocks = int(session.DroppedBlocks(LoggerSession::Archive) +
                                  session.DroppedBlocks(LoggerSession::Statistics));
-    else
-        data.loggerFile = LoggerFilePath(session.Storage());
+    data.shownBytes = session.ShownBytes();
     return data;
-}
-
-QByteArray SavedDownloadBytes(const TSessionReportData &data)
-{
-    return EncodeSavedNfcDownload(data.settings, data.state, *data.archive, *data.statistics);
 }
 
 namespace {
@@ -80,8 +73,6 @@ TSessionReport::TSessionReport(const TSessionReportData &data, const TReportChoi
     input.clockIsFileTime = data.clockIsFileTime;
     input.leftOut = CountLeftOutBlocks(*data.archive, data.state.model);
     input.leftOut.badCrc += data.droppedBlocks;
-    // The bytes the report was made from: what "SAVE DATA" writes for a download, the logger file otherwise.
-    input.dataSha256 =
-        Sha256OrNone(data.download ? SavedDownloadBytes(data) : LoggerFileBytes(data.loggerFile));
+    input.dataSha256 = Sha256OrNone(data.shownBytes);
     input.libraryHead = libraryHead;
 }

@@ -26,17 +26,15 @@ struct TSessionReportData
     quint64 tagUid = 0;
     std::shared_ptr<const VialtoDataStruct::ArcStruct> archive;
     std::shared_ptr<const VialtoDataStruct::ArcStruct> statistics;
-    bool download = true;         // downloaded over NFC, not read from a logger file or volume
     bool clockIsFileTime = false; // a logger's own file: its clock is the file's time
     int droppedBlocks = 0;        // of a download: blocks left out for their CRC
-    QString loggerFile;           // the logger file or volume file shown; empty for a download
+    // The bytes the images came from (the file or volume read), or what
+    // "SAVE DATA" writes of a download; the report prints their digest.
+    QByteArray shownBytes;
 };
 
 // Copies the session's data; download: the images came over NFC.
 TSessionReportData SessionReportData(const LoggerSession &session, bool download);
-
-// The file "SAVE DATA" writes for a download.
-QByteArray SavedDownloadBytes(const TSessionReportData &data);
 
 // What the user chose to put into the report.
 struct TReportChoice

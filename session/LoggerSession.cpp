@@ -1,7 +1,9 @@
 #include "session/LoggerSession.h"
 
 #include "model/ModelCodes.h"
+#include "session/VolumeWrite.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include <cstring>
@@ -12,16 +14,10 @@ namespace {
 // A logger restarts after a write: nothing, not even a state read, goes to it meanwhile.
 constexpr int RestartWaitMs = 1000;
 
-// The blocks and their count; the statistics tree's buttons stay with the image they were made for.
-void TakeBlocks(ArcStruct &into, const ArcStruct &from)
-{
-    std::memcpy(into.blocks, from.blocks, sizeof into.blocks);
-    into.count = from.count;
-}
-
 quint8 FunctionOf(LoggerSession::Download which)
 {
-    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter : RegisterMap::ReadStatisticsQuarter;
+    return which == LoggerSession::Archive ? RegisterMap::ReadArchiveQuarter
+                                           : RegisterMap::ReadStatisticsQuarter;
 }
 } // namespace
 
@@ -33,6 +29,8 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
     qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
+    volumeReader = ReadLoggerFileLoad;
+    volumeWorker.setMaxThreadCount(1);
     ForgetWalks();
     LinkWorker *worker = link->Worker();
     connect(worker, &LinkWorker::StateRead, this, &LoggerSession::OnStateRead);
@@ -42,17 +40,19 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
     connect(worker, &LinkWorker::DownloadEnded, this, &LoggerSession::OnDownloadEnded);
 }
 
-LoggerSession::~LoggerSession() = default;
+// A read still on the worker posts to a session that is gone: wait for it.
+LoggerSession::~LoggerSession()
+{
+    volumeWorker.waitForDone();
+}
 
-void LoggerSession::Forget(bool sameLogger)
+void LoggerSession::ShowNfcLogger(bool sameLogger)
 {
     // A forced rebuild for the same logger (a language switch) keeps what was downloaded.
     if (!sameLogger)
         ForgetWalks();
-    tagUid = 0;
-    shown = ShownVolume{};
-    state.sessions = 0;
-    state.records = 0;
+    loadShown = false;
+    volumeWanted = false;
 }
 
 void LoggerSession::ForgetWalks()
@@ -64,21 +64,197 @@ void LoggerSession::ForgetWalks()
     }
 }
 
-bool LoggerSession::ShowsVolume() const
+namespace {
+// The same volume: a changed file time is a new file (the logger wrote it again).
+bool SameVolume(const LoggerStorageInfo &a, const LoggerStorageInfo &b)
 {
-    return storage.SerialNumber == shown.serial && storage.SettingsOnly == shown.settingsOnly &&
-           storage.FileTime == shown.fileTime;
+    return a.SerialNumber == b.SerialNumber && a.SettingsOnly == b.SettingsOnly && a.FileTime == b.FileTime;
 }
 
-void LoggerSession::MarkVolumeShown()
+QByteArray Sha256(const QByteArray &bytes)
 {
-    shown = ShownVolume{storage.SerialNumber, storage.SettingsOnly, storage.FileTime};
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+} // namespace
+
+const QByteArray &LoggerSession::FileBytes() const
+{
+    return shownLoad.load.bytes;
 }
 
-LoggerFileError LoggerSession::ReadLoggerFile()
+const QByteArray &LoggerSession::FileSha256() const
 {
-    return ReadLoggerFileAt(LoggerFilePath(storage), storage, &factory, &settings, images[Archive].get(), state,
-                            &savedDownload);
+    return shownLoad.sha256;
+}
+
+QByteArray LoggerSession::ShownBytes() const
+{
+    if (loadShown)
+        return FileBytes();
+    return EncodeSavedNfcDownload(settings, state, *images[Archive], *images[Statistics]);
+}
+
+void LoggerSession::AttachVolume(const LoggerStorageInfo &attached)
+{
+    const bool another = !SameVolume(volume, attached);
+    if (another) {
+        volumeLoad = HeldLoad{};
+        ++volumeGeneration;
+        SetReadingVolume(false);
+    }
+    volume = attached;
+    if (FileOpen())
+        return; // the file stays; the volume shows once it is closed
+    if (another) {
+        storage = attached;
+        loadShown = false;
+    }
+}
+
+void LoggerSession::DetachVolume()
+{
+    volume = LoggerStorageInfo{};
+    volumeLoad = HeldLoad{};
+    ++volumeGeneration;
+    SetReadingVolume(false);
+    if (FileOpen())
+        return;
+    storage = LoggerStorageInfo{};
+    shownLoad = HeldLoad{};
+    loadShown = false;
+}
+
+void LoggerSession::ShowVolume()
+{
+    if (FileOpen() || volume.SerialNumber == 0 || loadShown)
+        return;
+    volumeWanted = true;
+    if (volumeLoad.load.Good())
+        ShowVolumeLoad();
+    else if (!readingVolume)
+        StartVolumeRead();
+}
+
+void LoggerSession::StartVolumeRead()
+{
+    SetReadingVolume(true);
+    const int generation = ++volumeGeneration;
+    const LoggerStorageInfo record = volume;
+    const VolumeReader reader = volumeReader;
+    volumeWorker.start([this, generation, record, reader] {
+        const LoggerFileLoad load = reader(record);
+        const QByteArray sha256 = load.Good() ? Sha256(load.bytes) : QByteArray();
+        QMetaObject::invokeMethod(
+            this, [this, generation, load, sha256] { OnVolumeRead(generation, load, sha256); },
+            Qt::QueuedConnection);
+    });
+}
+
+void LoggerSession::OnVolumeRead(int generation, const LoggerFileLoad &load, const QByteArray &sha256)
+{
+    if (generation != volumeGeneration)
+        return; // the volume left or another came meanwhile
+    SetReadingVolume(false);
+    // A file that fails to read is read again when the volume is next shown.
+    if (!load.Good())
+        return;
+    volumeLoad = HeldLoad{load, sha256};
+    volumeAnnounced = false;
+    // An NFC logger or a file shown meanwhile stays; the volume shows when asked again.
+    if (volumeWanted && !FileOpen() && !loadShown)
+        ShowVolumeLoad();
+}
+
+void LoggerSession::ShowVolumeLoad()
+{
+    ShowLoad(volumeLoad.load, volumeLoad.sha256);
+    if (volumeAnnounced)
+        return;
+    volumeAnnounced = true;
+    emit VolumeRead();
+}
+
+void LoggerSession::SetReadingVolume(bool reading)
+{
+    if (readingVolume == reading)
+        return;
+    readingVolume = reading;
+    emit ReadingVolumeChanged(reading);
+}
+
+void LoggerSession::ShowLoad(const LoggerFileLoad &load, const QByteArray &sha256)
+{
+    const LoggerFileImages &decoded = load.images;
+    ForgetWalks();
+    shownLoad = HeldLoad{load, sha256};
+    storage = load.record;
+    state = decoded.state;
+    settings = decoded.settings;
+    factory = decoded.header.factory;
+    *images[Archive] = *decoded.archive;
+    *images[Statistics] = *decoded.statistics;
+    tagUid = 0;
+    loadShown = true;
+    emit LoadChanged();
+}
+
+void LoggerSession::ShowNothing()
+{
+    ForgetWalks();
+    shownLoad = HeldLoad{};
+    state = StateStruct{};
+    tagUid = 0;
+    loadShown = false;
+    emit LoadChanged();
+}
+
+LoggerFileError LoggerSession::OpenFile(const QString &path, QString &reason)
+{
+    return Open(OpenSavedLoggerFile(path, reason), 0);
+}
+
+LoggerFileError LoggerSession::OpenStored(const QByteArray &bytes, qint64 id, DeviceTime fileTime,
+                                          const QString &name, QString &reason)
+{
+    return Open(LoadSavedLoggerBytes(bytes, fileTime, name, reason), id);
+}
+
+LoggerFileError LoggerSession::Open(const LoggerFileLoad &load, qint64 id)
+{
+    if (!load.Good())
+        return load.images.error;
+    volumeWanted = false;
+    storedId = id;
+    ShowLoad(load, Sha256(load.bytes));
+    return LoggerFileError::None;
+}
+
+void LoggerSession::Close()
+{
+    if (!FileOpen())
+        return;
+    storedId = 0;
+    storage = volume;
+    ShowNothing();
+}
+
+bool LoggerSession::WriteSettingsFile(const QByteArray &content)
+{
+    if (writingSettingsFile || FileOpen())
+        return false;
+    writingSettingsFile = true;
+    const QStorageInfo target = storage.Volume;
+    volumeWorker.start([this, target, content] {
+        const bool written = VolumeWrite::WriteSettingsText(target, content);
+        QMetaObject::invokeMethod(
+            this,
+            [this, written, target] {
+                writingSettingsFile = false;
+                emit SettingsFileWritten(written, VolumeWrite::SettingsTextPath(target));
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 void LoggerSession::PollState(bool force)
@@ -266,7 +442,7 @@ void LoggerSession::OnDownloadEnded(const DownloadEnd &end)
     const Download which = Download(running);
     running = -1;
     DownloadJob walk = end.job;
-    TakeBlocks(*images[which], *walk.image);
+    *images[which] = *walk.image;
     walk.image.reset();
     if (end.reason == DownloadEnd::Finished) {
         // A finished download leaves nothing to continue: the button offers a fresh one.

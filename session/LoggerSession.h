@@ -3,19 +3,23 @@
 // Everything known about the logger that is attached (over NFC, as a USB
 // volume) or the logger file that is open: its state, settings and factory
 // images, the statistics and archive downloads, the volume or file it came
-// from, and whether the link is busy with it. The panels and data views show
-// it and ask it for exchanges; it asks the link thread and keeps what comes
-// back. Lives on the GUI thread; QtCore only, so that reports, tools and tests
-// can use a logger's data without a window.
+// from with its bytes, and whether the link is busy with it. It is the only
+// writer of all that: the panels and data views read it and send commands
+// (with edited copies where they edit); it asks the link thread, or a worker
+// for a volume's file, and keeps what comes back. Lives on the GUI thread;
+// QtCore only, so that reports, tools and tests can use a logger's data
+// without a window.
 
 #include "link/LoggerLink.h"
 #include "model/ArcStruct.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "model/LoggerStorageInfo.h"
 #include "model/VialtoDataStruct.h"
 
 #include <QObject>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 // A write as it ended, for whatever keeps a record of it: what was asked, the
@@ -46,19 +50,12 @@ public:
     explicit LoggerSession(LoggerLink *link, QObject *parent = nullptr);
     ~LoggerSession() override;
 
-    VialtoDataStruct::StateStruct &State() { return state; }
     const VialtoDataStruct::StateStruct &State() const { return state; }
-    SettingsRecord &Settings() { return settings; }
     const SettingsRecord &Settings() const { return settings; }
-    TManufactureSettings &Factory() { return factory; }
     const TManufactureSettings &Factory() const { return factory; }
-    VialtoDataStruct::ArcStruct &Image(Download which) { return *images[which]; }
     const VialtoDataStruct::ArcStruct &Image(Download which) const { return *images[which]; }
-    LoggerStorageInfo &Storage() { return storage; }
+    // The record of what is shown: the opened file, else the attached volume.
     const LoggerStorageInfo &Storage() const { return storage; }
-    // What a saved NFC download adds to the file last read; absent for a logger's own file.
-    SavedNfcDownload &SavedDownload() { return savedDownload; }
-    const SavedNfcDownload &SavedDownload() const { return savedDownload; }
     LoggerLink *Link() const { return link; }
 
     quint64 TagUid() const { return tagUid; }
@@ -69,16 +66,51 @@ public:
     // The last state read brought another state than the one before it, or the first after a failure.
     bool StateChanged() const { return stateChanged; }
 
-    // Forgets the logger (tag, shown volume, counts): a new one starts from nothing.
-    // sameLogger keeps the downloads.
-    void Forget(bool sameLogger);
-    // After a rebuild for the tag just read: it stays the known one.
-    void KeepTagUid(quint64 uid) { tagUid = uid; }
-    // The volume or file whose images are shown is the one the storage record names.
-    bool ShowsVolume() const;
-    void MarkVolumeShown();
-    // Reads the volume's or file's logger images; None when they were read.
-    LoggerFileError ReadLoggerFile();
+    // The images are those of the file or volume Storage() names.
+    bool ShowsLoad() const { return loadShown; }
+    bool FileOpen() const { return !storage.FilePath.isEmpty(); }
+    // The state's clock is the file's time: a logger's own file or volume, not a saved NFC download.
+    bool ClockIsFileTime() const { return loadShown && !shownLoad.load.images.savedNfc; }
+    // The library download an opened file came from; 0 for none.
+    qint64 StoredId() const { return storedId; }
+    // The bytes of the file or volume shown and their SHA-256; empty while none is shown.
+    const QByteArray &FileBytes() const;
+    const QByteArray &FileSha256() const;
+    // What the window shows as one file: the file or volume read, or what
+    // SAVE DATA writes of an NFC download; empty for neither.
+    QByteArray ShownBytes() const;
+    // A worker reads the attached volume's file.
+    bool ReadingVolume() const { return readingVolume; }
+
+    // A USB logger's volume arrived (or left): the session keeps its record;
+    // what was read of another volume is dropped.
+    void AttachVolume(const LoggerStorageInfo &volume);
+    void DetachVolume();
+    // Shows the attached volume (unless a file is open): its file is read on
+    // a worker when no good read of it is held, once for as long as it stays
+    // attached, and shown when the read comes back.
+    void ShowVolume();
+    // Reads and decodes the saved logger file once; a bad one changes nothing
+    // and gets its reason.
+    LoggerFileError OpenFile(const QString &path, QString &reason);
+    // Bytes of a library download (id), shown as an opened file of that name.
+    LoggerFileError OpenStored(const QByteArray &bytes, qint64 id, DeviceTime fileTime, const QString &name,
+                               QString &reason);
+    // Closes the opened file and shows nothing: the window then shows the
+    // NFC logger on the reader or, with ShowVolume, the attached volume.
+    void Close();
+    // The workspace shows the NFC logger on the reader now; another logger
+    // (sameLogger false) starts without downloads.
+    void ShowNfcLogger(bool sameLogger);
+
+    // Writes SETTINGS.TXT to the volume shown, on the worker; false (nothing
+    // asked) while a write is on its way or a file is shown.
+    bool WriteSettingsFile(const QByteArray &content);
+    bool WritingSettingsFile() const { return writingSettingsFile; }
+
+    // How a volume's file is read on the worker; tests slow it down or count it.
+    using VolumeReader = std::function<LoggerFileLoad(const LoggerStorageInfo &)>;
+    void SetVolumeReader(VolumeReader reader) { volumeReader = std::move(reader); }
 
     // NFC: one state read, unless the link is busy or a read is on its way.
     // force: the answer rebuilds the workspace even for the same logger.
@@ -105,6 +137,13 @@ public:
 signals:
     // newLogger: another tag or a changed service bit; force as PollState was asked.
     void StateRead(uint32_t error, bool newLogger, bool force);
+    // The images now are those of Storage()'s file or volume, or (ShowsLoad() false) of none.
+    void LoadChanged();
+    // The attached volume's file, read anew, is shown for the first time: once for each arrival.
+    void VolumeRead();
+    void ReadingVolumeChanged(bool reading);
+    // SETTINGS.TXT at path was written and synced (written), or not.
+    void SettingsFileWritten(bool written, const QString &path);
     void SettingsRead(uint32_t error);
     // Comes first, before SettingsWritten, whose receivers may ask the user in a modal box:
     // a record of the write is kept before anything waits for the user.
@@ -117,6 +156,9 @@ signals:
     void DownloadEnded(LoggerSession::Download which, DownloadEnd::Reason reason);
 
 private:
+    // Tests put a logger's images in place without a logger (tests/support/SessionTestPeer.h).
+    friend struct SessionTestPeer;
+
     void OnStateRead(const StateReading &reading);
     void OnSettingsRead(const SettingsReading &reading);
     void OnSettingsWritten(const WriteOutcome &outcome);
@@ -128,6 +170,13 @@ private:
     void ForgetWalks();
     void SetBusy(bool value);
     void StartJob(Download which, DownloadJob job);
+    void StartVolumeRead();
+    void OnVolumeRead(int generation, const LoggerFileLoad &load, const QByteArray &sha256);
+    void SetReadingVolume(bool reading);
+    void ShowLoad(const LoggerFileLoad &load, const QByteArray &sha256);
+    void ShowVolumeLoad();
+    void ShowNothing();
+    LoggerFileError Open(const LoggerFileLoad &load, qint64 id);
 
     LoggerLink *link;
     VialtoDataStruct::StateStruct state{};
@@ -137,14 +186,26 @@ private:
     FinishedWrite pendingWrite;
     std::unique_ptr<VialtoDataStruct::ArcStruct> images[2];
     LoggerStorageInfo storage;
-    SavedNfcDownload savedDownload;
-    struct ShownVolume
+    LoggerStorageInfo volume;
+    // What is shown of a file or volume, and the attached volume's last good read.
+    struct HeldLoad
     {
-        qint64 serial = 0;
-        bool settingsOnly = false;
-        DeviceTime fileTime = 0;
+        LoggerFileLoad load;
+        QByteArray sha256;
     };
-    ShownVolume shown;
+    HeldLoad shownLoad;
+    HeldLoad volumeLoad;
+    bool loadShown = false;
+    qint64 storedId = 0;
+    VolumeReader volumeReader;
+    QThreadPool volumeWorker;
+    // A read whose generation is no longer this one was for a volume that has gone.
+    int volumeGeneration = 0;
+    bool readingVolume = false;
+    // The volume is to be shown once its read comes back (not an NFC logger or a file meanwhile).
+    bool volumeWanted = false;
+    bool volumeAnnounced = false;
+    bool writingSettingsFile = false;
     quint64 tagUid = 0;
     bool serviceSeen = false;
     // Until the first read the panel has no logger's state to show.

@@ -687,6 +687,113 @@ In a local desktop session the active user has access. For a remote session (SSH
         </message>
     </context>
     <context>
+        <name>SettingsForm</name>
+        <message>
+            <source>ОБЩИЕ</source>
+            <translation>GENERAL</translation>
+        </message>
+        <message>
+            <source>СИГНАЛИЗАТОР</source>
+            <translation>ALARM</translation>
+        </message>
+        <message>
+            <source>ТЕМП.ПРОФИЛЬ</source>
+            <translation>TEMPERATURE PROFILE</translation>
+        </message>
+        <message>
+            <source>ПАЦИЕНТ</source>
+            <translation>PATIENT</translation>
+        </message>
+        <message>
+            <source>ЗАВОДСКИЕ</source>
+            <translation>FACTORY</translation>
+        </message>
+        <message>
+            <source>Старт по кнопке</source>
+            <translation>Start by button</translation>
+        </message>
+        <message>
+            <source>Старт по времени</source>
+            <translation>Start by time</translation>
+        </message>
+        <message>
+            <source>Количество строк на одну страницу</source>
+            <translation>Number of lines per page</translation>
+        </message>
+        <message>
+            <source>Часовой пояс</source>
+            <translation>Timezone</translation>
+        </message>
+        <message>
+            <source>Режим записи</source>
+            <translation>Recording mode</translation>
+        </message>
+        <message>
+            <source>Фамилия, имя, отчество</source>
+            <translation>Full Name</translation>
+        </message>
+        <message>
+            <source>Пол</source>
+            <translation>Sex</translation>
+        </message>
+        <message>
+            <source>Возраст</source>
+            <translation>Age</translation>
+        </message>
+        <message>
+            <source>Группа крови</source>
+            <translation>Blood type</translation>
+        </message>
+        <message>
+            <source>Резус-фактор крови</source>
+            <translation>Rh factor of blood</translation>
+        </message>
+        <message>
+            <source>Непереносимость</source>
+            <translation>Intolerance</translation>
+        </message>
+        <message>
+            <source>Дата и время поступления</source>
+            <translation>Date and time of admission</translation>
+        </message>
+        <message>
+            <source>Диагноз</source>
+            <translation>Diagnosis</translation>
+        </message>
+        <message>
+            <source>Верхний порог сигнализации (%1..%2 °C)</source>
+            <translation>Upper alarm threshold (%1..%2 °C)</translation>
+        </message>
+        <message>
+            <source>Нижний порог сигнализации (%1..%2 °C)</source>
+            <translation>Lower alarm threshold (%1..%2 °C)</translation>
+        </message>
+        <message>
+            <source>Длительность до нарушения (1..%1мин, 0-выкл)</source>
+            <translation>Duration before violation (1..%1min, 0-off)</translation>
+        </message>
+        <message>
+            <source>Наименование организации (от 1 до %1 символов)</source>
+            <translation>Organization name (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>Наименование продукции (от 1 до %1 символов)</source>
+            <translation>Product name (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>ФИО ответственного (от 1 до %1 символов)</source>
+            <translation>Name of the responsible person (from 1 to %1 characters)</translation>
+        </message>
+        <message>
+            <source>Период измерения (%1..%2мин)</source>
+            <translation>Measurement period (%1..%2min)</translation>
+        </message>
+        <message>
+            <source>Время задержки старта (%1..%2мин)</source>
+            <translation>Start delay time (%1..%2min)</translation>
+        </message>
+    </context>
+    <context>
         <name>TGetArc</name>
         <message>
             <source>ПРЕРВАТЬ ЗАГРУЗКУ</source>
@@ -1392,26 +1499,6 @@ Recorded: %1 sessions, %2 values in total,
 </translation>
         </message>
         <message>
-            <source>ОБЩИЕ</source>
-            <translation>GENERAL</translation>
-        </message>
-        <message>
-            <source>СИГНАЛИЗАТОР</source>
-            <translation>ALARM</translation>
-        </message>
-        <message>
-            <source>ТЕМП.ПРОФИЛЬ</source>
-            <translation>TEMPERATURE PROFILE</translation>
-        </message>
-        <message>
-            <source>ПАЦИЕНТ</source>
-            <translation>PATIENT</translation>
-        </message>
-        <message>
-            <source>ЗАВОДСКИЕ</source>
-            <translation>FACTORY</translation>
-        </message>
-        <message>
             <source>СЧИТАТЬ НАСТРОЙКИ</source>
             <translation>READ SETTINGS</translation>
         </message>
@@ -1430,98 +1517,6 @@ Recorded: %1 sessions, %2 values in total,
         <message>
             <source>СОХРАНИТЬ ШАБЛОН</source>
             <translation>SAVE TEMPLATE</translation>
-        </message>
-        <message>
-            <source>Верхний порог сигнализации (-40..+120 °C)</source>
-            <translation>Upper alarm threshold (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source>Верхний порог сигнализации (-25..+55 °C)</source>
-            <translation>Upper alarm threshold (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Нижний порог сигнализации (-40..+120 °C)</source>
-            <translation>Lower alarm threshold (-40..+120 °C)</translation>
-        </message>
-        <message>
-            <source>Нижний порог сигнализации (-25..+55 °C)</source>
-            <translation>Lower alarm threshold (-25..+55 °C)</translation>
-        </message>
-        <message>
-            <source>Длительность до нарушения (1..120мин, 0-выкл)</source>
-            <translation>Duration before violation (1..120min, 0-off)</translation>
-        </message>
-        <message>
-            <source>Наименование организации (от 1 до 63 символов)</source>
-            <translation>Organization name (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>Наименование продукции (от 1 до 63 символов)</source>
-            <translation>Product name (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>ФИО ответственного (от 1 до 63 символов)</source>
-            <translation>Name of the responsible person (from 1 to 63 characters)</translation>
-        </message>
-        <message>
-            <source>Период измерения (1..60мин)</source>
-            <translation>Measurement period (1..60min)</translation>
-        </message>
-        <message>
-            <source>Время задержки старта (0..240мин)</source>
-            <translation>Start delay time (0..240min)</translation>
-        </message>
-        <message>
-            <source>Старт по кнопке</source>
-            <translation>Start by button</translation>
-        </message>
-        <message>
-            <source>Старт по времени</source>
-            <translation>Start by time</translation>
-        </message>
-        <message>
-            <source>Количество строк на одну страницу</source>
-            <translation>Number of lines per page</translation>
-        </message>
-        <message>
-            <source>Часовой пояс</source>
-            <translation>Timezone</translation>
-        </message>
-        <message>
-            <source>Режим записи</source>
-            <translation>Recording mode</translation>
-        </message>
-        <message>
-            <source>Фамилия, имя, отчество</source>
-            <translation>Full Name</translation>
-        </message>
-        <message>
-            <source>Пол</source>
-            <translation>Sex</translation>
-        </message>
-        <message>
-            <source>Возраст</source>
-            <translation>Age</translation>
-        </message>
-        <message>
-            <source>Группа крови</source>
-            <translation>Blood type</translation>
-        </message>
-        <message>
-            <source>Резус-фактор крови</source>
-            <translation>Rh factor of blood</translation>
-        </message>
-        <message>
-            <source>Непереносимость</source>
-            <translation>Intolerance</translation>
-        </message>
-        <message>
-            <source>Дата и время поступления</source>
-            <translation>Date and time of admission</translation>
-        </message>
-        <message>
-            <source>Диагноз</source>
-            <translation>Diagnosis</translation>
         </message>
         <message>
             <source>Остановите загрузку архива и повторите операцию</source>

@@ -5,6 +5,7 @@
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 
 #include "app/LibraryRecorder.h"
 #include "reports/ReportFiles.h"
@@ -109,11 +110,11 @@ private slots:
             [](const Library::OpenedLibrary &opened) { return opened.library != nullptr; }));
         f.logger.state.status = status;
         f.session.PollState(false);
-        f.session.Settings() = Settings(ModelNfcAlarm);
-        f.session.Factory() = Factory();
-        SettingsStruct::TSettings edited = f.session.Settings();
+        SessionTestPeer::Settings(f.session) = Settings(ModelNfcAlarm);
+        SessionTestPeer::Factory(f.session) = Factory();
+        SettingsStruct::TSettings edited = SessionTestPeer::Settings(f.session);
         edited.period = 15;
-        TManufactureSettings editedFactory = f.session.Factory();
+        TManufactureSettings editedFactory = SessionTestPeer::Factory(f.session);
         editedFactory.p0True = 1.5f;
         f.Write([&] {
             return factory ? f.session.WriteFactory(editedFactory) : f.session.WriteSettings(edited);

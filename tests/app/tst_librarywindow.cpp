@@ -210,13 +210,14 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     QVERIFY(OnLibrary(w, [](Library::LoggerLibrary &) {}));
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
-    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    // The volume's file is read on a worker.
+    QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
     const QVector<Library::DownloadSummary> stored = Stored(w);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored[0].serialText, QStringLiteral("fa000123"));
     QCOMPARE(stored[0].values, 80);
-    // Read again at the next poll, the same bytes are not stored twice.
+    // A forced poll (a language switch) reads and stores nothing again.
     w.OnVialtoStatePoll(true);
     QCOMPARE(Stored(w).size(), 1);
 
@@ -248,7 +249,7 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     db.setDatabaseName(w.Recorder()->Uri().mid(int(strlen("sqlite:"))));
     QVERIFY(db.open());
     QCOMPARE(Count("reports", QString("download_id = %1").arg(stored[0].id)), 1);
-    QCOMPARE(Count("audit", "kind = 'download'"), 2);
+    QCOMPARE(Count("audit", "kind = 'download'"), 1);
     QCOMPARE(Count("audit", "kind = 'file-opened'"), 1);
     QCOMPARE(Count("audit", "kind = 'report-issued'"), 1);
     bool intact = false;

@@ -300,7 +300,8 @@ void TestMainWindow::usbLoggerComesAndGoes()
     w.OnVialtoStatePoll();
     const QString storage = russianSystem() ? "- Накопитель \"" : "- Mass storage \"";
     QCOMPARE(w.windowTitle(), "Tevrok Vialto " + storage + volume.MountPoint() + "\"");
-    QCOMPARE(tabTitles(w), QStringList{russianSystem() ? "НАСТРОЙКИ" : "SETTINGS"});
+    // The volume's file is read on a worker; the workspace shows it when it is read.
+    QTRY_COMPARE(tabTitles(w), QStringList{russianSystem() ? "НАСТРОЙКИ" : "SETTINGS"});
     QCOMPARE(w.findChild<QLabel *>("temperatureLabel")->text(), QString("4.5°"));
 
     w.resize(first.width() - 100, first.height() - 100);

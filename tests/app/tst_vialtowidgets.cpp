@@ -1,6 +1,7 @@
 #include "FakeLoggerLink.h"
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "TestSupport.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcView.h"
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 
 using namespace VialtoDataStruct;
@@ -80,7 +82,25 @@ public:
         return !workspace.Settings()->findChild<QLabel *>("statusText")->isHidden();
     }
 
-    LoggerStorageInfo &storage = session.Storage();
+    // A volume record as the detector makes it; AttachVolume hands it to the session.
+    LoggerStorageInfo storage;
+    // The session's volume reads, counted.
+    int volumeReads() { return reads; }
+    void countVolumeReads()
+    {
+        session.SetVolumeReader([this](const LoggerStorageInfo &record) {
+            ++reads;
+            return ReadLoggerFileLoad(record);
+        });
+    }
+    // The volume arrives as the window hands it over; waits for the worker's read to come back.
+    void attach()
+    {
+        session.AttachVolume(storage);
+        workspace.PollStorage(false);
+        QTRY_VERIFY(!session.ReadingVolume());
+    }
+    std::atomic<int> reads{0};
     TaskbarProgress progress;
     VialtoWidgets workspace{&session, &progress};
 };
@@ -157,7 +177,8 @@ void TestVialtoWidgets::sameLoggerKeepsTabs()
     QVERIFY(f.workspace.Settings()->ReadFromNfc());
     const int days = ArchiveResourceDays(f.session.State(), f.logger.settings);
     QVERIFY(days > 0);
-    QVERIFY2(f.PanelText("messagesLabel").contains(QString::number(days)), qPrintable(f.PanelText("messagesLabel")));
+    QVERIFY2(f.PanelText("messagesLabel").contains(QString::number(days)),
+             qPrintable(f.PanelText("messagesLabel")));
     f.TabWidget()->setCurrentIndex(1);
     f.logger.state.temperature = 4.5f;
     f.workspace.PollNfc(false);
@@ -312,12 +333,12 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
     f.storage.FileTime = 1000;
     f.storage.Temperature = 5.5f;
 
-    f.workspace.PollStorage(false);
+    f.attach();
     QCOMPARE(f.Tabs(), settingsOnly);
     QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
     QCOMPARE(f.PanelText("temperatureLabel"), QString("5.5°"));
     QCOMPARE(f.session.State().sessions, 0u);
-    QVERIFY(f.session.ShowsVolume());
+    QVERIFY(f.session.ShowsLoad());
 
     const DeviceTime start = 1709294400;
     QVector<ArcBlock> blocks{LoggerFixtures::DataBlock(ModelUsbAlarm, 1, start, 10, 100),
@@ -330,15 +351,15 @@ void TestVialtoWidgets::volumeSwitchesFromSettingsToArchive()
     f.storage.SettingsOnly = false;
     f.storage.FileTime = 2000;
 
-    f.workspace.PollStorage(false);
+    f.attach();
     QCOMPARE(f.Tabs(), dataAndSettings);
     QCOMPARE(f.session.State().records, 120u);
     QCOMPARE(f.session.State().sessions, 2u);
-    ArcStruct *archive = f.workspace.Data()->ArchiveImage();
-    ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
+    const ArcStruct *archive = f.workspace.Data()->ArchiveImage();
+    const ArcStruct *statistics = f.workspace.Data()->StatisticsImage();
     QCOMPARE(archive->count, 514);
     QCOMPARE(archive->blocks[3].Kind(), ArcKindInvalid);
-    // One file serves both images; the statistics image also keeps the tree's session buttons.
+    // One file serves both images.
     QCOMPARE(statistics->count, archive->count);
     QCOMPARE(std::memcmp(statistics->blocks, archive->blocks, sizeof archive->blocks), 0);
 }
@@ -353,16 +374,19 @@ void TestVialtoWidgets::badSettingsFileIsReadAgain()
     f.storage.SerialNumber = SerialOf(ModelUsb, 5);
     f.storage.SettingsOnly = true;
     f.storage.FileTime = 1000;
+    f.countVolumeReads();
 
-    f.workspace.PollStorage(false);
-    f.workspace.PollStorage(false);
-    QVERIFY(f.Tabs().isEmpty());
-    QVERIFY(!f.session.ShowsVolume());
+    f.attach();
+    // No logger's tabs: the workspace still says it is loading.
+    QCOMPARE(f.Tabs(), QStringList{"ТЕРМОРЕГИСТРАТОР"});
+    QVERIFY(!f.session.ShowsLoad());
+    QCOMPARE(f.volumeReads(), 1);
 
     // The same record, now with a good file: the next poll reads it.
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsb)));
     f.workspace.PollStorage(false);
-    QCOMPARE(f.Tabs(), settingsOnly);
+    QTRY_COMPARE(f.Tabs(), settingsOnly);
+    QCOMPARE(f.volumeReads(), 2);
     QCOMPARE(f.session.State().model, quint32(ModelUsb));
 }
 
@@ -376,17 +400,25 @@ void TestVialtoWidgets::sameVolumeIsNotReadAgain()
     f.storage.SerialNumber = SerialOf(ModelUsbAlarm, 123);
     f.storage.SettingsOnly = true;
     f.storage.FileTime = 1000;
-    f.workspace.PollStorage(false);
+    f.countVolumeReads();
+    f.attach();
     QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
 
-    // Same serial number, flag and file time: the file is not read again...
+    // Same serial number, flag and file time: the file is not read again, not
+    // even by a forced poll (a language switch), which only redraws it.
     QVERIFY(volume.Write("SETTINGS.BIN", LoggerFixtures::SettingsBin(ModelUsbProfile)));
     f.workspace.PollStorage(false);
-    QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
-    // ...unless forced.
     f.workspace.PollStorage(true);
-    QCOMPARE(f.session.State().model, quint32(ModelUsbProfile));
+    f.session.AttachVolume(f.storage);
+    QVERIFY(!f.session.ReadingVolume());
+    QCOMPARE(f.session.State().model, quint32(ModelUsbAlarm));
     QCOMPARE(f.Tabs(), settingsOnly);
+    QCOMPARE(f.volumeReads(), 1);
+    // A new arrival is read again.
+    f.session.DetachVolume();
+    f.attach();
+    QCOMPARE(f.session.State().model, quint32(ModelUsbProfile));
+    QCOMPARE(f.volumeReads(), 2);
 }
 
 void TestVialtoWidgets::usbArchiveShowsTableAndTree()
@@ -413,7 +445,7 @@ void TestVialtoWidgets::usbArchiveShowsTableAndTree()
     f.storage.SettingsOnly = false;
     f.storage.FileTime = 3000;
 
-    f.workspace.PollStorage(false);
+    f.attach();
     QCOMPARE(f.Tabs(), dataAndSettings);
     TGetDataWidgets *data = f.workspace.Data();
     QCOMPARE(data->ArchiveView()->ShownValuesCount(), 120);
@@ -435,9 +467,10 @@ void TestVialtoWidgets::languageSwitchKeepsDownloads()
     // The rebuild keeps the counts just read: the statistics download asks a block per session.
     QCOMPARE(f.session.State().sessions, f.logger.state.sessions);
     QCOMPARE(f.session.State().records, f.logger.state.records);
-    QCOMPARE(TotalQuarters(RegisterMap::ReadStatisticsQuarter, f.session.State()), 4 * f.logger.state.sessions + 4);
+    QCOMPARE(TotalQuarters(RegisterMap::ReadStatisticsQuarter, f.session.State()),
+             4 * f.logger.state.sessions + 4);
     TGetDataWidgets *data = f.workspace.Data();
-    ArcStruct *archive = data->ArchiveImage();
+    ArcStruct *archive = &SessionTestPeer::Image(f.session, LoggerSession::Archive);
     archive->blocks[0] = LoggerFixtures::DataBlock(ModelNfcAlarm, 1, 1709294400, 10, 50);
     archive->count = 1;
     data->OnShow(true);

@@ -9,6 +9,7 @@
 #include "HostileTargets.h"
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
+#include "SessionTestPeer.h"
 #include "TestSupport.h"
 
 #include "app/HistoryPage.h"
@@ -17,7 +18,7 @@
 #include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
 #include "library/LibraryWorker.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "reports/ReportSigning.h"
 #include "ui/PlatformWindow.h"
 
@@ -84,15 +85,19 @@ struct Window : FakeLoggerLink
     explicit Window(const HostileTargets::Run &run)
         : FakeLoggerLink(true), recorder(&session, "sqlite:" + run.library)
     {
-        session.State() = State(ModelNfcAlarm);
-        session.Settings() = Settings(ModelNfcAlarm);
+        SessionTestPeer::State(session) = State(ModelNfcAlarm);
+        SessionTestPeer::Settings(session) = Settings(ModelNfcAlarm);
         QString reason;
-        if (OpenSavedLoggerFile(run.input, session.Storage(), reason) != LoggerFileError::None)
+        const LoggerFileLoad shown = OpenSavedLoggerFile(run.input, reason);
+        if (!shown.Good())
             qFatal("the file shown: %s", qPrintable(reason));
-        data.ArchiveImage()->blocks[0] = DataBlock(ModelNfcAlarm, 1, T, 10, 5);
-        data.ArchiveImage()->count = 1;
-        data.StatisticsImage()->blocks[0] = StatisticsBlock(1);
-        data.StatisticsImage()->count = 1;
+        SessionTestPeer::Storage(session) = shown.record;
+        ArcStruct &archive = SessionTestPeer::Image(session, LoggerSession::Archive);
+        ArcStruct &statistics = SessionTestPeer::Image(session, LoggerSession::Statistics);
+        archive.blocks[0] = DataBlock(ModelNfcAlarm, 1, T, 10, 5);
+        archive.count = 1;
+        statistics.blocks[0] = StatisticsBlock(1);
+        statistics.count = 1;
         data.SetLibrary(&recorder);
         data.OnShow(true);
         history.SetRecorder(&recorder);

@@ -3,6 +3,7 @@
 // logger, interrupt and continue, one session's part, and the faults a logger
 // can show (busy, exception 2, a broken block, the tag taken away).
 
+#include "SessionTestPeer.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 
@@ -166,8 +167,8 @@ struct Workspace
     LoggerSim::LoggerMemory memory;
     LoggerLink link{LoggerLink::Threading::OwnThread};
     LoggerSession session{&link};
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&session, &progress, &storeModes};
@@ -356,7 +357,8 @@ void TestE2eDownload::exceptionTwoSkipsTheBlock_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<quint32>("block");
     // Not the first quarter of the block: the download must still move to the next block and end.
-    QTest::newRow("archive quarter 5") << "exception = archive 5\n" << int(RegisterMap::ReadArchiveQuarter) << 1u;
+    QTest::newRow("archive quarter 5") << "exception = archive 5\n"
+                                       << int(RegisterMap::ReadArchiveQuarter) << 1u;
     QTest::newRow("statistics quarter 2") << "exception = statistics 2\n"
                                           << int(RegisterMap::ReadStatisticsQuarter) << 0u;
 }

@@ -5,6 +5,7 @@
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 
 #include "FakeDialogs.h"
 #include "data/ArcView.h"
@@ -54,8 +55,8 @@ struct DataFixture : FakeLoggerLink
     }
     void Show(const QVector<ArcBlock> &archive, const QVector<ArcBlock> &statistics = {StatisticsBlock(1)})
     {
-        SetImage(data.ArchiveImage(), archive);
-        SetImage(data.StatisticsImage(), statistics);
+        SetImage(&SessionTestPeer::Image(session, LoggerSession::Archive), archive);
+        SetImage(&SessionTestPeer::Image(session, LoggerSession::Statistics), statistics);
         data.OnShow(true);
     }
 
@@ -99,8 +100,8 @@ struct DataFixture : FakeLoggerLink
         QTRY_VERIFY(!session.Busy());
     }
 
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes{"all", "violations", "none"};
     TGetDataWidgets data{&session, &progress, &storeModes};
@@ -307,7 +308,7 @@ void TestGetDataWidgets::sessionButtons()
                                        StatisticsBlock(tooFar)};
     {
         DataFixture f(ModelNfcAlarm);
-        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.SetImage(&SessionTestPeer::Image(f.session, LoggerSession::Statistics), statistics);
         f.data.OnShow(true);
         QVERIFY(f.SessionButton(0)->isEnabled());
         QVERIFY(!f.SessionButton(1)->isEnabled());
@@ -323,7 +324,7 @@ void TestGetDataWidgets::sessionButtons()
     {
         // A USB volume holds every value already: no part to download.
         DataFixture f(ModelUsbAlarm);
-        f.SetImage(f.data.StatisticsImage(), statistics);
+        f.SetImage(&SessionTestPeer::Image(f.session, LoggerSession::Statistics), statistics);
         f.data.OnShow(false);
         for (int i = 0; i < statistics.size(); ++i)
             QVERIFY(!f.SessionButton(i));
@@ -401,7 +402,7 @@ void TestGetDataWidgets::saveDataButton()
         QTRY_VERIFY(!f.data.Jobs()->Running());
         QFile saved(dir.filePath("saved.bin"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), SavedDownloadBytes(SessionReportData(f.session, true)));
+        QCOMPARE(saved.readAll(), f.session.ShownBytes());
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Information);
     }

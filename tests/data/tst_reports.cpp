@@ -8,6 +8,7 @@
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
 #include "Scenario.h"
+#include "SessionTestPeer.h"
 #include "TestSupport.h"
 #include "UsbVolume.h"
 
@@ -125,8 +126,8 @@ struct Window : FakeLoggerLink
     {
         state = images.state;
         settings = images.settings;
-        *data.ArchiveImage() = *images.archive;
-        *data.StatisticsImage() = *images.archive;
+        SessionTestPeer::Image(session, LoggerSession::Archive) = *images.archive;
+        SessionTestPeer::Image(session, LoggerSession::Statistics) = *images.archive;
         data.Retranslate();
         data.OnShow(false);
     }
@@ -137,8 +138,8 @@ struct Window : FakeLoggerLink
         QTRY_VERIFY_WITH_TIMEOUT(!data.Jobs()->Running(), 30000);
     }
 
-    StateStruct &state = session.State();
-    SettingsStruct::TSettings &settings = session.Settings();
+    StateStruct &state = SessionTestPeer::State(session);
+    SettingsStruct::TSettings &settings = SessionTestPeer::Settings(session);
     TaskbarProgress progress;
     QStringList storeModes = TStoreModes::Texts();
     TGetDataWidgets data{&session, &progress, &storeModes};
@@ -238,7 +239,8 @@ void TestReports::windowPrintsTheLoggerFileDigest()
     const QString archive = WriteArchive("demo", dir);
     QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
     Window window(images);
-    window.session.Storage().FilePath = archive;
+    QString reason;
+    QCOMPARE(window.session.OpenFile(archive, reason), LoggerFileError::None);
     FakeDialogs dialogs;
     dialogs.saveNames << dir.filePath("r.txt");
     dialogs.answers << false;

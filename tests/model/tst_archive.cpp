@@ -93,11 +93,9 @@ private slots:
                           DataBlock(ModelNfc, 2, T, 10, 3), StatisticsBlock(3)});
         archive->count = 3; // slot 3 holds no received block
         QCOMPARE(FindSessionBlock(*archive, 2), &archive->blocks[1]);
-        QCOMPARE(FindSessionButton(*archive, 2), &archive->buttons[1]);
         // Session 1 has a data block only: the search is for a session's statistics.
         QCOMPARE(FindSessionBlock(*archive, 1), nullptr);
         QCOMPARE(FindSessionBlock(*archive, 3), nullptr);
-        QCOMPARE(FindSessionButton(*archive, 3), nullptr);
         const ArcStruct &constArchive = *archive;
         QCOMPARE(FindSessionBlock(constArchive, 2), &archive->blocks[1]);
 
@@ -105,7 +103,6 @@ private slots:
         std::unique_ptr<ArcStruct> file =
             ArchiveImage({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)});
         QCOMPARE(FindSessionBlock(*file, 4), &file->blocks[1]);
-        QCOMPARE(FindSessionButton(*file, 4), &file->buttons[1]);
     }
 
     void strayCountStaysInsideTheImage()
@@ -230,7 +227,6 @@ private slots:
     {
         std::unique_ptr<ArcStruct> archive = ArchiveImage({});
         archive->count = ArcBlocksMax;
-        archive->buttons[0] = reinterpret_cast<QPushButton *>(quintptr(0x1234));
         const QByteArray before = Bytes(*archive);
         for (quint32 quarter = 0; quarter < 4; ++quarter)
             QVERIFY(!StoreQuarter(*archive, quarter, QByteArray(64, '\x55')));

@@ -1,6 +1,6 @@
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,25 +29,6 @@ LoggerStorageInfo Storage(bool settingsOnly)
     storage.FileTime = FileTime;
     return storage;
 }
-
-// Images holding recognisable junk, to see what a read changes.
-struct Images
-{
-    TManufactureSettings factory;
-    TSettings settings;
-    StateStruct state;
-    std::unique_ptr<ArcStruct> archive = std::make_unique<ArcStruct>();
-    Images()
-    {
-        std::memset(&factory, 0xA5, sizeof factory);
-        std::memset(&settings, 0xA5, sizeof settings);
-        std::memset(&state, 0xA5, sizeof state);
-        std::memset(archive->blocks, 0xA5, sizeof archive->blocks);
-        archive->buttons[0] = reinterpret_cast<QPushButton *>(quintptr(0x1234));
-        archive->count = 7;
-    }
-    QByteArray All() const { return Bytes(factory) + Bytes(settings) + Bytes(state) + Bytes(*archive); }
-};
 
 // A download over NFC as the data workspace holds it: three data blocks of
 // two sessions and two statistics blocks, of an NFC logger of the model.
@@ -100,10 +81,12 @@ class TestLoggerFile : public QObject
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    LoggerFileError Read(const QByteArray &bytes, bool settingsOnly, Images &images, bool withFactory = true)
+    // The bytes as the file of a volume record.
+    LoggerFileLoad Read(const QByteArray &bytes, bool settingsOnly)
     {
-        return ReadLoggerFileAt(Write(bytes), Storage(settingsOnly), withFactory ? &images.factory : nullptr,
-                                &images.settings, images.archive.get(), images.state);
+        LoggerStorageInfo record = Storage(settingsOnly);
+        record.FilePath = Write(bytes);
+        return ReadLoggerFileLoad(record);
     }
 
 private slots:
@@ -188,15 +171,12 @@ private slots:
         QFETCH(quint32, model);
         const QByteArray file = SettingsBin(model);
         for (int length = 0; length < file.size(); ++length) {
-            Images images;
-            const QByteArray before = images.All();
             // A copy, so that reading past the given bytes is a fault a
             // sanitizer sees instead of a read of the rest of the file.
             const QByteArray cut(file.constData(), length);
             LoggerFileHeader header;
             QVERIFY(DecodeLoggerFileHeader(cut, header) == LoggerFileError::TooShort);
-            QVERIFY(Read(cut, true, images) == LoggerFileError::TooShort);
-            QVERIFY(images.All() == before);
+            QVERIFY(Read(cut, true).images.error == LoggerFileError::TooShort);
         }
     }
 
@@ -209,11 +189,11 @@ private slots:
         fields.versionMinor = 7;
         fields.crc32 = 0xCAFEF00D;
         fields.factory = Factory(654321);
-        Images images;
-        const TSettings before = images.settings;
 
-        QCOMPARE(Read(SettingsBin(fields), true, images), LoggerFileError::None);
+        const LoggerFileLoad load = Read(SettingsBin(fields), true);
+        QCOMPARE(load.images.error, LoggerFileError::None);
 
+        const LoggerFileImages &images = load.images;
         const StateStruct &state = images.state;
         QCOMPARE(state.model, 2u);
         QCOMPARE(state.version, 2u << 16 | 7u);
@@ -228,30 +208,24 @@ private slots:
         QCOMPARE(state.options, fields.options);
         QCOMPARE(state.batteryEnd, fields.batteryEnd);
         QCOMPARE(state.crc32, 0xCAFEF00Du);
-        QCOMPARE(Bytes(images.factory), Bytes(fields.factory));
-        // The alarm image is 256 bytes; the rest of the record stays as it was.
+        QCOMPARE(Bytes(images.header.factory), Bytes(fields.factory));
+        // The alarm image is 256 bytes; no other logger's bytes stay in the rest of the record.
         QCOMPARE(Bytes(images.settings).left(256), Bytes(fields.settings).left(256));
-        QCOMPARE(Bytes(images.settings).mid(256), Bytes(before).mid(256));
-        QCOMPARE(images.archive->blocks[0].payload[0], quint8(0xA5)); // settings-only: no block area
+        QCOMPARE(Bytes(images.settings).mid(256), QByteArray(int(sizeof(TSettings)) - 256, '\0'));
+        QVERIFY(!images.blockArea);
+        QCOMPARE(images.archive->count, 0);
+        QCOMPARE(load.bytes, SettingsBin(fields));
     }
 
     void prefix1fReadsAsModel1()
     {
         FileHeader fields = HeaderFor(ModelUsb);
         fields.prefix = "1f";
-        Images images;
-        QCOMPARE(Read(SettingsBin(fields), true, images), LoggerFileError::None);
+        const LoggerFileImages images = Read(SettingsBin(fields), true).images;
+        QCOMPARE(images.error, LoggerFileError::None);
         QCOMPARE(images.state.model, 1u);
         QCOMPARE(Bytes(images.settings).left(240), Bytes(fields.settings).left(240));
-        QCOMPARE(Bytes(images.settings).mid(240, 16), QByteArray(16, '\xA5')); // beyond the image: as it was
-    }
-
-    void factoryMayBeAbsent()
-    {
-        Images images;
-        QCOMPARE(Read(SettingsBin(ModelUsbProfile), true, images, false), LoggerFileError::None);
-        QCOMPARE(images.state.serial, 123u); // still taken from the file's factory image
-        QCOMPARE(images.factory.serial, qint32(0xA5A5A5A5));
+        QCOMPARE(Bytes(images.settings).mid(240, 16), QByteArray(16, '\0')); // beyond the image
     }
 
     void refusedFilesStoreNothing_data()
@@ -273,18 +247,16 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, settingsOnly);
-        Images images;
-        const QByteArray before = images.All();
-        QTEST(Read(file, settingsOnly, images), "error");
-        QVERIFY(images.All() == before);
+        const LoggerFileLoad load = Read(file, settingsOnly);
+        QTEST(load.images.error, "error");
+        QVERIFY(!load.Good());
     }
 
     void missingFileCannotBeOpened()
     {
-        Images images;
-        QCOMPARE(ReadLoggerFileAt(dir.filePath("absent.bin"), Storage(true), &images.factory,
-                                  &images.settings, nullptr, images.state),
-                 LoggerFileError::CannotOpen);
+        LoggerStorageInfo record = Storage(true);
+        record.FilePath = dir.filePath("absent.bin");
+        QCOMPARE(ReadLoggerFileLoad(record).images.error, LoggerFileError::CannotOpen);
     }
 
     void archiveFileFillsTheBlocks()
@@ -293,21 +265,17 @@ private slots:
                                           FilledBlock(0x00)};
         const QByteArray file = ArchiveBin(HeaderFor(ModelUsbAlarm), blocks);
         QCOMPARE(file.size(), 512 + 131584);
-        Images images;
-        QCOMPARE(Read(file, false, images), LoggerFileError::None);
-        QCOMPARE(Bytes(images.archive->blocks), file.mid(512));
-        // The load copies blocks only; the check afterwards sets count.
-        QCOMPARE(images.archive->count, 7);
-        QCOMPARE(images.archive->buttons[0], reinterpret_cast<QPushButton *>(quintptr(0x1234)));
-    }
-
-    void archiveFileWithoutArchiveImage()
-    {
-        Images images;
-        QCOMPARE(ReadLoggerFileAt(Write(ArchiveBin(HeaderFor(ModelUsb), {})), Storage(false), nullptr,
-                                  &images.settings, nullptr, images.state),
-                 LoggerFileError::None);
-        QCOMPARE(images.state.model, 1u);
+        const LoggerFileImages images = Read(file, false).images;
+        QCOMPARE(images.error, LoggerFileError::None);
+        QVERIFY(images.blockArea);
+        // The good blocks as the file holds them; the load checks every slot.
+        QCOMPARE(Bytes(images.archive->blocks).left(2 * 256), file.mid(512, 2 * 256));
+        QCOMPARE(images.archive->blocks[2].Kind(), ArcKindInvalid);
+        QCOMPARE(images.archive->count, ArcBlocksMax);
+        QCOMPARE(images.state.records, 123u);
+        QCOMPARE(images.state.sessions, 1u);
+        // Over USB one file serves both images.
+        QCOMPARE(Bytes(*images.statistics), Bytes(*images.archive));
     }
 
     void shortBlockAreaKeepsTheWholeBlocks_data()
@@ -328,16 +296,18 @@ private slots:
         for (int i = 0; i < ArcBlocksMax; ++i)
             blocks.append(DataBlock(ModelUsbAlarm, quint32(i / 10 + 1), DeviceTime(1000 + i), 10, 3));
         const QByteArray full = ArchiveBin(HeaderFor(ModelUsbAlarm), blocks);
-        Images images;
-        QCOMPARE(Read(full.left(length), false, images), LoggerFileError::None);
+        const LoggerFileImages images = Read(full.left(length), false).images;
+        QCOMPARE(images.error, LoggerFileError::None);
+        if (length <= 512) {
+            QVERIFY(!images.blockArea);
+            QCOMPARE(images.archive->count, 0);
+            return;
+        }
 
         const QByteArray area = Bytes(images.archive->blocks);
         QCOMPARE(area.left(wholeBlocks * 256), full.mid(512, wholeBlocks * 256));
-        QCOMPARE(area.mid(wholeBlocks * 256), QByteArray((ArcBlocksMax - wholeBlocks) * 256, '\0'));
 
-        // The check after the load marks the missing slots invalid and counts
-        // the records of the blocks that arrived.
-        CheckLoadedArchive(*images.archive, ModelUsbAlarm, images.state);
+        // The check marks the missing slots invalid and counts the records of the blocks that arrived.
         QCOMPARE(images.archive->count, ArcBlocksMax);
         QCOMPARE(images.state.records, quint32(3 * wholeBlocks));
         for (int slot = 0; slot < ArcBlocksMax; ++slot)
@@ -346,13 +316,12 @@ private slots:
 
     void longFileWritesNoFurtherThanTheLastSlot()
     {
-        QByteArray file = ArchiveBin(HeaderFor(ModelUsb), {});
-        file += QByteArray(4096, '\x5A');
-        Images images;
-        QCOMPARE(Read(file, false, images), LoggerFileError::None);
-        QCOMPARE(images.archive->buttons[0], reinterpret_cast<QPushButton *>(quintptr(0x1234)));
-        QCOMPARE(images.archive->buttons[1], nullptr);
-        QCOMPARE(images.archive->count, 7);
+        const QByteArray archive = ArchiveBin(HeaderFor(ModelUsb), {});
+        const LoggerFileLoad load = Read(archive + QByteArray(4096, '\x5A'), false);
+        QCOMPARE(load.images.error, LoggerFileError::None);
+        // What follows the blocks is no part of the logger's file: neither read nor kept.
+        QCOMPARE(load.bytes, archive);
+        QCOMPARE(load.images.archive->count, ArcBlocksMax);
     }
 
     void savedNfcDownloadIsItsUsbTwinsArchive_data()
@@ -395,29 +364,24 @@ private slots:
                  Section(download.state, Bytes(download.statistics->blocks).left(2 * 256), 2));
 
         // Read back as the window reads a file: the logger's own state, its statistics apart.
-        Images images;
-        SavedNfcDownload saved;
-        QCOMPARE(ReadLoggerFileAt(Write(file), Storage(false), &images.factory, &images.settings,
-                                  images.archive.get(), images.state, &saved),
-                 LoggerFileError::None);
-        QVERIFY(saved.present);
+        const LoggerFileImages images = Read(file, false).images;
+        QCOMPARE(images.error, LoggerFileError::None);
+        QVERIFY(images.savedNfc);
         QCOMPARE(Bytes(images.state), Bytes(download.state));
         QCOMPARE(Bytes(images.settings).left(SettingsImageSize(model)),
                  Bytes(download.settings).left(SettingsImageSize(model)));
-        QCOMPARE(Bytes(images.archive->blocks), file.mid(512, 131584));
-        CheckLoadedArchive(*images.archive, images.state.model, images.state);
-        QCOMPARE(images.state.records, 80u + 40 + 7);
-        auto statistics = std::make_unique<ArcStruct>();
-        FinishLoggerFileLoad(saved, *images.archive, *statistics, images.state);
-        QCOMPARE(Bytes(images.state), Bytes(download.state));
-        QCOMPARE(statistics->count, 2);
-        QCOMPARE(Bytes(statistics->blocks).left(2 * 256), Bytes(download.statistics->blocks).left(2 * 256));
+        QCOMPARE(Bytes(images.archive->blocks).left(3 * 256), file.mid(512, 3 * 256));
+        QCOMPARE(images.archive->blocks[3].Kind(), ArcKindInvalid);
+        QCOMPARE(images.statistics->count, 2);
+        QCOMPARE(Bytes(images.statistics->blocks).left(2 * 256),
+                 Bytes(download.statistics->blocks).left(2 * 256));
 
-        LoggerStorageInfo storage;
         QString reason;
-        QCOMPARE(OpenSavedLoggerFile(Write(file), storage, reason), LoggerFileError::None);
-        QCOMPARE(storage.SerialNumber, qint64(model) << 24 | 4410);
-        QVERIFY(!storage.SettingsOnly);
+        const LoggerFileLoad opened = OpenSavedLoggerFile(Write(file), reason);
+        QVERIFY2(opened.Good(), qPrintable(reason));
+        QCOMPARE(opened.record.SerialNumber, qint64(model) << 24 | 4410);
+        QVERIFY(!opened.record.SettingsOnly);
+        QCOMPARE(opened.bytes, file);
     }
 
     void onlyNfcLoggersWithAnArchiveAreSaved_data()
@@ -483,19 +447,10 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(LoggerFileError, error);
         QFETCH(LoggerFileError, onVolume);
-        LoggerStorageInfo storage;
-        storage.SerialNumber = 99;
         QString reason;
-        QCOMPARE(OpenSavedLoggerFile(Write(file), storage, reason), error);
+        QCOMPARE(OpenSavedLoggerFile(Write(file), reason).images.error, error);
         QVERIFY(!reason.isEmpty());
-        QCOMPARE(storage.SerialNumber, 99);
-        Images images;
-        const QByteArray before = images.All();
-        QCOMPARE(ReadLoggerFileAt(Write(file), Storage(false), &images.factory, &images.settings,
-                                  images.archive.get(), images.state),
-                 onVolume);
-        if (onVolume != LoggerFileError::None)
-            QCOMPARE(images.All(), before);
+        QCOMPARE(Read(file, false).images.error, onVolume);
     }
 
     // The stick goes in the middle of ARCHIVE.BIN: the part read before is not taken for the archive.
@@ -511,24 +466,23 @@ private slots:
         QVERIFY2(volume.RemountFailingAfter(file.left(64), 48 * 1024), qPrintable(volume.Problem()));
         const QString path = QDir(volume.MountPoint()).filePath("ARCHIVE.BIN");
 
-        Images images;
-        const QByteArray before = images.All();
-        QCOMPARE(ReadLoggerFileAt(path, Storage(false), &images.factory, &images.settings,
-                                  images.archive.get(), images.state),
-                 LoggerFileError::ReadFailed);
-        QCOMPARE(images.All(), before);
-        LoggerStorageInfo storage;
+        LoggerStorageInfo record = Storage(false);
+        record.Volume = QStorageInfo(volume.MountPoint());
+        QCOMPARE(LoggerFilePath(record), path);
+        const LoggerFileLoad load = ReadLoggerFileLoad(record);
+        QCOMPARE(load.images.error, LoggerFileError::ReadFailed);
+        QVERIFY(!load.Good());
         QString reason;
-        QCOMPARE(OpenSavedLoggerFile(path, storage, reason), LoggerFileError::ReadFailed);
+        QCOMPARE(OpenSavedLoggerFile(path, reason).images.error, LoggerFileError::ReadFailed);
         QVERIFY2(reason.startsWith("the device failed after "), qPrintable(reason));
     }
 
     void settingsOnlyVolumeLeavesTheArchive()
     {
-        Images images;
-        const QByteArray before = Bytes(*images.archive);
-        QCOMPARE(Read(ArchiveBin(HeaderFor(ModelUsb), {}), true, images), LoggerFileError::None);
-        QCOMPARE(Bytes(*images.archive), before);
+        const LoggerFileLoad load = Read(ArchiveBin(HeaderFor(ModelUsb), {}), true);
+        QCOMPARE(load.images.error, LoggerFileError::None);
+        QVERIFY(!load.images.blockArea);
+        QCOMPARE(load.images.archive->count, 0);
     }
 
     void filePathFollowsTheVolume()
@@ -549,11 +503,9 @@ private slots:
         QFile::remove("SETTINGS.BIN");
         QFile::copy(Write(SettingsBin(ModelUsb)), "SETTINGS.BIN");
         QVERIFY(QFile::exists("SETTINGS.BIN"));
-        Images images;
-        const bool read =
-            ReadLoggerFile(Storage(true), &images.factory, &images.settings, nullptr, images.state);
+        const LoggerFileLoad load = ReadLoggerFileLoad(Storage(true));
         QDir::setCurrent(previous);
-        QVERIFY(!read);
+        QCOMPARE(load.images.error, LoggerFileError::CannotOpen);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "FakeDialogs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "model/RegisterMap.h"
 #include "model/SystemClock.h"
 #include "panels/TSettings.h"
@@ -20,7 +21,8 @@ using namespace VialtoDataStruct;
 inline const QDateTime computerNow(QDate(2025, 6, 15), QTime(10, 30, 20), Qt::OffsetFromUTC, 330 * 60);
 
 inline const quint8 unconfigured = StatusMemoryOk | StatusSensorOk;
-inline const quint8 configuredAndRunning = StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
+inline const quint8 configuredAndRunning =
+    StatusConfigured | StatusClockSet | StatusMemoryOk | StatusSensorOk;
 
 inline QByteArray WriteOf(const RegisterMap::Area &area)
 {
@@ -54,7 +56,7 @@ public:
         logger.state.status = status;
         logger.settings = LoggerFixtures::Settings(model);
         logger.factory = LoggerFixtures::Factory(0);
-        session.State() = logger.state;
+        SessionTestPeer::State(session) = logger.state;
         editor.Retranslate();
     }
     ~EditorFixture() { SystemClock::Install(nullptr); }
@@ -65,7 +67,7 @@ public:
     void OpenUsb(bool settingsOnly)
     {
         storage.SettingsOnly = settingsOnly;
-        session.Settings() = LoggerFixtures::Settings(state.model);
+        SessionTestPeer::Settings(session) = LoggerFixtures::Settings(state.model);
         editor.ShowSettings();
     }
 
@@ -95,8 +97,8 @@ public:
     }
 
     FakeDialogs dialogs;
-    StateStruct &state = session.State();
-    LoggerStorageInfo &storage = session.Storage();
+    StateStruct &state = SessionTestPeer::State(session);
+    LoggerStorageInfo &storage = SessionTestPeer::Storage(session);
     QStringList storeModes{"все значения", "значения с нарушениями", "без значений"};
     TSettings editor{&session, &storeModes};
 };

@@ -5,6 +5,7 @@
 #include "FakeDialogs.h"
 #include "LinkOnReader.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "SimulatorProcess.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
@@ -85,8 +86,8 @@ struct EditorOnReader
     bool ReadBack()
     {
         QSignalSpy read(&session, &LoggerSession::SettingsRead);
-        session.Settings() = SettingsStruct::TSettings{};
-        session.Factory() = TManufactureSettings{};
+        SessionTestPeer::Settings(session) = SettingsStruct::TSettings{};
+        SessionTestPeer::Factory(session) = TManufactureSettings{};
         return session.ReadSettings() && read.size() == 1 && read[0][0].toUInt() == 0;
     }
     bool Open()
@@ -136,7 +137,7 @@ void TestE2eSettings::whatTheEditorShowsReachesTheLogger()
     QCOMPARE(f.Find<QLineEdit>("companyEdit")->text(), QStringLiteral("ООО «Северфарм»"));
 
     // What the logger will hold: its own image with the user's changes and the computer's time zone.
-    SettingsStruct::TSettings expected = f.session.Settings();
+    SettingsStruct::TSettings expected = SessionTestPeer::Settings(f.session);
     f.Find<QLineEdit>("personEdit")->setText("Сидоров Б.Б.");
     f.Find<QSpinBox>("periodSpin")->setValue(5);
     f.Find<QDoubleSpinBox>("alarmLowSpin")->setValue(-2.5);

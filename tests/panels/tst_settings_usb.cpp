@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "FatVolume.h"
+#include "SessionTestPeer.h"
 #include "model/ModelCodes.h"
 #include "resources/Resources.h"
 
@@ -28,6 +29,17 @@ public:
         SystemClock::Install([] { return moscowNow; });
         storage.Volume = QStorageInfo(volume.MountPoint());
         OpenUsb(true);
+    }
+
+    // The file is written on the session's worker: the buttons wait for its answer.
+    void Press(const char *button)
+    {
+        QTest::mouseClick(Button(button), Qt::LeftButton);
+        QVERIFY(session.WritingSettingsFile());
+        QVERIFY(!Button("saveButton")->isEnabled());
+        QVERIFY(!Button("storageButton")->isEnabled());
+        QVERIFY(dialogs.messages.isEmpty());
+        QTRY_VERIFY(!session.WritingSettingsFile());
     }
 
     QString SettingsPath() const
@@ -69,7 +81,7 @@ void TestSettingsUsb::settingsFileOnTheVolume()
     QVERIFY(volume.Write("SETTINGS.TXT", QByteArray(2000, 'x')));
     UsbFixture f(model, volume);
     QVERIFY(f.Button("saveButton")->isEnabled());
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.Texts(), QStringList{QStringLiteral("Файла настроек '%1' сохранён.\nЧтобы применить "
                                                            "настройки, необходимо отключить прибор от ПК.")
                                                 .arg(f.SettingsPath())});
@@ -88,7 +100,7 @@ void TestSettingsUsb::storageCommandIsFiveBytes()
     FatVolume volume{FatVolume::SettingsVolume()};
     REQUIRE_FAT_VOLUME(volume);
     UsbFixture f(ModelUsbAlarm, volume);
-    QTest::mouseClick(f.Button("storageButton"), Qt::LeftButton);
+    f.Press("storageButton");
     const std::optional<QByteArray> written = volume.ReadFromImage("SETTINGS.TXT");
     QVERIFY2(written, qPrintable(volume.Problem()));
     QCOMPARE(*written, QByteArray("CMD=1"));
@@ -100,10 +112,10 @@ void TestSettingsUsb::serviceModeWritesTheFactoryLines()
     REQUIRE_FAT_VOLUME(volume);
     UsbFixture f(ModelUsbProfile, volume);
     f.state.extStatus = ExtStatusService;
-    f.session.Factory() = LoggerFixtures::Factory(123);
+    SessionTestPeer::Factory(f.session) = LoggerFixtures::Factory(123);
     f.editor.ShowSettings();
     QCOMPARE(f.Pages(), QStringList{"ЗАВОДСКИЕ"});
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     const std::optional<QByteArray> written = volume.ReadFromImage("SETTINGS.TXT");
     QVERIFY2(written, qPrintable(volume.Problem()));
     QCOMPARE(*written, Golden("SETTINGS-SERVICE.TXT"));
@@ -123,7 +135,7 @@ void TestSettingsUsb::fullVolumeKeepsThePreviousFile()
     filler.close();
 
     UsbFixture f(ModelUsbProfile, volume);
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Critical);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("Ошибка"));
@@ -153,7 +165,7 @@ void TestSettingsUsb::unwritableVolumeKeepsThePreviousFile()
     UsbFixture f(ModelUsbAlarm, volume);
     QVERIFY2(pulledOut ? volume.Unmount() : volume.RemountReadOnly(), qPrintable(volume.Problem()));
 
-    QTest::mouseClick(f.Button("saveButton"), Qt::LeftButton);
+    f.Press("saveButton");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].kind, Dialogs::Kind::Critical);
     QCOMPARE(f.dialogs.messages[0].text,

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "SessionTestPeer.h"
 #include "model/DeviceText.h"
 #include "model/DeviceTime.h"
 #include "model/ModelCodes.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -34,6 +36,8 @@ private slots:
     void initTestCase() { Resources::init(); }
     void pagesPerModel_data();
     void pagesPerModel();
+    void labelsShowTheEditorsLimits_data();
+    void labelsShowTheEditorsLimits();
     void writableOnlyWhileItMayBeConfigured_data();
     void writableOnlyWhileItMayBeConfigured();
     void emptyOwnerTextDisablesSaving();
@@ -88,10 +92,47 @@ void TestTSettings::pagesPerModel()
     f.state.extStatus = extStatus;
     QVERIFY(f.Open());
     QCOMPARE(f.Pages(), pages);
+    // The pages scroll above the buttons.
+    QVERIFY(f.Find<QScrollArea>("formScroll")->isAncestorOf(f.Find<QTabWidget>("pages")));
     QCOMPARE(!f.Find<QComboBox>("storeModeCombo")->isHidden(), storeMode);
     QCOMPARE(!f.Button("readButton")->isHidden(), readButton);
     QVERIFY(f.Find<QLabel>("statusText")->isHidden());
     QTRY_VERIFY(!f.session.Busy());
+}
+
+void TestTSettings::labelsShowTheEditorsLimits_data()
+{
+    QTest::addColumn<quint8>("options");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    QTest::newRow("normal sensor") << quint8(0) << "-25..+55" << -25.0 << 55.0;
+    QTest::newRow("extended range") << quint8(OptionExtendedRange) << "-40..+120" << -40.0 << 120.0;
+}
+
+// The rows' labels say the limits their editors keep to.
+void TestTSettings::labelsShowTheEditorsLimits()
+{
+    QFETCH(quint8, options);
+    QFETCH(QString, range);
+    EditorFixture f(ModelNfcAlarm);
+    f.state.options = options;
+    f.editor.Retranslate();
+    QStringList texts;
+    for (const QLabel *label : f.editor.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QString &text :
+         {"Верхний порог сигнализации (" + range + " °C)", "Нижний порог сигнализации (" + range + " °C)",
+          QString("Длительность до нарушения (1..120мин, 0-выкл)"),
+          QString("Наименование организации (от 1 до 63 символов)"), QString("Период измерения (1..60мин)"),
+          QString("Время задержки старта (0..240мин)")})
+        QVERIFY2(texts.contains(text), qPrintable(text));
+    auto *high = f.Find<QDoubleSpinBox>("alarmHighSpin");
+    QTEST(high->minimum(), "lowest");
+    QTEST(high->maximum(), "highest");
+    QCOMPARE(f.Find<QSpinBox>("periodSpin")->maximum(), 60);
+    QCOMPARE(f.Find<QSpinBox>("delaySpin")->maximum(), 240);
+    QCOMPARE(f.Find<QLineEdit>("companyEdit")->maxLength(), 63);
 }
 
 void TestTSettings::writableOnlyWhileItMayBeConfigured_data()
@@ -363,9 +404,9 @@ void TestTSettings::timeZoneFollowsTheComputerOnlyWhenWritable()
 void TestTSettings::zeroedRecordStartsAtTheCurrentTime()
 {
     EditorFixture f(ModelNfcAlarm);
-    f.session.Settings().startYear = 30; // an earlier logger's start time
-    f.session.Settings().startMonth = 1;
-    f.session.Settings().startDay = 1;
+    SessionTestPeer::Settings(f.session).startYear = 30; // an earlier logger's start time
+    SessionTestPeer::Settings(f.session).startMonth = 1;
+    SessionTestPeer::Settings(f.session).startDay = 1;
     f.logger.settings = SettingsStruct::TSettings{};
     QVERIFY(f.Open());
     QCOMPARE(f.Find<QDateTimeEdit>("startTimeEdit")->dateTime(),

@@ -1,5 +1,6 @@
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 #include "panels/VialtoState.h"
 #include "resources/Resources.h"
 
@@ -24,7 +25,7 @@ class PanelFixture : public FakeLoggerLink
 public:
     explicit PanelFixture(bool findReader = true) : FakeLoggerLink(findReader)
     {
-        session.Settings() = LoggerFixtures::Settings(ModelNfcAlarm);
+        SessionTestPeer::Settings(session) = LoggerFixtures::Settings(ModelNfcAlarm);
         pcsc.journal.clear();
     }
 
@@ -51,6 +52,7 @@ private slots:
     void enabledState();
 
     void showsWhatTheSessionRead();
+    void sameStateRedrawsNothing();
 };
 
 void TestVialtoState::refresh_data()
@@ -131,7 +133,7 @@ void TestVialtoState::refresh()
     QFETCH(QStringList, messages);
 
     PanelFixture f;
-    StateStruct &state = f.session.State();
+    StateStruct &state = SessionTestPeer::State(f.session);
     state = LoggerFixtures::State(model);
     state.status = quint8(status);
     state.extStatus = quint8(extStatus);
@@ -178,8 +180,8 @@ void TestVialtoState::title()
     QFETCH(quint64, uid);
     QFETCH(QString, secondLine);
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(model, serial);
-    f.session.KeepTagUid(uid);
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(model, serial);
+    SessionTestPeer::TagUid(f.session) = uid;
     f.panel.Refresh();
     const QStringList lines = f.text("title").split("\n");
     QCOMPARE(lines.size(), 2);
@@ -190,10 +192,11 @@ void TestVialtoState::title()
 void TestVialtoState::unknownModeKeepsStatusText()
 {
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
-    f.session.State().status = (f.session.State().status & ~StatusModeMask) | 3;
+    SessionTestPeer::State(f.session).status =
+        (SessionTestPeer::State(f.session).status & ~StatusModeMask) | 3;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("ЗАПИСЬ"));
 }
@@ -204,8 +207,8 @@ void TestVialtoState::englishTexts()
     QVERIFY(english.load("TevrokVialto_en", ":/translations"));
     QApplication::installTranslator(&english);
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.session.State().status = 0x72;
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session).status = 0x72;
     f.panel.Refresh();
     QCOMPARE(f.text("statusLabel"), QString("RECORDING"));
     QCOMPARE(f.text("violationsLabel"), QString("No violations"));
@@ -261,8 +264,8 @@ void TestVialtoState::clockInDaylightSavingGap()
     DeviceTime time = 0;
     QVERIFY(CalendarToDeviceTime(calendar, time));
     PanelFixture f;
-    f.session.State() = LoggerFixtures::State(ModelNfcAlarm);
-    f.session.State().time = time;
+    SessionTestPeer::State(f.session) = LoggerFixtures::State(ModelNfcAlarm);
+    SessionTestPeer::State(f.session).time = time;
     f.panel.Refresh();
     const QString shown = f.text("timeLabel");
     const bool visible = f.shown("timeLabel");
@@ -296,6 +299,55 @@ void TestVialtoState::showsWhatTheSessionRead()
     QVERIFY(f.text("statusLabel").isEmpty());
     f.panel.Refresh();
     QVERIFY(f.text("title").contains("fi004242"));
+}
+
+namespace {
+// Counts the paint events of the panel's labels.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(const QWidget &panel)
+    {
+        for (QLabel *label : panel.findChildren<QLabel *>())
+            label->installEventFilter(this);
+    }
+    QMap<QString, int> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++painted[watched->objectName()];
+        return false;
+    }
+};
+} // namespace
+
+// The 500 ms poll refreshes the panel with the state it read: the same state
+// paints nothing; a new temperature repaints its label.
+void TestVialtoState::sameStateRedrawsNothing()
+{
+    PanelFixture f;
+    StateStruct &state = SessionTestPeer::State(f.session);
+    state = LoggerFixtures::State(ModelNfcAlarm);
+    state.options = OptionViolationsRecorded; // every label shown, two of them coloured
+    f.panel.resize(800, 200);
+    f.panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
+    f.panel.Refresh();
+    QApplication::processEvents();
+    QVERIFY(f.shown("violationsLabel") && f.shown("timeLabel") && f.shown("messagesLabel"));
+
+    PaintCounter counter(f.panel);
+    for (int poll = 0; poll < 3; ++poll) {
+        f.panel.Refresh();
+        QApplication::processEvents();
+    }
+    QCOMPARE(counter.painted, (QMap<QString, int>()));
+
+    state.temperature += 0.5f;
+    f.panel.Refresh();
+    QTRY_VERIFY(counter.painted.value("temperatureLabel") > 0);
 }
 
 QTEST_MAIN(TestVialtoState)

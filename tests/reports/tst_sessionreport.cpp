@@ -181,29 +181,23 @@ void TestSessionReport::digestOfTheData()
         Data(ModelNfcAlarm, {DataBlock(ModelNfcAlarm, 1, T, 10, 5)}, {StatisticsBlock(1)});
     data.droppedBlocks = 2;
     {
-        // A download: what "SAVE DATA" writes; the blocks its CRC left out are counted.
+        // A download: the digest of what "SAVE DATA" writes; the blocks its CRC left out are counted.
+        data.shownBytes = EncodeSavedNfcDownload(data.settings, data.state, *data.archive, *data.statistics);
         TSessionReport report(data, Choice(), PcNow, QStringLiteral("12:abcd"));
-        QCOMPARE(report.input.dataSha256, TReportDigests::Sha256(SavedDownloadBytes(data)));
+        QCOMPARE(report.input.dataSha256, TReportDigests::Sha256(data.shownBytes));
         QCOMPARE(report.input.leftOut.badCrc, 2);
         QCOMPARE(report.input.libraryHead, QStringLiteral("12:abcd"));
         QVERIFY(!report.input.clockIsFileTime);
     }
-    QTemporaryDir dir;
-    const QString path = dir.filePath("ARCHIVE.BIN");
+    // A logger file: its own bytes, read once by the session; none shown, no digest.
     const QByteArray bytes = Bytes(*data.archive).left(4096);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-    data.download = false;
     data.droppedBlocks = 0;
-    data.loggerFile = path;
+    data.shownBytes = bytes;
     data.clockIsFileTime = true;
     TSessionReport file(data, Choice(), PcNow, QString());
     QCOMPARE(file.input.dataSha256, TReportDigests::Sha256(bytes));
     QVERIFY(file.input.clockIsFileTime);
-    data.loggerFile = dir.filePath("gone.bin");
+    data.shownBytes.clear();
     QVERIFY(TSessionReport(data, Choice(), PcNow, QString()).input.dataSha256.isEmpty());
 }
 

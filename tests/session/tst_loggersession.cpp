@@ -1,13 +1,19 @@
 // The session's rules over a link on the test's thread: when a state read
 // means a new logger, what a failed read keeps, one exchange at a time, what
-// a write leaves of the images, where downloads go on, and what forgetting a
-// logger drops.
+// a write leaves of the images, where downloads go on, what a rebuild for
+// the NFC logger drops, and the commands that show a file or a volume.
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionTestPeer.h"
 
+#include <QCryptographicHash>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace VialtoDataStruct;
 using namespace LoggerFixtures;
@@ -85,6 +91,11 @@ private slots:
     void droppedBlocksAreCountedOncePerDownload();
     void forget_data();
     void forget();
+    void fileAndVolumeCommands_data();
+    void fileAndVolumeCommands();
+    void volumeLeavingDuringItsReadShowsNothing();
+    void nfcLoggerDuringAVolumeReadStays();
+    void settingsFileIsWrittenOnlyBesideAVolume();
 };
 
 void TestLoggerSession::newLogger_data()
@@ -203,8 +214,8 @@ void TestLoggerSession::writeKeepsTheImagesAsReadUntilTaken()
     f.Read();
     const SettingsRecord read = Settings(ModelNfcAlarm);
     const TManufactureSettings readFactory = Factory(123);
-    f.session.Settings() = read;
-    f.session.Factory() = readFactory;
+    SessionTestPeer::Settings(f.session) = read;
+    SessionTestPeer::Factory(f.session) = readFactory;
     SettingsRecord edited = read;
     edited.period = read.period + 5;
     TManufactureSettings editedFactory = readFactory;
@@ -314,14 +325,241 @@ void TestLoggerSession::forget()
     SessionFixture f;
     f.BasicLoggerWithArchive();
     QCOMPARE(f.Download(6), DownloadEnd::Interrupted);
-    f.session.Forget(sameLogger);
+    const quint64 uid = f.session.TagUid();
+    const quint32 sessions = f.session.State().sessions;
+    f.session.ShowNfcLogger(sameLogger);
     QCOMPARE(f.session.Image(LoggerSession::Archive).count, sameLogger ? 1 : 0);
     QCOMPARE(f.session.DownloadInterrupted(LoggerSession::Archive), sameLogger);
     QCOMPARE(f.session.DownloadQuarter(LoggerSession::Archive), sameLogger ? 6u : 0u);
+    // The state just read stays: a statistics download asks a block per session.
+    QCOMPARE(f.session.TagUid(), uid);
+    QCOMPARE(f.session.State().sessions, sessions);
+    QVERIFY(!f.session.ShowsLoad());
+}
+
+namespace {
+const QByteArray AlarmArchive()
+{
+    return ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, T, 10, 50)});
+}
+
+LoggerStorageInfo VolumeRecord(DeviceTime fileTime)
+{
+    LoggerStorageInfo volume;
+    volume.SerialNumber = qint64(ModelUsbProfile) << 24 | 77;
+    volume.FileTime = fileTime;
+    volume.Temperature = 6.5f;
+    return volume;
+}
+
+// The session in front of an NFC logger it has read, with a saved file and a
+// USB logger's volume whose reads are counted (and may be held back).
+struct CommandFixture : SessionFixture
+{
+    CommandFixture()
+    {
+        Read();
+        good = dir.filePath("good.bin");
+        bad = dir.filePath("bad.bin");
+        Save(good, AlarmArchive());
+        Save(bad, SettingsBin(ModelUsbAlarm, Crc::Broken));
+        session.SetVolumeReader([this](const LoggerStorageInfo &record) {
+            ++reads;
+            gate.acquire();
+            LoggerFileLoad load;
+            load.record = record;
+            load.bytes = volumeBytes;
+            load.images = LoadLoggerFile(volumeBytes, record.FileTime, record.Temperature);
+            return load;
+        });
+        gate.release(1000);
+    }
+    static void Save(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    void Attach(const LoggerStorageInfo &volume)
+    {
+        session.AttachVolume(volume);
+        session.ShowVolume();
+    }
+    // One command of the table's script.
+    void Run(const QString &step)
+    {
+        QString reason;
+        if (step == "open")
+            QCOMPARE(session.OpenFile(good, reason), LoggerFileError::None);
+        else if (step == "open bad")
+            QCOMPARE(session.OpenFile(bad, reason), LoggerFileError::BadCrc);
+        else if (step == "open stored")
+            QCOMPARE(session.OpenStored(AlarmArchive(), 42, T, "stored.bin", reason), LoggerFileError::None);
+        else if (step == "close")
+            session.Close();
+        else if (step == "arrive")
+            session.AttachVolume(VolumeRecord(T));
+        else if (step == "attach") // the window shows a volume that arrives without an NFC logger
+            Attach(VolumeRecord(T));
+        else if (step == "attach rewritten")
+            Attach(VolumeRecord(T + 60));
+        else if (step == "show volume")
+            session.ShowVolume();
+        else if (step == "nfc")
+            session.ShowNfcLogger(true);
+        else if (step == "detach")
+            session.DetachVolume();
+        QTRY_VERIFY(!session.ReadingVolume());
+    }
+
+    QTemporaryDir dir;
+    QString good, bad;
+    QByteArray volumeBytes =
+        ArchiveBin(HeaderFor(ModelUsbProfile), {DataBlock(ModelUsbProfile, 1, T, 10, 9)});
+    std::atomic<int> reads{0};
+    QSemaphore gate;
+};
+} // namespace
+
+void TestLoggerSession::fileAndVolumeCommands_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<quint32>("model"); // of the state shown at the end
+    QTest::addColumn<bool>("showsLoad");
+    QTest::addColumn<QString>("filePath"); // of Storage(): "good", "stored" or none
+    QTest::addColumn<qint64>("storedId");
+    QTest::addColumn<int>("reads");       // of the volume's file
+    QTest::addColumn<int>("volumeReads"); // VolumeRead signals: what the library stores
+    const quint32 nfc = ModelNfcAlarm, file = ModelUsbAlarm, volume = ModelUsbProfile;
+    QTest::newRow("open a file") << QStringList{"open"} << file << true << "good" << qint64(0) << 0 << 0;
+    QTest::newRow("a bad file changes nothing")
+        << QStringList{"open bad"} << nfc << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("a bad file leaves the open one")
+        << QStringList{"open", "open bad"} << file << true << "good" << qint64(0) << 0 << 0;
+    QTest::newRow("stored bytes") << QStringList{"open stored"} << file << true << "stored" << qint64(42) << 0
+                                  << 0;
+    QTest::newRow("close without a volume shows nothing")
+        << QStringList{"open stored", "close"} << 0u << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("a closed file shows nothing until the volume is asked for")
+        << QStringList{"open", "arrive", "close"} << 0u << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("a volume arriving beside an NFC logger is not read")
+        << QStringList{"arrive"} << nfc << false << "" << qint64(0) << 0 << 0;
+    QTest::newRow("...until it is shown")
+        << QStringList{"arrive", "show volume"} << volume << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("a volume is read once")
+        << QStringList{"attach"} << volume << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("shown again, polled and attached again: no read")
+        << QStringList{"attach", "show volume", "attach", "show volume"} << volume << true << "" << qint64(0)
+        << 1 << 1;
+    QTest::newRow("after the NFC logger the volume shows without a read")
+        << QStringList{"attach", "nfc", "show volume"} << volume << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("an open file and a closed one: the volume read once")
+        << QStringList{"attach", "open", "close", "show volume", "open", "close", "show volume"} << volume
+        << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("a volume arriving under an open file waits for its close")
+        << QStringList{"open", "attach"} << file << true << "good" << qint64(0) << 0 << 0;
+    QTest::newRow("...and is read then") << QStringList{"open", "attach", "close", "show volume"} << volume
+                                         << true << "" << qint64(0) << 1 << 1;
+    QTest::newRow("a rewritten file is another volume")
+        << QStringList{"attach", "attach rewritten"} << volume << true << "" << qint64(0) << 2 << 2;
+    QTest::newRow("each arrival is read")
+        << QStringList{"attach", "detach", "attach"} << volume << true << "" << qint64(0) << 2 << 2;
+}
+
+// Each command replaces what is shown as a whole, with the bytes it came
+// from; a volume is read once for as long as it stays attached.
+void TestLoggerSession::fileAndVolumeCommands()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, filePath);
+    CommandFixture f;
+    QSignalSpy volumeRead(&f.session, &LoggerSession::VolumeRead);
+    for (const QString &step : steps)
+        f.Run(step);
+
+    QTEST(f.session.State().model, "model");
+    QTEST(f.session.ShowsLoad(), "showsLoad");
+    QTEST(f.session.StoredId(), "storedId");
+    QTEST(int(f.reads), "reads");
+    QTEST(int(volumeRead.size()), "volumeReads");
+    const QString expectedPath = filePath == "good"     ? f.good
+                                 : filePath == "stored" ? "stored.bin"
+                                                        : QString();
+    QCOMPARE(f.session.Storage().FilePath, expectedPath);
+    QCOMPARE(f.session.FileOpen(), !expectedPath.isEmpty());
+    if (!f.session.ShowsLoad()) {
+        QVERIFY(f.session.FileBytes().isEmpty());
+        return;
+    }
+    const QByteArray bytes = f.session.FileOpen() ? AlarmArchive() : f.volumeBytes;
+    QCOMPARE(f.session.FileBytes(), bytes);
+    QCOMPARE(f.session.ShownBytes(), bytes);
+    QCOMPARE(f.session.FileSha256(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    // The images are the load's: the block checked, the counts from it.
+    QCOMPARE(f.session.Image(LoggerSession::Archive).count, ArcBlocksMax);
+    QCOMPARE(f.session.State().sessions, 1u);
     QCOMPARE(f.session.TagUid(), quint64(0));
-    QCOMPARE(f.session.State().sessions, 0u);
-    // Whoever is read next is new to the session.
+    // The NFC logger read next is new to the session.
     QCOMPARE(f.Read().value(1), QVariant(true));
+}
+
+// A volume that leaves (or is replaced) while its file is read: the answer
+// that comes back belongs to no attached volume and is dropped.
+void TestLoggerSession::volumeLeavingDuringItsReadShowsNothing()
+{
+    CommandFixture f;
+    f.gate.acquire(1000); // reads wait until released
+    QSignalSpy volumeRead(&f.session, &LoggerSession::VolumeRead);
+    QSignalSpy loadChanged(&f.session, &LoggerSession::LoadChanged);
+    f.Attach(VolumeRecord(T));
+    QVERIFY(f.session.ReadingVolume());
+    f.session.DetachVolume();
+    QVERIFY(!f.session.ReadingVolume());
+    f.gate.release(1000);
+    QTest::qWait(50);
+    QCOMPARE(volumeRead.size(), 0);
+    QCOMPARE(loadChanged.size(), 0);
+    QCOMPARE(f.session.State().model, quint32(ModelNfcAlarm));
+}
+
+// An NFC logger arrives while the volume's file is read: it stays shown; the
+// volume shows, without another read, when the window asks for it again.
+void TestLoggerSession::nfcLoggerDuringAVolumeReadStays()
+{
+    CommandFixture f;
+    f.gate.acquire(1000);
+    QSignalSpy volumeRead(&f.session, &LoggerSession::VolumeRead);
+    QSignalSpy loadChanged(&f.session, &LoggerSession::LoadChanged);
+    f.Attach(VolumeRecord(T));
+    f.session.ShowNfcLogger(true);
+    f.gate.release(1000);
+    QTRY_VERIFY(!f.session.ReadingVolume());
+    QCOMPARE(loadChanged.size(), 0);
+    QCOMPARE(volumeRead.size(), 0);
+    QCOMPARE(f.session.State().model, quint32(ModelNfcAlarm));
+
+    f.session.ShowVolume();
+    QCOMPARE(loadChanged.size(), 1);
+    QCOMPARE(volumeRead.size(), 1);
+    QCOMPARE(f.session.State().model, quint32(ModelUsbProfile));
+    QCOMPARE(int(f.reads), 1);
+}
+
+// SETTINGS.TXT goes beside a volume, never beside an opened file; one write at a time.
+void TestLoggerSession::settingsFileIsWrittenOnlyBesideAVolume()
+{
+    CommandFixture f;
+    f.Run("open");
+    QVERIFY(!f.session.WriteSettingsFile("CMD=1"));
+    f.Run("close");
+    QSignalSpy written(&f.session, &LoggerSession::SettingsFileWritten);
+    // A volume that is no longer mounted: nothing is reported saved.
+    QVERIFY(f.session.WriteSettingsFile("CMD=1"));
+    QVERIFY(f.session.WritingSettingsFile());
+    QVERIFY(!f.session.WriteSettingsFile("CMD=1"));
+    QVERIFY(written.wait(5000));
+    QCOMPARE(written.at(0).at(0).toBool(), false);
+    QVERIFY(!f.session.WritingSettingsFile());
 }
 
 QTEST_MAIN(TestLoggerSession)

@@ -6,7 +6,7 @@
 #include "LoggerFileReport.h"
 #include "base/OutputTarget.h"
 #include "library/LoggerLibrary.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
 

@@ -7,7 +7,7 @@
 #include "base/Sha256.h"
 #include "reports/LoggerFileReports.h"
 #include "model/DurableFile.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
 #include "tools/common/LibraryLedger.h"

@@ -12,7 +12,7 @@
 #include "reports/LoggerFileReports.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
-#include "model/LoggerFile.h"
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"

@@ -1,0 +1,103 @@
+#include "model/LoggerFileIo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
+{
+    bytes.clear();
+    const qint64 limit = LoggerFile::SavedNfcMaxFileSize + 1;
+    while (bytes.size() < limit) {
+        const QByteArray chunk = file.read(limit - bytes.size());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    // A read that stopped short of the end of the file met a failing device.
+    return !file.atEnd() && bytes.size() < limit ? LoggerFileError::ReadFailed : LoggerFileError::None;
+}
+
+QByteArray LoggerFileBytes(const QString &path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return QByteArray();
+    return bytes;
+}
+
+QString LoggerFilePath(const LoggerStorageInfo &storage)
+{
+    if (!storage.FilePath.isEmpty())
+        return storage.FilePath;
+    // A record without a volume must not read a file of the current directory.
+    if (storage.Volume.rootPath().isEmpty())
+        return QString();
+    return QDir(storage.Volume.rootPath())
+        .filePath(
+            QLatin1String(storage.SettingsOnly ? LoggerFile::SettingsFileName : LoggerFile::ArchiveFileName));
+}
+
+namespace {
+// Reads the whole file at path into load.bytes; false with load's error set otherwise.
+bool ReadWhole(const QString &path, LoggerFileLoad &load, QString *openError = nullptr)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        load.images.error = LoggerFileError::CannotOpen;
+        if (openError)
+            *openError = file.errorString();
+        return false;
+    }
+    load.images.error = ReadLoggerFileBytes(file, load.bytes);
+    return load.images.error == LoggerFileError::None;
+}
+} // namespace
+
+LoggerFileLoad ReadLoggerFileLoad(const LoggerStorageInfo &record)
+{
+    LoggerFileLoad load;
+    load.record = record;
+    if (!ReadWhole(LoggerFilePath(record), load))
+        return load;
+    // A settings-only volume's SETTINGS.BIN is a header and nothing else.
+    load.bytes =
+        record.SettingsOnly ? load.bytes.left(LoggerFile::BlockAreaOffset) : LoggerOwnPart(load.bytes);
+    load.images = LoadLoggerFile(load.bytes, record.FileTime, record.Temperature);
+    return load;
+}
+
+LoggerFileLoad LoadSavedLoggerBytes(const QByteArray &bytes, DeviceTime fileTime, const QString &name,
+                                    QString &reason)
+{
+    LoggerFileLoad load;
+    load.bytes = bytes;
+    load.images = LoadLoggerFile(bytes, fileTime);
+    if (!load.Good()) {
+        reason = LoggerFileRefusalReason(load.images.error, load.images.header, bytes.size());
+        return load;
+    }
+    const LoggerFileImages &images = load.images;
+    const quint32 model = images.state.model;
+    load.record.SerialNumber = (qint64(model) << 24) | (images.header.factory.serial & 0xFFFFFF);
+    load.record.SettingsOnly = bytes.size() <= LoggerFile::HeaderSize(images.header.model);
+    load.record.FileTime = fileTime;
+    load.record.FilePath = name;
+    return load;
+}
+
+LoggerFileLoad OpenSavedLoggerFile(const QString &path, QString &reason)
+{
+    LoggerFileLoad load;
+    QString openError;
+    if (!ReadWhole(path, load, &openError)) {
+        reason = load.images.error == LoggerFileError::CannotOpen
+                     ? openError
+                     : LoggerFileRefusalReason(load.images.error, load.images.header, load.bytes.size());
+        return load;
+    }
+    DeviceTime fileTime = 0;
+    DateTimeToDeviceTime(QFileInfo(path).lastModified(), fileTime);
+    return LoadSavedLoggerBytes(load.bytes, fileTime, path, reason);
+}

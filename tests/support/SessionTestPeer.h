@@ -1,0 +1,20 @@
+#pragma once
+
+// What a test needs of a session's images without a logger or file to bring
+// them: a state, settings or downloads put in place as if read.
+
+#include "session/LoggerSession.h"
+
+struct SessionTestPeer
+{
+    static VialtoDataStruct::StateStruct &State(LoggerSession &session) { return session.state; }
+    static SettingsRecord &Settings(LoggerSession &session) { return session.settings; }
+    static TManufactureSettings &Factory(LoggerSession &session) { return session.factory; }
+    static quint64 &TagUid(LoggerSession &session) { return session.tagUid; }
+    // The record of a volume or file shown, for pages that only read it.
+    static LoggerStorageInfo &Storage(LoggerSession &session) { return session.storage; }
+    static VialtoDataStruct::ArcStruct &Image(LoggerSession &session, LoggerSession::Download which)
+    {
+        return *session.images[which];
+    }
+};
