@@ -235,7 +235,7 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     page->findChild<QPushButton *>("openButton")->click();
     QTRY_VERIFY(!page->isVisible());
     QVERIFY(w.OpenedFile().endsWith("ARCHIVE.BIN"));
-    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
     // A report from it is recorded against that download.
     const QTemporaryDir reports;
@@ -277,7 +277,7 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     QVERIFY(status->isVisible());
     QTRY_VERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
     QVERIFY(w.OpenLoggerFile(file.fileName()));
-    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *message = w.findChild<QLabel *>("libraryMessage");
     QVERIFY(message->isVisible());
@@ -368,7 +368,7 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     volumes << LoggerVolume(volume);
     w.Detector()->Poll();
     w.OnVialtoStatePoll();
-    QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
 
     // The store clears the status line when it is done.
     const qint64 longest = LongestTickGap([&] { return !status.isEmpty(); }, 3 * lockedMs);
@@ -462,7 +462,7 @@ void TestLibraryWindow::closingFinishesTheStores()
     volumes << LoggerVolume(volume);
     w->Detector()->Poll();
     w->OnVialtoStatePoll();
-    QCOMPARE(w->Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
+    QTRY_COMPARE(w->Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     // A row that waits behind the store.
     const QTemporaryDir directory;
     QFile file(directory.filePath("copy.bin"));
