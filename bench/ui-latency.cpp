@@ -27,6 +27,7 @@
 #include "tests/app/WindowVolumes.h"
 #include "tests/library/PostgresServer.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/FatVolume.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 #include "tests/tools/report/SigningFixture.h"
 
@@ -50,6 +51,7 @@ constexpr int ClickSpacingMs = 15;
 constexpr int ArchiveBlocks = 96;
 constexpr int ProxyDelayMs = 100; // each way: 200 ms a round trip
 constexpr quint32 UsbModel = 1;
+constexpr int FatKilobytes = 2048;
 
 void Wait(int ms)
 {
@@ -217,12 +219,16 @@ struct Sandbox
     }
 };
 
-// A USB logger's volume holding a full archive.
-MountedVolume FullVolume(const QString &folder)
+// A USB logger's volume holding a full archive (a real FAT mount: the window
+// finds the logger's file through the volume's mount point).
+MountedVolume FullVolume(FatVolume &fat)
 {
-    FullArchive::Write(folder, UsbModel);
     MountedVolume volume;
-    volume.rootPath = folder + "/";
+    // The logger names itself by an empty file: model prefix and serial.
+    if (!fat.IsMounted() || !fat.Write("ARCHIVE.BIN", FullArchive::Bytes(UsbModel)) ||
+        !fat.Write(SerialPrefix(UsbModel) + QStringLiteral("000123"), {}))
+        return volume;
+    volume.rootPath = fat.MountPoint() + "/";
     volume.name = "TEVROK";
     volume.fileSystemType = "FAT32";
     volume.valid = volume.ready = true;
@@ -318,17 +324,21 @@ int main(int argc, char *argv[])
         print("logger on the reader", Measure(LanguageButton(*window)));
 
         workspace->Data()->findChild<QTabWidget *>("dataTabs")->setCurrentWidget(archive);
+        // The clicks on the language button leave a forced state read and its settings read behind.
+        WaitFor([&] { return !workspace->Session()->Busy() && downloadButton->isEnabled(); }, 10000);
         downloadButton->click();
         if (!WaitFor([&] { return archive->IsRunning() && archive->Quarter() > 4; }, 10000))
-            return Fail(QString("the download did not start (running %1, quarter %2, enabled %3, busy %4)").arg(archive->IsRunning()).arg(archive->Quarter()).arg(downloadButton->isEnabled()).arg(workspace->Session()->Busy()));
+            return Fail(QString("the download did not start (running %1, quarter %2, enabled %3, busy %4)").arg(archive->IsRunning()).arg(archive->Quarter()).arg(downloadButton->isEnabled()).arg(workspace->Session()->Busy()) + (dialogs.messages.isEmpty() ? QString() : "; " + dialogs.messages.last().text));
         print("during an archive download", Measure(LanguageButton(*window)));
         if (!archive->IsRunning())
             printf("note: the download ended before the last sample\n");
         window.reset();
     }
 
-    QTemporaryDir volumeFolder;
-    const MountedVolume volume = FullVolume(volumeFolder.path());
+    FatVolume fat(FatKilobytes);
+    const MountedVolume volume = FullVolume(fat);
+    if (!volume.valid)
+        return Fail("no FAT volume: " + fat.Problem());
     QTemporaryDir reports;
     {
         QString why;
@@ -338,7 +348,9 @@ int main(int argc, char *argv[])
         Wait(1000);
         print("a full USB archive stored (SQLite)", MeasureVolumeArrival(window, volume));
         if (!ShowsArchive(window))
-            return Fail("the window did not show the full archive");
+            return Fail(QString("the window did not show the full archive (%1 values; %2)")
+                            .arg(window.Workspace()->Data()->ArchiveView()->ShownValuesCount())
+                            .arg(window.windowTitle()));
         print(signing ? "a full report, signed and recorded" : "a full report, recorded (not signed)",
               MeasureReport(window, dialogs, reports.path()));
         if (!signing)
