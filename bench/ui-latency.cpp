@@ -19,6 +19,7 @@
 #include "FullArchive.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
+#include "panels/VialtoState.h"
 #include "data/ArcView.h"
 #include "data/TGetArc.h"
 #include "data/TGetDataWidgets.h"
@@ -235,16 +236,19 @@ MountedVolume FullVolume(FatVolume &fat)
     return volume;
 }
 
-QPushButton *LanguageButton(MainWindow &window)
+// Where the clicks go: the status panel, which does nothing with them, so
+// that what is measured is the window's own work, not the clicks' (a language
+// switch, say, redraws every page).
+QWidget *ClickTarget(MainWindow &window)
 {
-    return window.findChild<QPushButton *>("languageButton");
+    return window.Workspace()->StatePanel();
 }
 
 // The full archive arriving on a volume, measured from just before the detector sees it.
 Figures MeasureVolumeArrival(MainWindow &window, const MountedVolume &volume)
 {
     QTimer::singleShot(0, &window, [&window, volume] { ShowVolumes(window, {volume}); });
-    return Measure(LanguageButton(window));
+    return Measure(ClickTarget(window));
 }
 
 bool ShowsArchive(MainWindow &window)
@@ -259,7 +263,7 @@ Figures MeasureReport(MainWindow &window, FakeDialogs &dialogs, const QString &f
     dialogs.answers << false; // do not open the files
     auto *report = window.Workspace()->Data()->findChild<QPushButton *>("reportButton");
     QTimer::singleShot(0, report, &QPushButton::click);
-    return Measure(LanguageButton(window));
+    return Measure(ClickTarget(window));
 }
 
 // The libpq URI of server, reached through proxy instead.
@@ -315,21 +319,20 @@ int main(int argc, char *argv[])
         QString error;
         if (!sim.Start(Scenario(), error))
             return Fail(error);
-        print("a logger arriving on the reader", Measure(LanguageButton(*window)));
+        print("a logger arriving on the reader", Measure(ClickTarget(*window)));
         VialtoWidgets *workspace = window->Workspace();
         TGetArc *archive = workspace->Data()->ArchiveDownload();
         auto *downloadButton = archive->findChild<QPushButton *>("downloadButton");
         if (!WaitFor([&] { return workspace->isEnabled() && !downloadButton->isHidden(); }, 20000))
             return Fail("the window did not find the logger (" + window->windowTitle() + ")");
-        print("logger on the reader", Measure(LanguageButton(*window)));
+        print("logger on the reader", Measure(ClickTarget(*window)));
 
         workspace->Data()->findChild<QTabWidget *>("dataTabs")->setCurrentWidget(archive);
-        // The clicks on the language button leave a forced state read and its settings read behind.
         WaitFor([&] { return !workspace->Session()->Busy() && downloadButton->isEnabled(); }, 10000);
         downloadButton->click();
         if (!WaitFor([&] { return archive->IsRunning() && archive->Quarter() > 4; }, 10000))
             return Fail(QString("the download did not start (running %1, quarter %2, enabled %3, busy %4)").arg(archive->IsRunning()).arg(archive->Quarter()).arg(downloadButton->isEnabled()).arg(workspace->Session()->Busy()) + (dialogs.messages.isEmpty() ? QString() : "; " + dialogs.messages.last().text));
-        print("during an archive download", Measure(LanguageButton(*window)));
+        print("during an archive download", Measure(ClickTarget(*window)));
         if (!archive->IsRunning())
             printf("note: the download ended before the last sample\n");
         window.reset();
