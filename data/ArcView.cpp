@@ -56,6 +56,15 @@ void ArcViewTable::ShowValues(const QVector<ArchiveValue> &values, quint32 model
 
 void ArcViewTable::ApplyColumnLayout(quint32 model)
 {
+    layoutModel = model;
+    measurePending = !isVisible();
+    if (!measurePending)
+        measureColumns();
+}
+
+void ArcViewTable::measureColumns()
+{
+    const quint32 model = layoutModel;
     const QList<int> widths = IsModelIn(model, ProfileModelsMask) ? QList<int>{70, 160, 130, 120}
                               : IsModelIn(model, BaseModelsMask | AlarmModelsMask) ? QList<int>{70, 160, 130}
                                                                                    : QList<int>();
@@ -82,6 +91,15 @@ void ArcViewTable::fillWidth()
                                                            : int(qint64(extra) * leastWidths[column] / least);
         given += share;
         setColumnWidth(column, leastWidths[column] + share);
+    }
+}
+
+void ArcViewTable::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (measurePending) {
+        measurePending = false;
+        measureColumns();
     }
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Shows the values; without a usable data block the table has no columns.
     void ShowValues(const QVector<ArchiveValue> &values, quint32 model, bool withColumns);
+    // The columns' least widths from their headers and the rows in view. A
+    // hidden table would measure every row (62,000 for a full logger): it is
+    // measured when it shows.
     void ApplyColumnLayout(quint32 model);
     // Applies the column layout and makes the newest value current.
     void ShowFullModel(quint32 model);
@@ -32,13 +35,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void measureColumns();
     // The columns fill the view, each growing with its least width; never below it.
     void fillWidth();
 
     ArchiveTableModel *fullModel;
     QList<int> leastWidths; // of the columns shown, from ApplyColumnLayout
+    quint32 layoutModel = 0;
+    bool measurePending = false;
 };
 
 class ArcView : public TDataViewWidget
