@@ -4,10 +4,32 @@
 // as the program runs it): the volumes a test hands it go to that thread, and
 // the call returns once they are there.
 
+#include "FatVolume.h"
+#include "LoggerFixtures.h"
 #include "app/MainWindow.h"
+#include "model/ModelCodes.h"
 #include "nfc/tagHandler.h"
 
 #include <QList>
+
+// An alarm logger's archive volume: two sessions, 80 values.
+inline QByteArray AlarmArchive()
+{
+    using namespace LoggerFixtures;
+    return ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, 1709294400, 1, 50),
+                                                 DataBlock(ModelUsbAlarm, 2, 1709394400, 1, 30)});
+}
+
+// The mounted volume as the detector lists a logger's archive volume.
+inline MountedVolume LoggerVolume(const FatVolume &volume)
+{
+    MountedVolume logger;
+    logger.rootPath = volume.MountPoint() + "/";
+    logger.name = "TEVROK";
+    logger.fileSystemType = "FAT32"; // an archive volume
+    logger.valid = logger.ready = true;
+    return logger;
+}
 
 // From now on these are the mounted volumes (none: no USB logger); the detector looks at them at once,
 // as it does when the mount table changes.

@@ -6,6 +6,7 @@
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
 #include "TestSupport.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
 #include "data/ArcView.h"
@@ -371,13 +372,6 @@ QString WriteFile(const QTemporaryDir &directory, const QString &name, const QBy
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return QString();
     return file.fileName();
-}
-
-QByteArray AlarmArchive()
-{
-    using namespace LoggerFixtures;
-    return ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, 1709294400, 1, 50),
-                                                 DataBlock(ModelUsbAlarm, 2, 1709394400, 1, 30)});
 }
 
 QString FileTitle(const QString &path)

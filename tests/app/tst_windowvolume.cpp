@@ -10,6 +10,7 @@
 #include "LoggerFixtures.h"
 #include "TestSupport.h"
 
+#include "WindowVolumes.h"
 #include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
@@ -34,23 +35,6 @@
 
 namespace {
 constexpr LoggerLink::Threading callerThread = LoggerLink::Threading::CallerThread;
-
-QByteArray AlarmArchive()
-{
-    using namespace LoggerFixtures;
-    return ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, 1709294400, 1, 50),
-                                                 DataBlock(ModelUsbAlarm, 2, 1709394400, 1, 30)});
-}
-
-MountedVolume LoggerVolume(const FatVolume &volume)
-{
-    MountedVolume logger;
-    logger.rootPath = volume.MountPoint() + "/";
-    logger.name = "TEVROK";
-    logger.fileSystemType = "FAT32"; // an archive volume
-    logger.valid = logger.ready = true;
-    return logger;
-}
 
 // Counted once the library thread has done what it was given.
 int DownloadAuditRows(MainWindow &w)
