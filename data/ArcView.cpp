@@ -143,12 +143,26 @@ void ArcView::Clear()
     chart->Clear();
 }
 
+bool ArcView::HoldsUsableBlock(const VialtoDataStruct::ArcStruct &image, quint32 model)
+{
+    for (int slot = 0; slot < UsedSlots(image); ++slot)
+        if (IsUsableDataBlock(image.blocks[slot], model))
+            return true;
+    return false;
+}
+
 bool ArcView::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 shownModel, quint32)
 {
-    bool shown = false;
-    for (int slot = 0; slot < UsedSlots(image) && !shown; ++slot)
-        shown = IsUsableDataBlock(image.blocks[slot], shownModel);
+    const bool shown = HoldsUsableBlock(image, shownModel);
     showValues(ArchiveValues(image, shownModel), shownModel, shown);
+    return shown;
+}
+
+bool ArcView::ShowSession(const LoggerSession &session, LoggerSession::Download which)
+{
+    const quint32 shownModel = session.State().model;
+    const bool shown = HoldsUsableBlock(session.Image(which), shownModel);
+    showValues(*session.Values(), shownModel, shown);
     return shown;
 }
 

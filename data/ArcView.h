@@ -57,6 +57,8 @@ public:
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
+    // The session's archive, with the values it decoded once.
+    bool ShowSession(const LoggerSession &session, LoggerSession::Download which) override;
     // Values that no one image holds (a logger's values gathered from its downloads).
     void ShowValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel);
     ArcViewTable *Table() const { return table; }
@@ -67,6 +69,7 @@ public:
     quint32 Model() const { return model; }
 
 private:
+    static bool HoldsUsableBlock(const VialtoDataStruct::ArcStruct &image, quint32 model);
     void showValues(const QVector<ArchiveValue> &shownValues, quint32 shownModel, bool shown);
 
     ArcChart *chart;

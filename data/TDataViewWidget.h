@@ -6,6 +6,7 @@
 // the images themselves (reports/SessionReport.h), not from a view.
 
 #include "model/ArcStruct.h"
+#include "session/LoggerSession.h"
 
 #include <QWidget>
 
@@ -19,4 +20,9 @@ public:
     // Rebuilds the view from the image; true when at least one block or session was shown.
     virtual bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                              quint32 currentSession) = 0;
+    // The session's image of this download, and what the session decoded of it.
+    virtual bool ShowSession(const LoggerSession &session, LoggerSession::Download which)
+    {
+        return ShowArchive(session.Image(which), session.State().model, session.State().sessions);
+    }
 };

@@ -95,7 +95,7 @@ bool TGetArc::RefreshView(bool nfc_storage)
     bool shown = false;
     const VialtoDataStruct::ArcStruct &image = session->Image(which);
     if (image.count > 0) {
-        shown = view->ShowArchive(session->Image(which), session->State().model, session->State().sessions);
+        shown = view->ShowSession(*session, which);
         view->show();
         hintLabel->hide();
         taskbarProgress->hide();

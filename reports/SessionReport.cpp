@@ -16,6 +16,7 @@ TSessionReportData SessionReportData(const LoggerSession &session, bool download
     data.tagUid = session.TagUid();
     data.archive = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Archive));
     data.statistics = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Statistics));
+    data.values = session.Values();
     data.clockIsFileTime = !download && session.ClockIsFileTime();
     // A download leaves a failed block out at once, so its image cannot tell.
     if (download)
@@ -35,7 +36,7 @@ TArchiveRows ArchiveRows(const TSessionReportData &data, const TReportChoice &ch
 {
     TArchiveRows rows;
     rows.model = data.state.model;
-    rows.values = ArchiveValues(*data.archive, rows.model);
+    rows.values = *data.values;
     rows.kept = KeptValues(rows.values, rows.model, choice.filter);
     rows.note = choice.note;
     rows.columns = ArchiveColumnCount(rows.model);
@@ -48,7 +49,7 @@ QString SessionReportName(const TSessionReportData &data)
     // Only a logger without a set clock names its report by the last value shown.
     QDateTime lastShown;
     if (!(data.state.status & StatusClockSet)) {
-        const QVector<ArchiveValue> values = ArchiveValues(*data.archive, data.state.model);
+        const QVector<ArchiveValue> &values = *data.values;
         lastShown =
             !values.isEmpty()
                 ? DeviceTimeToDateTime(values.last().time)

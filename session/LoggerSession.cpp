@@ -57,6 +57,7 @@ void LoggerSession::ShowNfcLogger(bool sameLogger)
 
 void LoggerSession::ForgetWalks()
 {
+    ArchiveChanged();
     for (Download which : {Statistics, Archive}) {
         images[which]->count = 0;
         walks[which] = DownloadJob{};
@@ -142,23 +143,41 @@ void LoggerSession::StartVolumeRead()
     const LoggerStorageInfo record = volume;
     const VolumeReader reader = volumeReader;
     volumeWorker.start([this, generation, record, reader] {
-        const LoggerFileLoad load = reader(record);
-        const QByteArray sha256 = load.Good() ? Sha256(load.bytes) : QByteArray();
+        const HeldLoad read = Hold(reader(record));
         QMetaObject::invokeMethod(
-            this, [this, generation, load, sha256] { OnVolumeRead(generation, load, sha256); },
-            Qt::QueuedConnection);
+            this, [this, generation, read] { OnVolumeRead(generation, read); }, Qt::QueuedConnection);
     });
 }
 
-void LoggerSession::OnVolumeRead(int generation, const LoggerFileLoad &load, const QByteArray &sha256)
+LoggerSession::HeldLoad LoggerSession::Hold(const LoggerFileLoad &load)
 {
+    if (!load.Good())
+        return HeldLoad{load, {}, {}};
+    return HeldLoad{load, Sha256(load.bytes),
+                    std::make_shared<const QVector<ArchiveValue>>(
+                        ArchiveValues(*load.images.archive, load.images.state.model))};
+}
+
+std::shared_ptr<const QVector<ArchiveValue>> LoggerSession::Values() const
+{
+    DecodedValues &cache = decodedValues;
+    if (!cache.values || cache.generation != archiveGeneration || cache.model != state.model)
+        cache = DecodedValues{
+            std::make_shared<const QVector<ArchiveValue>>(ArchiveValues(*images[Archive], state.model)),
+            archiveGeneration, state.model};
+    return cache.values;
+}
+
+void LoggerSession::OnVolumeRead(int generation, const HeldLoad &read)
+{
+    const LoggerFileLoad &load = read.load;
     if (generation != volumeGeneration)
         return; // the volume left or another came meanwhile
     SetReadingVolume(false);
     // A file that fails to read is read again when the volume is next shown.
     if (!load.Good())
         return;
-    volumeLoad = HeldLoad{load, sha256};
+    volumeLoad = read;
     volumeAnnounced = false;
     // An NFC logger or a file shown meanwhile stays; the volume shows when asked again.
     if (volumeWanted && !FileOpen() && !loadShown)
@@ -167,7 +186,7 @@ void LoggerSession::OnVolumeRead(int generation, const LoggerFileLoad &load, con
 
 void LoggerSession::ShowVolumeLoad()
 {
-    ShowLoad(volumeLoad.load, volumeLoad.sha256);
+    ShowLoad(volumeLoad);
     if (volumeAnnounced)
         return;
     volumeAnnounced = true;
@@ -182,17 +201,19 @@ void LoggerSession::SetReadingVolume(bool reading)
     emit ReadingVolumeChanged(reading);
 }
 
-void LoggerSession::ShowLoad(const LoggerFileLoad &load, const QByteArray &sha256)
+void LoggerSession::ShowLoad(const HeldLoad &held)
 {
-    const LoggerFileImages &decoded = load.images;
+    const LoggerFileImages &decoded = held.load.images;
     ForgetWalks();
-    shownLoad = HeldLoad{load, sha256};
-    storage = load.record;
+    shownLoad = held;
+    storage = held.load.record;
     state = decoded.state;
     settings = decoded.settings;
     factory = decoded.header.factory;
     *images[Archive] = *decoded.archive;
     *images[Statistics] = *decoded.statistics;
+    ArchiveChanged();
+    decodedValues = DecodedValues{held.values, archiveGeneration, state.model};
     tagUid = 0;
     loadShown = true;
     emit LoadChanged();
@@ -225,7 +246,7 @@ LoggerFileError LoggerSession::Open(const LoggerFileLoad &load, qint64 id)
         return load.images.error;
     volumeWanted = false;
     storedId = id;
-    ShowLoad(load, Sha256(load.bytes));
+    ShowLoad(Hold(load));
     return LoggerFileError::None;
 }
 
@@ -396,6 +417,7 @@ bool LoggerSession::StartDownload(Download which)
     if (walks[which].quarter == 0) {
         images[which]->count = 0;
         walks[which].droppedBlocks = 0;
+        ArchiveChanged();
     }
     StartJob(which, walks[which]);
     return true;
@@ -412,6 +434,7 @@ bool LoggerSession::StartSessionPart(quint32 firstQuarter, quint32 lastQuarter, 
     job.partSession = session;
     job.droppedBlocks = 0;
     images[Archive]->count = 0;
+    ArchiveChanged();
     StartJob(Archive, job);
     return true;
 }
@@ -443,6 +466,7 @@ void LoggerSession::OnDownloadEnded(const DownloadEnd &end)
     running = -1;
     DownloadJob walk = end.job;
     *images[which] = *walk.image;
+    ArchiveChanged();
     walk.image.reset();
     if (end.reason == DownloadEnd::Finished) {
         // A finished download leaves nothing to continue: the button offers a fresh one.

@@ -12,6 +12,7 @@
 
 #include "link/LoggerLink.h"
 #include "model/ArcStruct.h"
+#include "model/ArchiveValues.h"
 #include "model/LoggerFileIo.h"
 #include "model/LoggerStorageInfo.h"
 #include "model/VialtoDataStruct.h"
@@ -54,6 +55,10 @@ public:
     const SettingsRecord &Settings() const { return settings; }
     const TManufactureSettings &Factory() const { return factory; }
     const VialtoDataStruct::ArcStruct &Image(Download which) const { return *images[which]; }
+    // The archive image's values for the state's model, decoded once for each
+    // change of either (a volume's on the worker that reads it): the table,
+    // the chart and the reports show this one set.
+    std::shared_ptr<const QVector<ArchiveValue>> Values() const;
     // The record of what is shown: the opened file, else the attached volume.
     const LoggerStorageInfo &Storage() const { return storage; }
     LoggerLink *Link() const { return link; }
@@ -171,9 +176,12 @@ private:
     void SetBusy(bool value);
     void StartJob(Download which, DownloadJob job);
     void StartVolumeRead();
-    void OnVolumeRead(int generation, const LoggerFileLoad &load, const QByteArray &sha256);
+    struct HeldLoad;
+    void OnVolumeRead(int generation, const HeldLoad &read);
     void SetReadingVolume(bool reading);
-    void ShowLoad(const LoggerFileLoad &load, const QByteArray &sha256);
+    void ShowLoad(const HeldLoad &held);
+    // Whatever changed the archive image: its values are decoded anew when asked.
+    void ArchiveChanged() { ++archiveGeneration; }
     void ShowVolumeLoad();
     void ShowNothing();
     LoggerFileError Open(const LoggerFileLoad &load, qint64 id);
@@ -192,9 +200,20 @@ private:
     {
         LoggerFileLoad load;
         QByteArray sha256;
+        std::shared_ptr<const QVector<ArchiveValue>> values;
     };
+    // Read with its digest and values; on a worker for a volume.
+    static HeldLoad Hold(const LoggerFileLoad &load);
     HeldLoad shownLoad;
     HeldLoad volumeLoad;
+    quint64 archiveGeneration = 0;
+    struct DecodedValues
+    {
+        std::shared_ptr<const QVector<ArchiveValue>> values;
+        quint64 generation = 0;
+        quint32 model = 0;
+    };
+    mutable DecodedValues decodedValues;
     bool loadShown = false;
     qint64 storedId = 0;
     VolumeReader volumeReader;

@@ -34,6 +34,7 @@ TSessionReportData Data(quint32 model, const QVector<ArcBlock> &archive, const Q
     data.settings = Settings(model);
     data.archive = Image(archive);
     data.statistics = Image(statistics);
+    data.values = std::make_shared<const QVector<ArchiveValue>>(ArchiveValues(*data.archive, model));
     return data;
 }
 

@@ -89,6 +89,7 @@ private slots:
     void downloadHoldsTheLink();
     void finishedAndInterruptedDownloads();
     void droppedBlocksAreCountedOncePerDownload();
+    void valuesAreDecodedOncePerChange();
     void forget_data();
     void forget();
     void fileAndVolumeCommands_data();
@@ -560,6 +561,52 @@ void TestLoggerSession::settingsFileIsWrittenOnlyBesideAVolume()
     QVERIFY(written.wait(5000));
     QCOMPARE(written.at(0).at(0).toBool(), false);
     QVERIFY(!f.session.WritingSettingsFile());
+}
+
+// The table, chart and reports share one decode of the archive: the same set
+// until the image changes, a new one after each download, load or reset.
+void TestLoggerSession::valuesAreDecodedOncePerChange()
+{
+    SessionFixture f;
+    f.BasicLoggerWithArchive();
+    // Slot, time and raw value of each value decoded from the image now.
+    const auto decoded = [&f] {
+        QVector<std::tuple<int, DeviceTime, quint16>> keys;
+        for (const ArchiveValue &v :
+             ArchiveValues(f.session.Image(LoggerSession::Archive), f.session.State().model))
+            keys << std::make_tuple(v.slot, v.time, v.raw);
+        return keys;
+    };
+    const auto keysOf = [](const QVector<ArchiveValue> &values) {
+        QVector<std::tuple<int, DeviceTime, quint16>> keys;
+        for (const ArchiveValue &v : values)
+            keys << std::make_tuple(v.slot, v.time, v.raw);
+        return keys;
+    };
+    const auto none = f.session.Values();
+    QVERIFY(none->isEmpty());
+    QCOMPARE(f.session.Values(), none);
+
+    QCOMPARE(f.Download(6), DownloadEnd::Interrupted);
+    const auto part = f.session.Values();
+    QVERIFY(!part->isEmpty());
+    QVERIFY(keysOf(*part) == decoded());
+    QCOMPARE(f.session.Values(), part);
+
+    QCOMPARE(f.Download(), DownloadEnd::Finished);
+    const auto whole = f.session.Values();
+    QVERIFY(whole->size() > part->size());
+    QVERIFY(keysOf(*whole) == decoded());
+
+    f.session.ShowNfcLogger(false);
+    QVERIFY(f.session.Values()->isEmpty());
+
+    QString reason;
+    QCOMPARE(f.session.OpenStored(AlarmArchive(), 42, T, "stored.bin", reason), LoggerFileError::None);
+    QCOMPARE(f.session.Values()->size(), 50);
+    QVERIFY(keysOf(*f.session.Values()) == decoded());
+    f.session.Close();
+    QVERIFY(f.session.Values()->isEmpty());
 }
 
 QTEST_MAIN(TestLoggerSession)

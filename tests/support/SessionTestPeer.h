@@ -13,8 +13,10 @@ struct SessionTestPeer
     static quint64 &TagUid(LoggerSession &session) { return session.tagUid; }
     // The record of a volume or file shown, for pages that only read it.
     static LoggerStorageInfo &Storage(LoggerSession &session) { return session.storage; }
+    // Taken to be written: the session decodes its values anew when next asked.
     static VialtoDataStruct::ArcStruct &Image(LoggerSession &session, LoggerSession::Download which)
     {
+        session.ArchiveChanged();
         return *session.images[which];
     }
 };
