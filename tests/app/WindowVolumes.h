@@ -20,6 +20,12 @@ inline QByteArray AlarmArchive()
                                                  DataBlock(ModelUsbAlarm, 2, 1709394400, 1, 30)});
 }
 
+// The alarm logger's archive and the empty file that names its serial, on the volume.
+inline bool WriteAlarmVolume(FatVolume &volume)
+{
+    return volume.Write("ARCHIVE.BIN", AlarmArchive()) && volume.Write("FA000123", QByteArray());
+}
+
 // The mounted volume as the detector lists a logger's archive volume.
 inline MountedVolume LoggerVolume(const FatVolume &volume)
 {

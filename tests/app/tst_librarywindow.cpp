@@ -184,8 +184,7 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
 {
     FatVolume volume;
     REQUIRE_FAT_VOLUME(volume);
-    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
-    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(WriteAlarmVolume(volume));
     QList<MountedVolume> volumes{LoggerVolume(volume)};
     FakeDialogs dialogs;
     MainWindow w(nullptr, callerThread);
@@ -323,8 +322,7 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
 {
     FatVolume volume;
     REQUIRE_FAT_VOLUME(volume);
-    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
-    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(WriteAlarmVolume(volume));
     // Attached only once the library is locked.
     QList<MountedVolume> volumes;
     FakeDialogs dialogs;
@@ -415,8 +413,7 @@ void TestLibraryWindow::closingFinishesTheStores()
 {
     FatVolume volume;
     REQUIRE_FAT_VOLUME(volume);
-    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
-    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(WriteAlarmVolume(volume));
     QList<MountedVolume> volumes;
     FakeDialogs dialogs;
     auto w = std::make_unique<MainWindow>(nullptr, callerThread);

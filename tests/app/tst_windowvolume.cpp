@@ -106,8 +106,7 @@ void TestWindowVolume::languageSwitchAndClosedFileReadNothing()
 {
     FatVolume volume;
     REQUIRE_FAT_VOLUME(volume);
-    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
-    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(WriteAlarmVolume(volume));
     VolumeWindow v;
     QVERIFY(v.w.Recorder()->Worker().Call(
         [](const Library::OpenedLibrary &opened) { return bool(opened.library); }));
@@ -144,8 +143,7 @@ void TestWindowVolume::slowVolumeReadKeepsTheWindowAnswering()
 {
     FatVolume volume;
     REQUIRE_FAT_VOLUME(volume);
-    QVERIFY(volume.Write("ARCHIVE.BIN", AlarmArchive()));
-    QVERIFY(volume.Write("FA000123", QByteArray()));
+    QVERIFY(WriteAlarmVolume(volume));
     VolumeWindow v(5000);
     v.w.show();
     QElapsedTimer clock;
