@@ -142,9 +142,8 @@ bool TGetDataWidgets::canSaveData() const
 
 void TGetDataWidgets::OnDownloadButtonCreated(QModelIndex, QPushButton *button, uint32_t session, uint32_t)
 {
-    const ArcBlock *block =
-        FindSessionBlock(std::as_const(*loggerSession).Image(LoggerSession::Statistics), session);
-    const std::optional<SessionStatistics> statistics = block ? DecodeStatisticsBlock(*block) : std::nullopt;
+    const std::shared_ptr<const QVector<SessionStatistics>> sessions = loggerSession->Sessions();
+    const SessionStatistics *statistics = FindSession(*sessions, session);
     if (!statistics || !statistics->CanDownloadPart()) {
         button->setEnabled(false);
         return;

@@ -132,32 +132,36 @@ void TStatViewTree::Clear()
 bool TStatViewTree::ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                                 quint32 currentSession)
 {
-    Clear();
-    bool added = false;
-    const int used = UsedSlots(image);
-    for (int slot = 0; slot < used; ++slot)
-        added |= AddSession(image.blocks[slot], model, currentSession);
-    return added;
+    return ShowSessions(DecodeStatistics(image), model, currentSession);
 }
 
-bool TStatViewTree::AddSession(const ArcBlock &block, quint32 model, quint32 currentSession)
+bool TStatViewTree::ShowSession(const LoggerSession &session, LoggerSession::Download)
 {
+    return ShowSessions(*session.Sessions(), session.State().model, session.State().sessions);
+}
+
+bool TStatViewTree::ShowSessions(const QVector<SessionStatistics> &sessions, quint32 model,
+                                 quint32 currentSession)
+{
+    Clear();
     this->model = model;
-    const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(block);
-    if (!statistics)
-        return false;
-    const bool recording = statistics->InProgress();
-    const TReportSession texts =
-        ReportSession(*statistics, recording ? currentSession : statistics->session, model);
+    for (const SessionStatistics &statistics : sessions)
+        AddSession(statistics, model, currentSession);
+    return !sessions.isEmpty();
+}
+
+void TStatViewTree::AddSession(const SessionStatistics &statistics, quint32 model, quint32 currentSession)
+{
+    const bool recording = statistics.InProgress();
+    const TReportSession texts = ReportSession(statistics, statistics.ShownNumber(currentSession), model);
     // The session still being recorded has no number of its own to announce.
-    auto *item = new TStatViewTreeWidgetItems(tree, texts, recording ? 0 : statistics->session);
+    auto *item = new TStatViewTreeWidgetItems(tree, texts, recording ? 0 : statistics.session);
     if (texts.violationsShown)
         item->ShowStatisticsWithViolations();
     else if (IsModelIn(model, ArchiveModelsMask))
         item->ShowStatistics();
     if (partDownloads)
         tree->openPersistentEditor(item->downloadRow, 0);
-    return true;
 }
 
 int TStatViewTree::SessionCount() const

@@ -83,6 +83,7 @@ public:
     void Clear() override;
     bool ShowArchive(const VialtoDataStruct::ArcStruct &image, quint32 model,
                      quint32 currentSession) override;
+    bool ShowSession(const LoggerSession &session, LoggerSession::Download which) override;
     // Whether sessions get their part-download buttons (an NFC logger can send a part;
     // a volume or file has all of it already). Applies from the next ShowArchive.
     void OfferPartDownloads(bool offered) { partDownloads = offered; }
@@ -96,7 +97,8 @@ signals:
     void DownloadButtonCreated(QModelIndex index, QPushButton *button, uint32_t session, uint32_t model);
 
 private:
-    bool AddSession(const ArcBlock &block, quint32 model, quint32 currentSession);
+    bool ShowSessions(const QVector<SessionStatistics> &sessions, quint32 model, quint32 currentSession);
+    void AddSession(const SessionStatistics &statistics, quint32 model, quint32 currentSession);
 
     QTreeWidget *tree;
     quint32 model = 0;

@@ -37,23 +37,6 @@ bool CheckBlock(const VialtoDataStruct::ArcStruct &archive, quint32 model, int i
     return true;
 }
 
-const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, quint32 session)
-{
-    const int used = UsedSlots(archive);
-    for (int slot = 0; slot < used; ++slot) {
-        const ArcBlock &block = archive.blocks[slot];
-        if (block.Kind() == ArcKindStatistics && block.Session() == session)
-            return &block;
-    }
-    return nullptr;
-}
-
-ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session)
-{
-    return const_cast<ArcBlock *>(
-        FindSessionBlock(static_cast<const VialtoDataStruct::ArcStruct &>(archive), session));
-}
-
 void CheckLoadedArchive(VialtoDataStruct::ArcStruct &archive, quint32 model,
                         VialtoDataStruct::StateStruct &state)
 {

@@ -76,11 +76,6 @@ int UsedSlots(const VialtoDataStruct::ArcStruct &archive);
 bool CheckBlock(const VialtoDataStruct::ArcStruct &archive, quint32 model, int index, quint32 &session,
                 quint32 *recordTotal = nullptr);
 
-// The first statistics block of the used slots that carries the session; null if none.
-// A data block of the session never counts: a session's part download follows its statistics.
-const ArcBlock *FindSessionBlock(const VialtoDataStruct::ArcStruct &archive, quint32 session);
-ArcBlock *FindSessionBlock(VialtoDataStruct::ArcStruct &archive, quint32 session);
-
 // The check after ARCHIVE.BIN was copied into the image: every one of the 514
 // slots is checked, a failing block is marked ArcKindInvalid (nothing else of
 // it changes), count becomes 514, state.records the sum of the good data

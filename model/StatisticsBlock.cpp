@@ -46,3 +46,21 @@ std::optional<SessionStatistics> DecodeStatisticsBlock(const ArcBlock &block)
     s.violationCount = block.payload[StatisticsOffset::ViolationCount];
     return s;
 }
+
+QVector<SessionStatistics> DecodeStatistics(const VialtoDataStruct::ArcStruct &image)
+{
+    QVector<SessionStatistics> sessions;
+    const int used = UsedSlots(image);
+    for (int slot = 0; slot < used; ++slot)
+        if (const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(image.blocks[slot]))
+            sessions << *statistics;
+    return sessions;
+}
+
+const SessionStatistics *FindSession(const QVector<SessionStatistics> &sessions, quint32 session)
+{
+    for (const SessionStatistics &statistics : sessions)
+        if (statistics.session == session)
+            return &statistics;
+    return nullptr;
+}

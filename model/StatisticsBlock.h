@@ -7,6 +7,7 @@
 #include "model/ArcStruct.h"
 #include "model/DeviceTime.h"
 
+#include <QVector>
 #include <QtGlobal>
 
 #include <optional>
@@ -68,6 +69,8 @@ struct SessionStatistics
     quint8 violationCount;                           // as stored; may exceed ViolationRecordsMax
 
     bool InProgress() const { return session == SessionInProgress; }
+    // The session still recorded is shown under the logger's current session number.
+    quint32 ShownNumber(quint32 currentSession) const { return InProgress() ? currentSession : session; }
     // The records to show: never more than the block holds.
     int ShownViolations() const { return qMin(int(violationCount), ViolationRecordsMax); }
     // 0 <= firstBlock <= lastBlock, 1 <= lastBlock, both within 2047.
@@ -76,3 +79,9 @@ struct SessionStatistics
 
 // The decoded statistics; no value unless the block's kind is statistics.
 std::optional<SessionStatistics> DecodeStatisticsBlock(const ArcBlock &block);
+
+// Every statistics block of the image's used slots, in slot order.
+QVector<SessionStatistics> DecodeStatistics(const VialtoDataStruct::ArcStruct &image);
+
+// The first of the sessions that carries the number; null if none.
+const SessionStatistics *FindSession(const QVector<SessionStatistics> &sessions, quint32 session);

@@ -69,7 +69,7 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
 TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
                                      const QDateTime &pcNow, const QVector<ArchiveValue> &values)
     : values(values),
-      statistics(ReportSessions(*images.statistics, images.state.model, images.state.sessions)),
+      statistics(ReportSessions(DecodeStatistics(*images.statistics), images.state.model, images.state.sessions)),
       archive(ArchiveRowsFor(values, images.state.model, choice)), content(input, statistics, archive)
 {
     input.state = images.state;

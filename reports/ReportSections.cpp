@@ -76,18 +76,13 @@ TReportSession ReportSession(const SessionStatistics &s, quint32 shownNumber, qu
     return session;
 }
 
-QVector<TReportSession> ReportSessions(const VialtoDataStruct::ArcStruct &image, quint32 model,
+QVector<TReportSession> ReportSessions(const QVector<SessionStatistics> &sessions, quint32 model,
                                        quint32 currentSession)
 {
-    QVector<TReportSession> sessions;
-    const int used = UsedSlots(image);
-    for (int slot = 0; slot < used; ++slot) {
-        const std::optional<SessionStatistics> statistics = DecodeStatisticsBlock(image.blocks[slot]);
-        if (statistics)
-            sessions << ReportSession(*statistics,
-                                      statistics->InProgress() ? currentSession : statistics->session, model);
-    }
-    return sessions;
+    QVector<TReportSession> shown;
+    for (const SessionStatistics &statistics : sessions)
+        shown << ReportSession(statistics, statistics.ShownNumber(currentSession), model);
+    return shown;
 }
 
 QString TStatisticsReport::RecordingMark()

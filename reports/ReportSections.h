@@ -64,8 +64,8 @@ struct TReportSession
 // The session's texts as the tree shows them; shownNumber is the state's
 // session count for the session still being recorded.
 TReportSession ReportSession(const SessionStatistics &statistics, quint32 shownNumber, quint32 model);
-// The sessions of the statistics blocks of an image, in slot order.
-QVector<TReportSession> ReportSessions(const VialtoDataStruct::ArcStruct &image, quint32 model,
+// The decoded sessions as the report shows them, in slot order.
+QVector<TReportSession> ReportSessions(const QVector<SessionStatistics> &sessions, quint32 model,
                                        quint32 currentSession);
 
 class TStatisticsReport : public TReportSection

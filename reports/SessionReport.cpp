@@ -15,8 +15,8 @@ TSessionReportData SessionReportData(const LoggerSession &session, bool download
     data.settings = session.Settings();
     data.tagUid = session.TagUid();
     data.archive = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Archive));
-    data.statistics = std::make_shared<const ArcStruct>(session.Image(LoggerSession::Statistics));
     data.values = session.Values();
+    data.sessions = session.Sessions();
     data.clockIsFileTime = !download && session.ClockIsFileTime();
     // A download leaves a failed block out at once, so its image cannot tell.
     if (download)
@@ -53,7 +53,7 @@ QString SessionReportName(const TSessionReportData &data)
         lastShown =
             !values.isEmpty()
                 ? DeviceTimeToDateTime(values.last().time)
-                : TStatisticsReport(ReportSessions(*data.statistics, data.state.model, data.state.sessions))
+                : TStatisticsReport(ReportSessions(*data.sessions, data.state.model, data.state.sessions))
                       .LastShownEnd();
     }
     return ReportName(data.state, data.tagUid, lastShown);
@@ -61,7 +61,7 @@ QString SessionReportName(const TSessionReportData &data)
 
 TSessionReport::TSessionReport(const TSessionReportData &data, const TReportChoice &choice,
                                const QDateTime &pcNow, const QString &libraryHead)
-    : statistics(ReportSessions(*data.statistics, data.state.model, data.state.sessions)),
+    : statistics(ReportSessions(*data.sessions, data.state.model, data.state.sessions)),
       archive(ArchiveRows(data, choice)), content(input, statistics, archive)
 {
     input.state = data.state;

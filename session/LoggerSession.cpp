@@ -152,20 +152,29 @@ void LoggerSession::StartVolumeRead()
 LoggerSession::HeldLoad LoggerSession::Hold(const LoggerFileLoad &load)
 {
     if (!load.Good())
-        return HeldLoad{load, {}, {}};
+        return HeldLoad{load, {}, {}, {}};
     return HeldLoad{load, Sha256(load.bytes),
                     std::make_shared<const QVector<ArchiveValue>>(
-                        ArchiveValues(*load.images.archive, load.images.state.model))};
+                        ArchiveValues(*load.images.archive, load.images.state.model)),
+                    std::make_shared<const QVector<SessionStatistics>>(DecodeStatistics(*load.images.statistics))};
+}
+
+template <typename Decoded, typename Decode>
+std::shared_ptr<const Decoded> LoggerSession::Cached(DecodedSet<Decoded> &set, Decode decode) const
+{
+    if (!set.data || set.generation != archiveGeneration || set.model != state.model)
+        set = DecodedSet<Decoded>{std::make_shared<const Decoded>(decode()), archiveGeneration, state.model};
+    return set.data;
 }
 
 std::shared_ptr<const QVector<ArchiveValue>> LoggerSession::Values() const
 {
-    DecodedValues &cache = decodedValues;
-    if (!cache.values || cache.generation != archiveGeneration || cache.model != state.model)
-        cache = DecodedValues{
-            std::make_shared<const QVector<ArchiveValue>>(ArchiveValues(*images[Archive], state.model)),
-            archiveGeneration, state.model};
-    return cache.values;
+    return Cached(decodedValues, [this] { return ArchiveValues(*images[Archive], state.model); });
+}
+
+std::shared_ptr<const QVector<SessionStatistics>> LoggerSession::Sessions() const
+{
+    return Cached(decodedSessions, [this] { return DecodeStatistics(*images[Statistics]); });
 }
 
 void LoggerSession::OnVolumeRead(int generation, const HeldLoad &read)
@@ -213,7 +222,8 @@ void LoggerSession::ShowLoad(const HeldLoad &held)
     *images[Archive] = *decoded.archive;
     *images[Statistics] = *decoded.statistics;
     ArchiveChanged();
-    decodedValues = DecodedValues{held.values, archiveGeneration, state.model};
+    decodedValues = {held.values, archiveGeneration, state.model};
+    decodedSessions = {held.sessions, archiveGeneration, state.model};
     tagUid = 0;
     loadShown = true;
     emit LoadChanged();

@@ -15,6 +15,7 @@
 #include "model/ArchiveValues.h"
 #include "model/LoggerFileIo.h"
 #include "model/LoggerStorageInfo.h"
+#include "model/StatisticsBlock.h"
 #include "model/VialtoDataStruct.h"
 
 #include <QObject>
@@ -59,6 +60,9 @@ public:
     // change of either (a volume's on the worker that reads it): the table,
     // the chart and the reports show this one set.
     std::shared_ptr<const QVector<ArchiveValue>> Values() const;
+    // The statistics image's sessions, decoded once for each change: the
+    // statistics tree, its part downloads and the reports show this one set.
+    std::shared_ptr<const QVector<SessionStatistics>> Sessions() const;
     // The record of what is shown: the opened file, else the attached volume.
     const LoggerStorageInfo &Storage() const { return storage; }
     LoggerLink *Link() const { return link; }
@@ -180,7 +184,7 @@ private:
     void OnVolumeRead(int generation, const HeldLoad &read);
     void SetReadingVolume(bool reading);
     void ShowLoad(const HeldLoad &held);
-    // Whatever changed the archive image: its values are decoded anew when asked.
+    // Whatever changed an image: its values and sessions are decoded anew when asked.
     void ArchiveChanged() { ++archiveGeneration; }
     void ShowVolumeLoad();
     void ShowNothing();
@@ -201,19 +205,24 @@ private:
         LoggerFileLoad load;
         QByteArray sha256;
         std::shared_ptr<const QVector<ArchiveValue>> values;
+        std::shared_ptr<const QVector<SessionStatistics>> sessions;
     };
-    // Read with its digest and values; on a worker for a volume.
+    // Read with its digest, values and sessions; on a worker for a volume.
     static HeldLoad Hold(const LoggerFileLoad &load);
     HeldLoad shownLoad;
     HeldLoad volumeLoad;
     quint64 archiveGeneration = 0;
-    struct DecodedValues
+    // What was decoded of the images, and for which generation and model.
+    template <typename Decoded> struct DecodedSet
     {
-        std::shared_ptr<const QVector<ArchiveValue>> values;
+        std::shared_ptr<const Decoded> data;
         quint64 generation = 0;
         quint32 model = 0;
     };
-    mutable DecodedValues decodedValues;
+    template <typename Decoded, typename Decode>
+    std::shared_ptr<const Decoded> Cached(DecodedSet<Decoded> &set, Decode decode) const;
+    mutable DecodedSet<QVector<ArchiveValue>> decodedValues;
+    mutable DecodedSet<QVector<SessionStatistics>> decodedSessions;
     bool loadShown = false;
     qint64 storedId = 0;
     VolumeReader volumeReader;

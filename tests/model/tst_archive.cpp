@@ -86,35 +86,36 @@ private slots:
         QCOMPARE(CheckBlock(*archive, model, index, session), good); // the total may be absent
     }
 
-    void findSession()
+    void decodedSessions()
     {
         std::unique_ptr<ArcStruct> archive =
             ArchiveImage({DataBlock(ModelNfc, 1, T, 10, 3), StatisticsBlock(2),
                           DataBlock(ModelNfc, 2, T, 10, 3), StatisticsBlock(3)});
         archive->count = 3; // slot 3 holds no received block
-        QCOMPARE(FindSessionBlock(*archive, 2), &archive->blocks[1]);
+        const QVector<SessionStatistics> sessions = DecodeStatistics(*archive);
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(FindSession(sessions, 2), &sessions[0]);
         // Session 1 has a data block only: the search is for a session's statistics.
-        QCOMPARE(FindSessionBlock(*archive, 1), nullptr);
-        QCOMPARE(FindSessionBlock(*archive, 3), nullptr);
-        const ArcStruct &constArchive = *archive;
-        QCOMPARE(FindSessionBlock(constArchive, 2), &archive->blocks[1]);
+        QCOMPARE(FindSession(sessions, 1), nullptr);
+        QCOMPARE(FindSession(sessions, 3), nullptr);
 
         // ARCHIVE.BIN puts a session's data blocks before its statistics block.
-        std::unique_ptr<ArcStruct> file =
-            ArchiveImage({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)});
-        QCOMPARE(FindSessionBlock(*file, 4), &file->blocks[1]);
+        const QVector<SessionStatistics> file =
+            DecodeStatistics(*ArchiveImage({DataBlock(ModelUsb, 4, T, 10, 3), StatisticsBlock(4)}));
+        QCOMPARE(file.size(), 1);
+        QCOMPARE(file[0].session, quint32(4));
     }
 
     void strayCountStaysInsideTheImage()
     {
-        std::unique_ptr<ArcStruct> archive = ArchiveImage({});
+        std::unique_ptr<ArcStruct> archive = ArchiveImage({StatisticsBlock(2)});
         archive->count = 100000;
         QCOMPARE(UsedSlots(*archive), ArcBlocksMax);
-        QCOMPARE(FindSessionBlock(*archive, 4095), nullptr);
+        QCOMPARE(DecodeStatistics(*archive).size(), 1);
         QCOMPARE(ArchiveValues(*archive, ModelNfc).size(), 0);
         archive->count = -5;
         QCOMPARE(UsedSlots(*archive), 0);
-        QCOMPARE(FindSessionBlock(*archive, 0), nullptr);
+        QVERIFY(DecodeStatistics(*archive).isEmpty());
     }
 
     void usbLoadCheckMarksBadSlots()

@@ -33,7 +33,7 @@ TSessionReportData Data(quint32 model, const QVector<ArcBlock> &archive, const Q
     data.state = State(model);
     data.settings = Settings(model);
     data.archive = Image(archive);
-    data.statistics = Image(statistics);
+    data.sessions = std::make_shared<const QVector<SessionStatistics>>(DecodeStatistics(*Image(statistics)));
     data.values = std::make_shared<const QVector<ArchiveValue>>(ArchiveValues(*data.archive, model));
     return data;
 }
@@ -183,7 +183,8 @@ void TestSessionReport::digestOfTheData()
     data.droppedBlocks = 2;
     {
         // A download: the digest of what "SAVE DATA" writes; the blocks its CRC left out are counted.
-        data.shownBytes = EncodeSavedNfcDownload(data.settings, data.state, *data.archive, *data.statistics);
+        data.shownBytes =
+            EncodeSavedNfcDownload(data.settings, data.state, *data.archive, *Image({StatisticsBlock(1)}));
         TSessionReport report(data, Choice(), PcNow, QStringLiteral("12:abcd"));
         QCOMPARE(report.input.dataSha256, TReportDigests::Sha256(data.shownBytes));
         QCOMPARE(report.input.leftOut.badCrc, 2);

@@ -90,6 +90,7 @@ private slots:
     void finishedAndInterruptedDownloads();
     void droppedBlocksAreCountedOncePerDownload();
     void valuesAreDecodedOncePerChange();
+    void sessionsAreDecodedOncePerChange();
     void forget_data();
     void forget();
     void fileAndVolumeCommands_data();
@@ -607,6 +608,30 @@ void TestLoggerSession::valuesAreDecodedOncePerChange()
     QVERIFY(keysOf(*f.session.Values()) == decoded());
     f.session.Close();
     QVERIFY(f.session.Values()->isEmpty());
+}
+
+// The statistics tree, its part downloads and the reports share one decode of the statistics.
+void TestLoggerSession::sessionsAreDecodedOncePerChange()
+{
+    SessionFixture f;
+    f.BasicLoggerWithArchive();
+    const auto none = f.session.Sessions();
+    QVERIFY(none->isEmpty());
+    QCOMPARE(f.session.Sessions(), none);
+
+    VialtoDataStruct::ArcStruct &image = SessionTestPeer::Image(f.session, LoggerSession::Statistics);
+    image.blocks[0] = StatisticsBlock(3);
+    image.blocks[1] = DataBlock(ModelNfc, 4, T, 10, 3);
+    image.blocks[2] = StatisticsBlock(5);
+    image.count = 3;
+    const auto two = f.session.Sessions();
+    QCOMPARE(two->size(), 2);
+    QCOMPARE(two->at(0).session, quint32(3));
+    QCOMPARE(two->at(1).session, quint32(5));
+    QCOMPARE(f.session.Sessions(), two);
+
+    SessionTestPeer::Image(f.session, LoggerSession::Statistics).count = 1;
+    QCOMPARE(f.session.Sessions()->size(), 1);
 }
 
 QTEST_MAIN(TestLoggerSession)
