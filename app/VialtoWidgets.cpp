@@ -8,6 +8,7 @@
 #include "panels/VialtoState.h"
 #include "session/LoggerSession.h"
 #include "ui/Styles.h"
+#include "ui/TabPages.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -34,10 +35,8 @@ VialtoWidgets::VialtoWidgets(LoggerSession *session, TaskbarProgress *progress, 
     settings->setObjectName("settings");
     data = new TGetDataWidgets(session, taskbarProgress, &storeModes, this);
     data->setObjectName("data");
-    // Pages live outside the tab area until a logger gets its tabs.
-    settings->hide();
-    data->hide();
     buildLayout();
+    AdoptPages(tabs, {data, settings, loadingLabel});
     connect(session, &LoggerSession::StateRead, this, &VialtoWidgets::OnStateRead);
     connect(session, &LoggerSession::LoadChanged, this, &VialtoWidgets::ShowLoadedTabs);
     // While a worker reads a volume's file the workspace says so instead of showing an earlier logger.
@@ -72,7 +71,6 @@ void VialtoWidgets::buildLayout()
     loadingLabel->setObjectName("loadingLabel");
     loadingLabel->setAlignment(Qt::AlignCenter);
     loadingLabel->setStyleSheet(TitleTextStyle);
-    loadingLabel->hide();
 
     // The pages scroll inside themselves and keep their buttons in view; this
     // area scrolls only a window smaller than the pages' least size.

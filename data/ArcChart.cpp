@@ -93,13 +93,13 @@ void ArcChart::changeEvent(QEvent *event)
 void ArcChart::SetValues(const QVector<ArchiveValue> &newValues)
 {
     values = newValues;
-    rebuildPoints();
+    pointsChanged();
 }
 
 void ArcChart::SetThresholds(const QVector<ChartThreshold> &newThresholds)
 {
     thresholds = newThresholds;
-    rebuildPoints();
+    pointsChanged();
 }
 
 void ArcChart::SetHiddenSessions(const QSet<quint32> &sessions)
@@ -107,16 +107,21 @@ void ArcChart::SetHiddenSessions(const QSet<quint32> &sessions)
     if (sessions == hiddenSessions)
         return;
     hiddenSessions = sessions;
-    if (isVisible())
-        rebuildPoints();
-    else
-        pointsStale = true;
+    pointsChanged();
 }
 
 void ArcChart::Clear()
 {
     values.clear();
-    rebuildPoints();
+    pointsChanged();
+}
+
+// The points of a full archive take milliseconds: they are made when the chart
+// is next drawn or used, once for everything set meanwhile.
+void ArcChart::pointsChanged()
+{
+    pointsStale = true;
+    update();
 }
 
 void ArcChart::rebuildPoints()
@@ -374,6 +379,7 @@ void ArcChart::updateHover(const QPoint &position)
 
 void ArcChart::wheelEvent(QWheelEvent *event)
 {
+    freshPoints();
     const double steps = event->angleDelta().y() / WheelStep;
     if (steps == 0 || points.isEmpty())
         return;
@@ -384,6 +390,7 @@ void ArcChart::wheelEvent(QWheelEvent *event)
 
 void ArcChart::mousePressEvent(QMouseEvent *event)
 {
+    freshPoints();
     if (points.isEmpty())
         return;
     dragStart = event->pos();
@@ -401,6 +408,7 @@ void ArcChart::mousePressEvent(QMouseEvent *event)
 
 void ArcChart::mouseMoveEvent(QMouseEvent *event)
 {
+    freshPoints();
     if (drag == Drag::Zoom) {
         rubberBand->setGeometry(QRect(dragStart, event->pos()).normalized());
     } else if (drag == Drag::Pan) {
@@ -416,6 +424,7 @@ void ArcChart::mouseMoveEvent(QMouseEvent *event)
 
 void ArcChart::mouseReleaseEvent(QMouseEvent *event)
 {
+    freshPoints();
     if (drag == Drag::Zoom) {
         rubberBand->hide();
         const QRect band = QRect(dragStart, event->pos()).normalized() & PlotRect().toRect();

@@ -65,6 +65,7 @@ private:
         Zoom
     };
 
+    void pointsChanged();
     void rebuildPoints();
     void freshPoints();
     void setRange(const ChartRange &shown);

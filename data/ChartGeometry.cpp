@@ -134,6 +134,31 @@ void AppendSessionEnvelope(const QVector<ChartPoint> &points, const ChartSession
     }
     endLine();
 }
+
+// Slot order is time order but for where the memory wrapped: the ascending
+// runs are merged pairwise, in linear time for the usual one or two runs.
+void SortByTime(QVector<ChartPoint> &points)
+{
+    if (points.size() < 2)
+        return;
+    const auto earlier = [](const ChartPoint &a, const ChartPoint &b) { return a.time < b.time; };
+    QVector<ChartPoint *> runs{points.begin()};
+    for (ChartPoint *p = points.begin() + 1; p < points.end(); ++p)
+        if (earlier(*p, *(p - 1)))
+            runs << p;
+    runs << points.end();
+    while (runs.size() > 2) {
+        QVector<ChartPoint *> merged;
+        for (int i = 0; i + 2 < runs.size(); i += 2) {
+            std::inplace_merge(runs[i], runs[i + 1], runs[i + 2], earlier);
+            merged << runs[i];
+        }
+        if (runs.size() % 2 == 0)
+            merged << runs[runs.size() - 2];
+        merged << points.end();
+        runs = merged;
+    }
+}
 } // namespace
 
 bool ChartRange::operator==(const ChartRange &other) const
@@ -150,8 +175,7 @@ QVector<ChartPoint> ChartPoints(const QVector<ArchiveValue> &values, const QSet<
         if (!hiddenSessions.contains(value.session))
             points.append(
                 {double(value.time), value.celsius, value.session, value.sensorError, value.lowBattery});
-    std::stable_sort(points.begin(), points.end(),
-                     [](const ChartPoint &a, const ChartPoint &b) { return a.time < b.time; });
+    SortByTime(points);
     // Gathered by session in the order the sessions first appear in time; a
     // counting sort keeps each session's time order. Sessions that do not
     // overlap in time are gathered already.

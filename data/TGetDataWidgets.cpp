@@ -15,6 +15,7 @@
 #include "ui/Dialogs.h"
 #include "ui/PlatformWindow.h"
 #include "ui/Styles.h"
+#include "ui/TabPages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +56,7 @@ TGetDataWidgets::TGetDataWidgets(LoggerSession *session, TaskbarProgress *taskba
     tabs->addTab(archiveDownload, QString());
     options = new ReportOptions(this);
     options->setObjectName("reportTab");
-    options->hide();
+    AdoptPages(tabs, {options});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);

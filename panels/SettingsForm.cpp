@@ -11,6 +11,7 @@
 #include "panels/TimeOffsetSpinBox.h"
 #include "session/LoggerSession.h"
 #include "ui/Styles.h"
+#include "ui/TabPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,9 +128,7 @@ SettingsForm::SettingsForm(const LoggerSession *session, const QStringList *stor
     profileTree->setObjectName("profileTree");
     factoryPanel = new TManufactureSettingsWidget(session, this);
     factoryPanel->setObjectName("factoryPanel");
-    for (QWidget *page : {commonPage, alarmPage, patientPage, static_cast<QWidget *>(profileTree),
-                          static_cast<QWidget *>(factoryPanel)})
-        page->hide();
+    AdoptPages(pages, {commonPage, alarmPage, patientPage, profileTree, factoryPanel});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pages);

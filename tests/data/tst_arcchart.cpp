@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -133,6 +134,8 @@ class TestArcChart : public QObject
     Q_OBJECT
 private slots:
     void pointsInTimeOrderWithoutHiddenSessions();
+    void pointsOfOneSessionInStableTimeOrder_data();
+    void pointsOfOneSessionInStableTimeOrder();
     void overlappingSessionsDrawnApart_data();
     void overlappingSessionsDrawnApart();
     void sessionLabelRows_data();
@@ -168,6 +171,32 @@ void TestArcChart::pointsInTimeOrderWithoutHiddenSessions()
     QCOMPARE(points[0].celsius, 3.0);
     QCOMPARE(points[1].celsius, 1.0);
     QCOMPARE(points[2].celsius, 2.0);
+}
+
+void TestArcChart::pointsOfOneSessionInStableTimeOrder_data()
+{
+    // Minutes after T, in slot order; the celsius of each value is its slot.
+    QTest::addColumn<QVector<int>>("minutes");
+    QTest::newRow("in order") << QVector<int>{0, 1, 2, 3, 4};
+    QTest::newRow("wrapped once") << QVector<int>{5, 6, 7, 0, 1, 2};
+    QTest::newRow("three runs") << QVector<int>{8, 9, 0, 1, 4, 5, 2};
+    QTest::newRow("every value a run") << QVector<int>{6, 5, 4, 3, 2, 1, 0};
+    QTest::newRow("equal times keep slot order") << QVector<int>{3, 3, 1, 1, 2, 3, 1, 2};
+}
+
+void TestArcChart::pointsOfOneSessionInStableTimeOrder()
+{
+    QFETCH(QVector<int>, minutes);
+    QVector<ArchiveValue> values;
+    for (int slot = 0; slot < minutes.size(); ++slot)
+        values << Value(1, T + 60 * minutes[slot], slot);
+    QVector<ArchiveValue> expected = values;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ArchiveValue &a, const ArchiveValue &b) { return a.time < b.time; });
+    const QVector<ChartPoint> points = ChartPoints(values, {});
+    QCOMPARE(points.size(), expected.size());
+    for (int i = 0; i < points.size(); ++i)
+        QCOMPARE(points[i].celsius, expected[i].celsius);
 }
 
 void TestArcChart::overlappingSessionsDrawnApart_data()
