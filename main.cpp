@@ -62,12 +62,18 @@ void ReportTitleAndQuit(const MainWindow &window, bool opened)
 // message box stands over it; the window stays usable without the file.
 void OpenAtStart(MainWindow &window, const QString &file)
 {
+    if (QuitAfterStart()) {
+        auto *dismisser = new QTimer(&window);
+        QObject::connect(dismisser, &QTimer::timeout, &ReportMessageBoxAndDismiss);
+        dismisser->start(20);
+        QObject::connect(&window, &MainWindow::LoggerFileOpenEnded, &window,
+                         [&window](bool opened) { ReportTitleAndQuit(window, opened); });
+    }
     QTimer::singleShot(0, &window, [&window, file] {
-        if (QuitAfterStart())
-            QTimer::singleShot(0, &ReportMessageBoxAndDismiss);
-        const bool opened = file.isEmpty() || window.OpenLoggerFile(file);
-        if (QuitAfterStart())
-            ReportTitleAndQuit(window, opened);
+        if (!file.isEmpty())
+            window.OpenLoggerFile(file);
+        else if (QuitAfterStart())
+            ReportTitleAndQuit(window, true);
     });
 }
 } // namespace

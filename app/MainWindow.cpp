@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(languageButton, &QPushButton::clicked, this, &MainWindow::LanguageSelect_OnClick);
     connect(closeFileButton, &QPushButton::clicked, this, &MainWindow::CloseLoggerFile);
+    connect(session.get(), &LoggerSession::FileOpenEnded, this, &MainWindow::onFileOpenEnded);
     connect(pollTimer, &QTimer::timeout, this, [this] { OnVialtoStatePoll(false); });
     connectLibrary();
 
@@ -373,14 +374,18 @@ void MainWindow::UseLanguage(bool english)
 
 bool MainWindow::OpenLoggerFile(const QString &path)
 {
-    QString reason;
-    if (session->OpenFile(path, reason) != LoggerFileError::None) {
+    return session->OpenFile(path);
+}
+
+void MainWindow::onFileOpenEnded(const QString &path, LoggerFileError error, const QString &reason)
+{
+    const bool opened = error == LoggerFileError::None;
+    if (opened)
+        fileOpened(path, 0);
+    else
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Файл \"%1\" не открыт: %2").arg(QDir::toNativeSeparators(path), reason));
-        return false;
-    }
-    fileOpened(path, 0);
-    return true;
+    emit LoggerFileOpenEnded(opened);
 }
 
 void MainWindow::fileOpened(const QString &path, qint64 libraryId)

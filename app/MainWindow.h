@@ -7,6 +7,7 @@
 // the detection; the window hears of them through queued signals.
 
 #include "link/LoggerLink.h"
+#include "model/LoggerFile.h"
 #include "model/LoggerStorageInfo.h"
 
 #include <QByteArray>
@@ -59,8 +60,10 @@ public:
     LoggerLink *Link() const { return link.get(); }
 
     // Shows a saved SETTINGS.BIN or ARCHIVE.BIN as if its USB logger were
-    // attached, read-only, until it is closed or a logger arrives. A bad file
-    // gets its reason in a message box and changes nothing; false then.
+    // attached, read-only, until it is closed or a logger arrives; the file is
+    // read on the session's worker and LoggerFileOpenEnded tells how it went.
+    // A bad file gets its reason in a message box and changes nothing. False
+    // (nothing asked) while another file is being opened.
     bool OpenLoggerFile(const QString &path);
     // Shows a download of the logger library the same way, once the library thread has read it.
     void OpenLibraryDownload(qint64 id);
@@ -80,6 +83,9 @@ public slots:
     void LanguageSelect_OnClick();
     void UseLanguage(bool english);
 
+signals:
+    void LoggerFileOpenEnded(bool opened);
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -94,6 +100,7 @@ private:
     void onReaderLost();
     // The file the session opened: shown with its CLOSE FILE button, and recorded.
     void fileOpened(const QString &path, qint64 libraryId);
+    void onFileOpenEnded(const QString &path, LoggerFileError error, const QString &reason);
     void openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
     void connectLibrary();
     void showLibrary(bool shown);

@@ -11,7 +11,7 @@
 struct BenchWorkspace
 {
     BenchWorkspace() { data.Retranslate(); }
-    // The session's load of the file (read, decode, check), then OnShow(false).
+    // The session's load of the file (read, decode, check, on its worker), then OnShow(false).
     bool LoadUsbArchive(const QString &path);
 
     LoggerLink link{LoggerLink::Threading::OwnThread};

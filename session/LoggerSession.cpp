@@ -26,6 +26,7 @@ LoggerSession::LoggerSession(LoggerLink *link, QObject *parent) : QObject(parent
     qRegisterMetaType<LoggerSession::Download>();
     qRegisterMetaType<DownloadEnd::Reason>();
     qRegisterMetaType<FinishedWrite>();
+    qRegisterMetaType<LoggerFileError>();
     qRegisterMetaType<uint32_t>("uint32_t");
     for (auto &image : images)
         image = std::make_unique<ArcStruct>();
@@ -239,24 +240,39 @@ void LoggerSession::ShowNothing()
     emit LoadChanged();
 }
 
-LoggerFileError LoggerSession::OpenFile(const QString &path, QString &reason)
+bool LoggerSession::OpenFile(const QString &path)
 {
-    return Open(OpenSavedLoggerFile(path, reason), 0);
+    if (openingFile)
+        return false;
+    openingFile = true;
+    volumeWorker.start([this, path] {
+        QString reason;
+        const HeldLoad read = Hold(OpenSavedLoggerFile(path, reason));
+        QMetaObject::invokeMethod(
+            this, [this, path, read, reason] { OnFileRead(path, read, reason); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LoggerSession::OnFileRead(const QString &path, const HeldLoad &read, const QString &reason)
+{
+    openingFile = false;
+    emit FileOpenEnded(path, Open(read, 0), reason);
 }
 
 LoggerFileError LoggerSession::OpenStored(const QByteArray &bytes, qint64 id, DeviceTime fileTime,
                                           const QString &name, QString &reason)
 {
-    return Open(LoadSavedLoggerBytes(bytes, fileTime, name, reason), id);
+    return Open(Hold(LoadSavedLoggerBytes(bytes, fileTime, name, reason)), id);
 }
 
-LoggerFileError LoggerSession::Open(const LoggerFileLoad &load, qint64 id)
+LoggerFileError LoggerSession::Open(const HeldLoad &read, qint64 id)
 {
-    if (!load.Good())
-        return load.images.error;
+    if (!read.load.Good())
+        return read.load.images.error;
     volumeWanted = false;
     storedId = id;
-    ShowLoad(Hold(load));
+    ShowLoad(read);
     return LoggerFileError::None;
 }
 

@@ -99,9 +99,11 @@ public:
     // a worker when no good read of it is held, once for as long as it stays
     // attached, and shown when the read comes back.
     void ShowVolume();
-    // Reads and decodes the saved logger file once; a bad one changes nothing
-    // and gets its reason.
-    LoggerFileError OpenFile(const QString &path, QString &reason);
+    // Reads and decodes the saved logger file once, on the worker; FileOpenEnded
+    // tells how it went, and a bad file changes nothing. False (nothing asked)
+    // while another file is being opened.
+    bool OpenFile(const QString &path);
+    bool OpeningFile() const { return openingFile; }
     // Bytes of a library download (id), shown as an opened file of that name.
     LoggerFileError OpenStored(const QByteArray &bytes, qint64 id, DeviceTime fileTime, const QString &name,
                                QString &reason);
@@ -151,6 +153,8 @@ signals:
     // The attached volume's file, read anew, is shown for the first time: once for each arrival.
     void VolumeRead();
     void ReadingVolumeChanged(bool reading);
+    // The file asked of OpenFile is shown (error None), or was refused for reason.
+    void FileOpenEnded(const QString &path, LoggerFileError error, const QString &reason);
     // SETTINGS.TXT at path was written and synced (written), or not.
     void SettingsFileWritten(bool written, const QString &path);
     void SettingsRead(uint32_t error);
@@ -188,7 +192,8 @@ private:
     void ArchiveChanged() { ++archiveGeneration; }
     void ShowVolumeLoad();
     void ShowNothing();
-    LoggerFileError Open(const LoggerFileLoad &load, qint64 id);
+    void OnFileRead(const QString &path, const HeldLoad &read, const QString &reason);
+    LoggerFileError Open(const HeldLoad &read, qint64 id);
 
     LoggerLink *link;
     VialtoDataStruct::StateStruct state{};
@@ -230,6 +235,7 @@ private:
     // A read whose generation is no longer this one was for a volume that has gone.
     int volumeGeneration = 0;
     bool readingVolume = false;
+    bool openingFile = false;
     // The volume is to be shown once its read comes back (not an NFC logger or a file meanwhile).
     bool volumeWanted = false;
     bool volumeAnnounced = false;
@@ -250,3 +256,4 @@ private:
 
 Q_DECLARE_METATYPE(LoggerSession::Download)
 Q_DECLARE_METATYPE(FinishedWrite)
+Q_DECLARE_METATYPE(LoggerFileError)

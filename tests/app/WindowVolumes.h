@@ -11,6 +11,14 @@
 #include "nfc/tagHandler.h"
 
 #include <QList>
+#include <QSignalSpy>
+
+// The window opens the file on the session's worker: true when it was shown.
+inline bool OpenFileAndWait(MainWindow &window, const QString &path)
+{
+    QSignalSpy ended(&window, &MainWindow::LoggerFileOpenEnded);
+    return window.OpenLoggerFile(path) && ended.wait(10000) && ended.at(0).at(0).toBool();
+}
 
 // An alarm logger's archive volume: two sessions, 80 values.
 inline QByteArray AlarmArchive()

@@ -232,7 +232,7 @@ void TestE2eSavedFile::reopenedAsDownloaded()
     // The logger goes back into the fridge; its file is opened instead.
     sim.Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QPushButton *>("exitButton")->isHidden(), arrivalTimeoutMs);
-    QVERIFY(w.OpenLoggerFile(saved));
+    QVERIFY(OpenFileAndWait(w, saved));
     QTRY_VERIFY(w.windowTitle().contains("logger.bin"));
     QTRY_VERIFY(w.findChild<QTabWidget *>("tabs")->indexOf(data) >= 0);
     QVERIFY(w.findChild<QLabel *>("title")->text().startsWith(name));

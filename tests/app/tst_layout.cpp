@@ -10,6 +10,7 @@
 #include "FakePcsc.h"
 #include "FakeSleep.h"
 #include "LoggerFixtures.h"
+#include "WindowVolumes.h"
 #include "app/MainWindow.h"
 #include "nfc/tagHandler.h"
 #include "app/VialtoWidgets.h"
@@ -186,7 +187,7 @@ MainWindow *TestLayout::windowWithSavedFile()
     window = std::make_unique<MainWindow>(nullptr, LoggerLink::Threading::CallerThread);
     window->Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     window->show();
-    return window->OpenLoggerFile(file.fileName()) ? window.get() : nullptr;
+    return OpenFileAndWait(*window, file.fileName()) ? window.get() : nullptr;
 }
 
 void TestLayout::nfcLoggerButtonsInView_data()

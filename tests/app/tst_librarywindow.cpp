@@ -259,7 +259,7 @@ void TestLibraryWindow::unusableLibraryKeepsTheData()
     auto *status = w.findChild<QLabel *>("libraryStatus");
     QVERIFY(status->isVisible());
     QTRY_VERIFY2(status->text().contains(unavailable), qPrintable(status->text()));
-    QVERIFY(w.OpenLoggerFile(file.fileName()));
+    QVERIFY(OpenFileAndWait(w, file.fileName()));
     QTRY_COMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     w.findChild<QPushButton *>("libraryButton")->click();
     auto *message = w.findChild<QLabel *>("libraryMessage");
@@ -449,7 +449,7 @@ void TestLibraryWindow::closingFinishesTheStores()
     QFile file(directory.filePath("copy.bin"));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(AlarmArchive()) > 0);
     file.close();
-    QVERIFY(w->OpenLoggerFile(file.fileName()));
+    QVERIFY(OpenFileAndWait(*w, file.fileName()));
     w.reset();
     QVERIFY(desk->wait(5000));
 

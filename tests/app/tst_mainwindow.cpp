@@ -388,7 +388,7 @@ void TestMainWindow::savedFileOpensReadOnlyAndCloses()
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
     w.show();
-    QVERIFY(w.OpenLoggerFile(path));
+    QVERIFY(OpenFileAndWait(w, path));
     QCOMPARE(w.windowTitle(), FileTitle(path));
     QCOMPARE(tabTitles(w), russianSystem() ? russianTabs : englishTabs);
     QVERIFY(button(w, "exitButton")->isHidden());
@@ -414,7 +414,7 @@ void TestMainWindow::savedFileOpensReadOnlyAndCloses()
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 0);
 
     // A logger arriving closes the file as well.
-    QVERIFY(w.OpenLoggerFile(path));
+    QVERIFY(OpenFileAndWait(w, path));
     tagHandler::StorageInfoStruct arrived;
     w.tag_OnTagEvent(arrived);
     QVERIFY(w.OpenedFile().isEmpty());
@@ -441,9 +441,9 @@ void TestMainWindow::badFileChangesNothing()
     const QString bad = WriteFile(directory, "bad.bin", bytes);
     MainWindow w(nullptr, callerThread);
     w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
-    QVERIFY(w.OpenLoggerFile(good));
+    QVERIFY(OpenFileAndWait(w, good));
     FakeDialogs dialogs;
-    QVERIFY(!w.OpenLoggerFile(bad));
+    QVERIFY(!OpenFileAndWait(w, bad));
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].kind, Dialogs::Kind::Critical);
     QVERIFY2(dialogs.messages[0].text.contains(QDir::toNativeSeparators(bad)) &&
@@ -453,7 +453,7 @@ void TestMainWindow::badFileChangesNothing()
     QCOMPARE(w.windowTitle(), FileTitle(good));
     QCOMPARE(w.Workspace()->Data()->ArchiveView()->ShownValuesCount(), 80);
     // A missing file is refused the same way.
-    QVERIFY(!w.OpenLoggerFile(directory.filePath("missing.bin")));
+    QVERIFY(!OpenFileAndWait(w, directory.filePath("missing.bin")));
     QCOMPARE(w.OpenedFile(), good);
 }
 
@@ -471,7 +471,7 @@ void TestMainWindow::droppedFileOpens()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    QCOMPARE(w.OpenedFile(), path);
+    QTRY_COMPARE(w.OpenedFile(), path);
     QCOMPARE(w.windowTitle(), FileTitle(path));
     // A settings-only file: the settings tab alone, and no writing of SETTINGS.TXT beside it.
     QCOMPARE(tabTitles(w), QStringList{russianSystem() ? "НАСТРОЙКИ" : "SETTINGS"});

@@ -128,7 +128,7 @@ void TestWindowVolume::languageSwitchAndClosedFileReadNothing()
     QFile copy(files.filePath("copy.bin"));
     QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(AlarmArchive()) > 0);
     copy.close();
-    QVERIFY(v.w.OpenLoggerFile(copy.fileName()));
+    QVERIFY(OpenFileAndWait(v.w, copy.fileName()));
     v.w.CloseLoggerFile();
     QTest::qWait(100);
     QCOMPARE(v.ShownValues(), 80);

@@ -8,6 +8,7 @@
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
 #include "Scenario.h"
+#include "SessionFiles.h"
 #include "SessionTestPeer.h"
 #include "TestSupport.h"
 #include "UsbVolume.h"
@@ -240,7 +241,7 @@ void TestReports::windowPrintsTheLoggerFileDigest()
     QCOMPARE(ReadArchiveFile(archive, images), LoggerFileError::None);
     Window window(images);
     QString reason;
-    QCOMPARE(window.session.OpenFile(archive, reason), LoggerFileError::None);
+    QCOMPARE(OpenFileAndWait(window.session, archive, reason), LoggerFileError::None);
     FakeDialogs dialogs;
     dialogs.saveNames << dir.filePath("r.txt");
     dialogs.answers << false;

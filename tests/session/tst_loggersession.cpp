@@ -5,6 +5,7 @@
 
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
+#include "SessionFiles.h"
 #include "SessionTestPeer.h"
 
 #include <QCryptographicHash>
@@ -96,6 +97,7 @@ private slots:
     void fileAndVolumeCommands_data();
     void fileAndVolumeCommands();
     void volumeLeavingDuringItsReadShowsNothing();
+    void secondOpenWhileReadingIsRefused();
     void nfcLoggerDuringAVolumeReadStays();
     void settingsFileIsWrittenOnlyBesideAVolume();
 };
@@ -392,9 +394,9 @@ struct CommandFixture : SessionFixture
     {
         QString reason;
         if (step == "open")
-            QCOMPARE(session.OpenFile(good, reason), LoggerFileError::None);
+            QCOMPARE(OpenFileAndWait(session, good, reason), LoggerFileError::None);
         else if (step == "open bad")
-            QCOMPARE(session.OpenFile(bad, reason), LoggerFileError::BadCrc);
+            QCOMPARE(OpenFileAndWait(session, bad, reason), LoggerFileError::BadCrc);
         else if (step == "open stored")
             QCOMPARE(session.OpenStored(AlarmArchive(), 42, T, "stored.bin", reason), LoggerFileError::None);
         else if (step == "close")
@@ -522,6 +524,28 @@ void TestLoggerSession::volumeLeavingDuringItsReadShowsNothing()
     QCOMPARE(volumeRead.size(), 0);
     QCOMPARE(loadChanged.size(), 0);
     QCOMPARE(f.session.State().model, quint32(ModelNfcAlarm));
+}
+
+// A file dropped twice, or dropped again before it was read, is read once.
+void TestLoggerSession::secondOpenWhileReadingIsRefused()
+{
+    CommandFixture f;
+    f.gate.acquire(1000); // the worker waits in a volume read, the file's read behind it
+    f.Attach(VolumeRecord(T));
+    QSignalSpy ended(&f.session, &LoggerSession::FileOpenEnded);
+    QVERIFY(f.session.OpenFile(f.good));
+    QVERIFY(f.session.OpeningFile());
+    QVERIFY(!f.session.OpenFile(f.good));
+    QVERIFY(!f.session.FileOpen());
+    f.gate.release(1000);
+    QVERIFY(ended.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(1).value<LoggerFileError>(), LoggerFileError::None);
+    QVERIFY(!f.session.OpeningFile());
+    QCOMPARE(f.session.Storage().FilePath, f.good);
+    QVERIFY(f.session.OpenFile(f.good));
+    QVERIFY(ended.wait(5000));
 }
 
 // An NFC logger arrives while the volume's file is read: it stays shown; the
