@@ -47,6 +47,7 @@ QString ModeName(int mode)
 LibraryRecorder::LibraryRecorder(LoggerSession *session, const QString &uri, QObject *parent)
     : QObject(parent), session(session), worker(std::make_unique<Library::LibraryWorker>(uri))
 {
+    qRegisterMetaType<LibraryStatus>();
     worker->Ask(
         this, [](const OpenedLibrary &library) { return library.problem; },
         [this](const QString &why) { opened(why); });
@@ -63,11 +64,28 @@ void LibraryRecorder::opened(const QString &why)
 void LibraryRecorder::SayState()
 {
     if (!problem)
-        emit Status(tr("Библиотека открывается…"));
+        emit Status({LibraryStatus::Opening, QString()});
     else if (!problem->isEmpty())
-        emit Status(tr("Библиотека недоступна: %1").arg(*problem));
+        emit Status({LibraryStatus::Unavailable, *problem});
     else
-        emit Status(QString());
+        emit Status({});
+}
+
+QString LibraryRecorder::StatusText(const LibraryStatus &status)
+{
+    switch (status.kind) {
+    case LibraryStatus::Fine:
+        break;
+    case LibraryStatus::Opening:
+        return tr("Библиотека открывается…");
+    case LibraryStatus::Unavailable:
+        return tr("Библиотека недоступна: %1").arg(status.detail);
+    case LibraryStatus::NotStored:
+        return tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(status.detail);
+    case LibraryStatus::NotAudited:
+        return tr("Событие не записано в журнал: %1").arg(status.detail);
+    }
+    return QString();
 }
 
 QString LibraryRecorder::serialText() const
@@ -95,11 +113,11 @@ void LibraryRecorder::storeNow(OpenedLibrary &opened, const QByteArray &bytes, D
         opened.library ? opened.library->StoreDownload(bytes, AuditKind::Download, error, fileTime)
                        : std::nullopt;
     if (!id) {
-        emit Status(tr("Загрузка не сохранена в библиотеке (данные остались в окне): %1").arg(error));
+        emit Status({LibraryStatus::NotStored, error});
         return;
     }
     shownDownload = *id;
-    emit Status(QString());
+    emit Status({});
 }
 
 void LibraryRecorder::StoreNfcDownload()
@@ -124,7 +142,7 @@ void LibraryRecorder::auditNow(OpenedLibrary &opened, const AuditEvent &event)
 {
     QString error = opened.problem;
     if (!opened.library || !opened.library->Audit(event, error))
-        emit Status(tr("Событие не записано в журнал: %1").arg(error));
+        emit Status({LibraryStatus::NotAudited, error});
 }
 
 void LibraryRecorder::audit(const AuditEvent &event)
@@ -238,7 +256,7 @@ bool LibraryRecorder::recordIssued(OpenedLibrary &opened, const TReportPaths &pa
                                    const TReportBytes &bytes, const IssuedReport &report, QString &error)
 {
     if (!opened.library) {
-        emit Status(tr("Событие не записано в журнал: %1").arg(opened.problem));
+        emit Status({LibraryStatus::NotAudited, opened.problem});
         return true;
     }
     QJsonObject options = report.options;

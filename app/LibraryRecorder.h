@@ -23,6 +23,16 @@ class LoggerSession;
 struct FinishedWrite;
 struct LoggerStorageInfo;
 
+// What the line under the title says of the library: kept as facts, so that
+// it is said again in the language the user switches to.
+struct LibraryStatus
+{
+    enum Kind { Fine, Opening, Unavailable, NotStored, NotAudited };
+    Kind kind = Fine;
+    QString detail; // the library's own words: why
+};
+Q_DECLARE_METATYPE(LibraryStatus)
+
 class LibraryRecorder : public QObject, public TReportLibrary
 {
     Q_OBJECT
@@ -36,6 +46,8 @@ public:
     QString Uri() const { return worker->Uri(); }
     // Status() with the library's state: opening, or why it could not be opened; nothing once open.
     void SayState();
+    // The status in the current language; empty when there is nothing to say.
+    static QString StatusText(const LibraryStatus &status);
 
     // The stored download the window shows (0: none, or data not in the
     // library), as the library thread knows it once the jobs posted so far are done.
@@ -63,9 +75,9 @@ public:
     std::unique_ptr<TReportLedger> HistoryReportLedger(const QString &serialText);
 
 signals:
-    // A store or audit failed, or the library is opening or not available; an
-    // empty text clears it. Emitted from the library thread too (queued to the window).
-    void Status(const QString &text);
+    // A store or audit failed, or the library is opening or not available;
+    // Fine clears it. Emitted from the library thread too (queued to the window).
+    void Status(const LibraryStatus &status);
 
 private:
     void opened(const QString &problem);

@@ -346,6 +346,7 @@ void MainWindow::Retranslate()
     exitButton->setText(tr("ВЫХОД"));
     closeFileButton->setText(tr("ЗАКРЫТЬ ФАЙЛ"));
     libraryButton->setText(tr("БИБЛИОТЕКА"));
+    sayLibraryStatus();
     libraryPage->Retranslate();
     historyPage->Retranslate();
     workspace->Retranslate();

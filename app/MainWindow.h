@@ -6,6 +6,7 @@
 // switches the interface language. The link thread does every exchange and
 // the detection; the window hears of them through queued signals.
 
+#include "app/LibraryRecorder.h"
 #include "link/LoggerLink.h"
 #include "model/LoggerFile.h"
 #include "model/LoggerStorageInfo.h"
@@ -21,7 +22,6 @@ struct DownloadSummary;
 
 class HistoryPage;
 class LibraryPage;
-class LibraryRecorder;
 class LoggerSession;
 class QStackedWidget;
 class QDragEnterEvent;
@@ -103,6 +103,7 @@ private:
     void onFileOpenEnded(const QString &path, LoggerFileError error, const QString &reason);
     void openStored(qint64 id, const Library::DownloadSummary &summary, const QByteArray &bytes);
     void connectLibrary();
+    void sayLibraryStatus();
     void showLibrary(bool shown);
     void showHistory(const QString &serialText);
     void setTagPresent(bool present);
@@ -131,6 +132,7 @@ private:
     HistoryPage *historyPage;
     QPushButton *libraryButton;
     QLabel *libraryStatus;
+    LibraryStatus shownLibraryStatus;
     QStackedWidget *pages;
     // The opened library download's file, as long as it is shown.
     bool accessRefusalShown = false;

@@ -28,9 +28,9 @@ void MainWindow::connectLibrary()
             [this] { recorder->StoreVolume(session->Storage()); });
     workspace->Data()->SetLibrary(recorder);
     workspace->Settings()->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });
-    connect(recorder, &LibraryRecorder::Status, this, [this](const QString &text) {
-        libraryStatus->setText(text);
-        libraryStatus->setVisible(!text.isEmpty());
+    connect(recorder, &LibraryRecorder::Status, this, [this](const LibraryStatus &status) {
+        shownLibraryStatus = status;
+        sayLibraryStatus();
     });
     connect(libraryButton, &QPushButton::toggled, this, &MainWindow::showLibrary);
     connect(libraryPage, &LibraryPage::OpenRequested, this, &MainWindow::OpenLibraryDownload);
@@ -43,6 +43,13 @@ void MainWindow::connectLibrary()
                           tr("Значения прибора не получены из библиотеки: %1").arg(error));
     });
     recorder->SayState();
+}
+
+void MainWindow::sayLibraryStatus()
+{
+    const QString text = LibraryRecorder::StatusText(shownLibraryStatus);
+    libraryStatus->setText(text);
+    libraryStatus->setVisible(!text.isEmpty());
 }
 
 void MainWindow::showLibrary(bool shown)

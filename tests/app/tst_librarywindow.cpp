@@ -341,7 +341,8 @@ void TestLibraryWindow::slowStoreLeavesTheWindowFree()
     constexpr int lockedMs = 5000;
     // Heard on the GUI thread, as the window hears it.
     QStringList status;
-    connect(w.Recorder(), &LibraryRecorder::Status, &w, [&](const QString &text) { status << text; });
+    connect(w.Recorder(), &LibraryRecorder::Status, &w,
+            [&](const LibraryStatus &said) { status << LibraryRecorder::StatusText(said); });
     bool released = false, storedUnderLock = false;
     QTimer::singleShot(lockedMs, &w, [&] {
         storedUnderLock = !status.isEmpty();
@@ -391,6 +392,12 @@ void TestLibraryWindow::silentServerAtStartUp()
     auto *status = w.findChild<QLabel *>("libraryStatus");
     QVERIFY(status->isVisible());
     QVERIFY2(status->text().contains(QRegularExpression("Библиотека открывается|library is opening")),
+             qPrintable(status->text()));
+    // Said again in the other language.
+    const QString said = status->text();
+    w.findChild<QPushButton *>("languageButton")->click();
+    QVERIFY2(status->text() != said &&
+                 status->text().contains(QRegularExpression("Библиотека открывается|library is opening")),
              qPrintable(status->text()));
     // The library page asks, and says it waits for the answer.
     w.findChild<QPushButton *>("libraryButton")->click();
