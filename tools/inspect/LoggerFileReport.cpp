@@ -215,13 +215,12 @@ QJsonObject BlockJson(const ArcBlock &block, int slot, quint32 model)
 }
 
 // The section a saved NFC download adds: the logger as it was read, and its statistics blocks.
-QJsonObject SavedNfcJson(const SavedNfcDownload &saved)
+QJsonObject SavedNfcJson(const VialtoDataStruct::StateStruct &state, const VialtoDataStruct::ArcStruct &saved)
 {
-    const VialtoDataStruct::StateStruct &state = saved.state;
     const DeviceIdentity identity = DescribeDevice(state, 0);
     QJsonArray statistics;
-    for (int i = 0; i < saved.statistics.size(); ++i)
-        statistics.append(BlockJson(saved.statistics[i], i, state.model));
+    for (int i = 0; i < UsedSlots(saved); ++i)
+        statistics.append(BlockJson(saved.blocks[i], i, state.model));
     return {{"model", int(state.model)},
             {"modelName", ModelName(state.model)},
             {"name", identity.shortName.trimmed()},
@@ -287,14 +286,14 @@ LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32
         report.outcome = ReportOutcome::ModelNotUsed;
         return report;
     }
-    LoggerFileHeader header;
-    SavedNfcDownload saved;
-    const LoggerFileError error = DecodeLoggerFile(bytes, header, saved);
-    if (error != LoggerFileError::None) {
-        report.reason = LoggerFileRefusalReason(error, header, bytes.size());
+    // Read as the program reads it; the blocks are then shown as they stand in the file.
+    const LoggerFileImages images = LoadLoggerFile(bytes, 0);
+    const LoggerFileHeader &header = images.header;
+    if (images.error != LoggerFileError::None) {
+        report.reason = LoggerFileRefusalReason(images.error, header, bytes.size());
         return report;
     }
-    const bool archive = bytes.size() > LoggerFile::HeaderSize(header.model);
+    const bool archive = images.blockArea;
     report.outcome = ReportOutcome::Good;
     report.json = {{"kind", archive ? LoggerFile::ArchiveFileName : LoggerFile::SettingsFileName},
                    {"size", bytes.size()},
@@ -304,7 +303,7 @@ LoggerFileReport ReportLoggerFile(const QByteArray &bytes, std::optional<quint32
     if (archive)
         report.json.insert(
             "archive", ArchiveJson(bytes.mid(LoggerFile::BlockAreaOffset, ArcBlockAreaSize), header.model));
-    if (saved.present)
-        report.json.insert("savedNfcDownload", SavedNfcJson(saved));
+    if (images.savedNfc)
+        report.json.insert("savedNfcDownload", SavedNfcJson(images.state, *images.statistics));
     return report;
 }
