@@ -6,11 +6,6 @@
 
 #include <QThread>
 
-namespace {
-// Percent of a report done when its content is composed and drawing starts.
-constexpr int ComposedPercent = 10;
-} // namespace
-
 TReportComposer SessionReportComposer(TSessionReportData data, TReportChoice choice)
 {
     return [data = std::move(data), choice = std::move(choice)](const QString &libraryHead) {
@@ -57,7 +52,7 @@ bool ReportJobs::StartReport(TReportRequest request)
             const TReportRequest &r = *shared;
             const QString head = r.library ? r.library->Head() : QString();
             const std::shared_ptr<const TReportContent> content = r.compose(head);
-            emit Progress(ComposedPercent);
+            emit Progress(TReportFiles::ComposedPercent);
             TJobEnd end;
             const TReportGuard guard{r.protectedFiles, r.ledger.get(),
                                      [this](int percent) { emit Progress(percent); },

@@ -43,12 +43,18 @@ QString TReportFiles::Refusal(const TReportPaths &paths, bool withText, const QS
 }
 
 bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths,
-                         bool withText, TReportBytes &bytes, QString &failure)
+                         bool withText, TReportBytes &bytes, QString &failure,
+                         std::function<bool(double done)> drawn)
 {
     bytes.text = withText ? TextReportBytes(content.Text()) : QByteArray();
-    if (!content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(bytes.text) : QByteArray()) ||
-        !pdf.DocumentBytes(bytes.pdf)) {
-        failure = pdf.ErrorText();
+    bool stopped = false;
+    pdf.SetDrawObserver([&drawn, &stopped](double done) { return !(stopped = drawn && !drawn(done)); });
+    const bool built =
+        content.DrawPdf(pdf, paths.pdf, withText ? TReportDigests::Sha256(bytes.text) : QByteArray()) &&
+        pdf.DocumentBytes(bytes.pdf);
+    pdf.SetDrawObserver({});
+    if (!built) {
+        failure = stopped ? QString() : pdf.ErrorText();
         return false;
     }
     bytes.signer.clear();
@@ -115,7 +121,11 @@ bool TReportFiles::Write(const TReportContent &content, TMakePdf &pdf, const TRe
     if (!failure.isEmpty() || cancelled())
         return false;
     TReportBytes bytes;
-    if (!Build(content, pdf, paths, withText, bytes, failure))
+    const auto drawn = [&](double done) {
+        progress(ComposedPercent + int(done * (BuiltPercent - ComposedPercent)));
+        return !(guard.cancelled && guard.cancelled());
+    };
+    if (!Build(content, pdf, paths, withText, bytes, failure, drawn))
         return false;
     progress(BuiltPercent);
     if (cancelled() || (guard.ledger && !guard.ledger->Issue(paths, bytes, failure)))

@@ -82,11 +82,14 @@ class TReportFiles
 public:
     // TOutputRefusal::Text() for both files of a report, each also against the other.
     static QString Refusal(const TReportPaths &paths, bool withText, const QStringList &protectedFiles);
+    // Percent of a report's work done when its content is composed and drawing starts.
+    static constexpr int ComposedPercent = 10;
     // Builds the text report (withText), then the PDF with its digest, and
     // signs the PDF when the deployment names a signing identity; writes
-    // nothing. False with failure in one line.
+    // nothing. False with failure in one line. drawn hears how much of the
+    // PDF is drawn; its false stops the drawing (a cancel: false, failure empty).
     static bool Build(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
-                      TReportBytes &bytes, QString &failure);
+                      TReportBytes &bytes, QString &failure, std::function<bool(double done)> drawn = {});
     // Puts both files in place, each whole, neither before both are complete;
     // false with the file that failed and the system's reason.
     static bool Put(const TReportPaths &paths, const TReportBytes &bytes, QString &failedPath,
@@ -94,7 +97,8 @@ public:
     // Refusal(), Build(), guard.ledger->Issue() when a ledger is given, then
     // Put() (and WriteFailed() when that fails): on any failure no file is
     // touched and failure says what failed, in one line; cancelled before
-    // Issue(), nothing is recorded or touched and failure is empty. signer:
+    // Issue() (while the PDF is drawn too), nothing is recorded or touched and
+    // failure is empty; guard.progress hears of each page of a long table. signer:
     // the signer's name, empty for an unsigned report.
     static bool Write(const TReportContent &content, TMakePdf &pdf, const TReportPaths &paths, bool withText,
                       QString &failure, QString *signer = nullptr, const TReportGuard &guard = {});

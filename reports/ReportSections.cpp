@@ -281,7 +281,8 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
     writePdfHeaders(pdf, header);
     double rowsTop = pdf.Y();
     int column = 0;
-    for (const QStringList &cells : printed) {
+    for (int row = 0; row < printed.size(); ++row) {
+        const QStringList &cells = printed[row];
         // A remark ("низкий заряд") cut short would read as another value: such a row grows instead.
         const int lines = pdf.RowLinesNeeded(cells, widths, RowSize, column, 2, MaxArchiveRowLines);
         if (pdf.Y() - TableRowHeight(RowSize, lines) < PdfPage::BottomMargin) {
@@ -289,6 +290,8 @@ void TArchiveReport::WritePdfTables(TMakePdf &pdf)
                 column = 1;
                 pdf.SetY(rowsTop);
             } else {
+                if (!pdf.Drawn(double(row) / printed.size()))
+                    return;
                 pdf.NewPage();
                 writePdfHeaders(pdf, header);
                 rowsTop = pdf.Y();

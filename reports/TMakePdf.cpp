@@ -269,6 +269,13 @@ void TMakePdf::Line(double x0, double y0, double x1, double y1, float width, Col
         HPDF_Page_SetDash(page, nullptr, 0, 0);
 }
 
+bool TMakePdf::Drawn(double done)
+{
+    if (document && drawObserver && !drawObserver(done))
+        Fail(QString());
+    return document != nullptr;
+}
+
 void TMakePdf::NewPage()
 {
     if (!document || hpdfError != HPDF_OK)

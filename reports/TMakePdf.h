@@ -22,6 +22,7 @@
 
 #include <hpdf.h>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
@@ -62,6 +63,12 @@ public:
     bool DocumentBytes(QByteArray &bytes);
     void DiscardDocument();
     QString ErrorText() const { return errorText; }
+
+    // Told how much of the drawing is done (0 to 1) at each page of a long
+    // table; its false stops the drawing, and the document fails without a text.
+    void SetDrawObserver(std::function<bool(double done)> observer) { drawObserver = std::move(observer); }
+    // False once the drawing has stopped.
+    bool Drawn(double done);
 
     void NewPage();
     void AddSectionTitle(const QString &text, float fontSize);
@@ -128,4 +135,5 @@ private:
     float currentFontSize = 0;
 
     std::unique_ptr<TPdfChartRenderer> chart;
+    std::function<bool(double)> drawObserver;
 };

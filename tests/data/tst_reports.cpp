@@ -169,6 +169,8 @@ private slots:
     void failedWriteKeepsTheFiles();
     void openFailureNamesTheFolder();
     void pdfReadBack();
+    void drawingTellsItsProgressAndStopsWhenCancelled_data();
+    void drawingTellsItsProgressAndStopsWhenCancelled();
     void pdfContentChoices_data();
     void pdfContentChoices();
     void pdfDeviceCells_data();
@@ -496,6 +498,43 @@ void TestReports::pdfReadBack()
     const QString table = PageText(paths.pdf, 3);
     QVERIFY2(table.contains("АРХИВ") && table.contains("642 значений (6 страниц)"), qPrintable(table));
     QVERIFY(table.contains(QRegularExpression("1\\s+04\\.11\\.2024 08:00\\s+5\\.2")));
+}
+
+void TestReports::drawingTellsItsProgressAndStopsWhenCancelled_data()
+{
+    QTest::addColumn<bool>("cancel"); // at the first page the table tells of
+    QTest::newRow("drawn to the end") << false;
+    QTest::newRow("cancelled while drawn") << true;
+}
+
+// A long archive table tells of each page it draws; a cancel then stops it,
+// leaving no file and no failure to report.
+void TestReports::drawingTellsItsProgressAndStopsWhenCancelled()
+{
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    TLoggerFileImages images;
+    QCOMPARE(ReadArchiveFile(WriteArchive("demo", dir), images), LoggerFileError::None);
+    TLoggerFileReport report(images, ReportValues::All, PcNow);
+    QVector<int> percents;
+    TReportGuard guard;
+    guard.progress = [&percents](int percent) { percents << percent; };
+    guard.cancelled = [&] { return cancel && percents.size() > 0; };
+    TMakePdf pdf;
+    QString failure;
+    const bool written = TReportFiles::Write(report.content, pdf, ReportPaths(dir.filePath("r")), true,
+                                             failure, nullptr, guard);
+    QCOMPARE(written, !cancel);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(QFile::exists(dir.filePath("r.pdf")), !cancel);
+    QCOMPARE(QFile::exists(dir.filePath("r.txt")), !cancel);
+    QVERIFY(!percents.isEmpty());
+    QVERIFY(percents.first() > TReportFiles::ComposedPercent && percents.first() < 85);
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    if (cancel)
+        QCOMPARE(percents.size(), 1);
+    else
+        QVERIFY2(percents.size() > 4 && percents.last() == 100, qPrintable(QString::number(percents.size())));
 }
 
 void TestReports::pdfContentChoices_data()
