@@ -107,8 +107,9 @@ const QString LabelStyle =
     QStringLiteral("\tQLabel {color: rgb(5,116,174); font: 12pt;}\tQLabel::enabled { color: rgb(5,116,174); "
                    "}\tQLabel::disabled { color: rgb(154,154,154); }");
 
+// The top padding keeps the dots of "Ё" inside an unselected tab, whose text sits lower.
 const QString TabBarStyle = QStringLiteral(
-    "\tQTabBar::tab {border-width: 10px; min-width: %2px; min-height: %3px; font: %1pt; "
+    "\tQTabBar::tab {border-width: 10px; padding-top: 2px; min-width: %2px; min-height: %3px; font: %1pt; "
     "}\tQTabBar::tab:selected {\tborder-image: url(:/images/border_but0_enabled.png) 10; color: "
     "white;}\tQTabBar::tab:!selected {border-image: url(:/images/border_but3_enabled.png) 10;\tcolor: "
     "rgb(66,130,175);}\tQTabBar::tab:disabled {\tborder-image: url(:/images/border_but3_disabled.png) 10; "
