@@ -840,7 +840,7 @@ In a local desktop session the active user has access. For a remote session (SSH
         </message>
         <message>
             <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
-            <translation>GET A REPORT</translation>
+            <translation>GENERATE REPORT</translation>
         </message>
         <message>
             <source>ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ</source>
