@@ -110,6 +110,9 @@ MainWindow::MainWindow(QWidget *parent, LoggerLink::Threading threading)
     pollTimer->setInterval(LoggerLink::StatePollMs);
 
     UseLanguage(!IsRussianLocale(QLocale::system().name()));
+    // The pages are hidden until a logger comes; their style is worked out
+    // now, not in the frame that shows them.
+    workspace->ensurePolished();
     // Last: what is attached already finds a finished window.
     link->StartDetection();
 }
