@@ -265,40 +265,71 @@ void TArchiveReport::writePdfHeaders(TMakePdf &pdf, const QStringList &header)
     HeaderRow(pdf, header, widths, 1, 2);
 }
 
+namespace {
+// Where the archive table's next row goes: down the left column, then down
+// the right one from the same top, then onto a new page under its headers.
+struct TableFlow
+{
+    enum Step { SameColumn, RightColumn, NextPage };
+    double rowsTop;
+    double y = rowsTop;
+    int column = 0;
+    int pages = 1;
+
+    Step Place(double height)
+    {
+        Step step = SameColumn;
+        if (y - height < PdfPage::BottomMargin) {
+            if (column == 0) {
+                step = RightColumn;
+                column = 1;
+            } else {
+                step = NextPage;
+                column = 0;
+                rowsTop = PdfPage::FirstY - TableRowHeight(HeaderSize, 1);
+                ++pages;
+            }
+            y = rowsTop;
+        }
+        y -= height;
+        return step;
+    }
+};
+} // namespace
+
 void TArchiveReport::WritePdfTables(TMakePdf &pdf)
 {
     pdf.NewPage();
     pdf.AddSectionTitle(tr("АРХИВ"), TitleSize);
     if (!note.isEmpty())
         DataRow(pdf, QString(note).replace(' ', '_').split(';'), {}, NoteSize, 0, 1, 2);
-    const int shown = ShownValuesCount();
-    DataRow(pdf, {tr("%1_значений_(%2_страниц)").arg(shown).arg(shown / ArchivePdfRowsPerPage + 1)}, {},
-            NoteSize);
+    const QVector<double> widths{0, 160};
+    // A remark ("низкий заряд") cut short would read as another value: such a row grows instead.
+    QVector<int> lines;
+    lines.reserve(printed.size());
+    for (const QStringList &cells : printed)
+        lines << pdf.RowLinesNeeded(cells, widths, RowSize, 0, 2, MaxArchiveRowLines);
+    // The pages the table takes, counted the way it is drawn below.
+    TableFlow count{pdf.Y() - TableRowHeight(NoteSize, 1) - TableRowHeight(HeaderSize, 1)};
+    for (int rowLines : lines)
+        count.Place(TableRowHeight(RowSize, rowLines));
+    DataRow(pdf, {tr("%1_значений_(%2_страниц)").arg(ShownValuesCount()).arg(count.pages)}, {}, NoteSize);
     QStringList header{tr("№ сессии"), tr("Дата время"), QStringLiteral("T,°C")};
     if (columns > 3)
         header << tr("Нарушения");
-    const QVector<double> widths{0, 160};
     writePdfHeaders(pdf, header);
-    double rowsTop = pdf.Y();
-    int column = 0;
+    TableFlow flow{pdf.Y()};
     for (int row = 0; row < printed.size(); ++row) {
-        const QStringList &cells = printed[row];
-        // A remark ("низкий заряд") cut short would read as another value: such a row grows instead.
-        const int lines = pdf.RowLinesNeeded(cells, widths, RowSize, column, 2, MaxArchiveRowLines);
-        if (pdf.Y() - TableRowHeight(RowSize, lines) < PdfPage::BottomMargin) {
-            if (column == 0) {
-                column = 1;
-                pdf.SetY(rowsTop);
-            } else {
-                if (!pdf.Drawn(double(row) / printed.size()))
-                    return;
-                pdf.NewPage();
-                writePdfHeaders(pdf, header);
-                rowsTop = pdf.Y();
-                column = 0;
-            }
+        const TableFlow::Step step = flow.Place(TableRowHeight(RowSize, lines[row]));
+        if (step == TableFlow::RightColumn) {
+            pdf.SetY(flow.rowsTop);
+        } else if (step == TableFlow::NextPage) {
+            if (!pdf.Drawn(double(row) / printed.size()))
+                return;
+            pdf.NewPage();
+            writePdfHeaders(pdf, header);
         }
-        DataRow(pdf, cells, widths, RowSize, column, 2, lines);
+        DataRow(pdf, printed[row], widths, RowSize, flow.column, 2, lines[row]);
     }
 }
 

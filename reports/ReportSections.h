@@ -142,6 +142,3 @@ private:
     QString note;
     int columns;
 };
-
-// Rows of the PDF value table that fill one page column.
-constexpr int ArchivePdfRowsPerPage = 122;

@@ -55,12 +55,12 @@ QString ScenarioText(const QString &name)
     return QString::fromUtf8(ReadFile(TEVROK_SOURCE_DIR "/tests/data/golden/" + name + ".scenario"));
 }
 
-// ARCHIVE.BIN of the scenario, last written at FileTime (the logger clock of a USB load).
-QString WriteArchive(const QString &scenarioName, const QTemporaryDir &dir)
+// ARCHIVE.BIN of the scenario's text, last written at FileTime (the logger clock of a USB load).
+QString WriteScenarioArchive(const QString &scenarioName, const QString &text, const QTemporaryDir &dir)
 {
     LoggerSim::Scenario scenario;
     QString error;
-    if (!LoggerSim::ParseScenario(ScenarioText(scenarioName), scenario, error))
+    if (!LoggerSim::ParseScenario(text, scenario, error))
         qFatal("scenario %s: %s", qPrintable(scenarioName), qPrintable(error));
     QByteArray bytes;
     if (!LoggerSim::ArchiveFile(scenario, bytes, error))
@@ -71,6 +71,11 @@ QString WriteArchive(const QString &scenarioName, const QTemporaryDir &dir)
         !file.setFileTime(FileTime, QFileDevice::FileModificationTime))
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+QString WriteArchive(const QString &scenarioName, const QTemporaryDir &dir)
+{
+    return WriteScenarioArchive(scenarioName, ScenarioText(scenarioName), dir);
 }
 
 // Compares line by line first, so that a difference names its line.
@@ -171,6 +176,8 @@ private slots:
     void pdfReadBack();
     void drawingTellsItsProgressAndStopsWhenCancelled_data();
     void drawingTellsItsProgressAndStopsWhenCancelled();
+    void archivePageCountHolds_data();
+    void archivePageCountHolds();
     void pdfContentChoices_data();
     void pdfContentChoices();
     void pdfDeviceCells_data();
@@ -294,7 +301,7 @@ void TestReports::headerLines_data()
         << "   порог   порог    Тип    мин.\n1           8.0   разово   60\n3   -2.0          суммарно 120\n"
         << true;
     QTest::newRow("1000 rows, 300 lines a page") << quint32(ModelNfc) << "lines 300"
-                                                 << "\n1000 значений отображено (3 страниц)\n"
+                                                 << "\n1000 значений отображено (4 страниц)\n"
                                                  << true;
     QTest::newRow("0 lines a page") << quint32(ModelNfc) << "lines 0"
                                     << "\n1000 значений отображено (0 страниц)\n"
@@ -535,6 +542,45 @@ void TestReports::drawingTellsItsProgressAndStopsWhenCancelled()
         QCOMPARE(percents.size(), 1);
     else
         QVERIFY2(percents.size() > 4 && percents.last() == 100, qPrintable(QString::number(percents.size())));
+}
+
+void TestReports::archivePageCountHolds_data()
+{
+    QTest::addColumn<QString>("values"); // the basic logger's session, as the simulator's values line
+    QTest::newRow("one-line rows") << "4.0*700 20.0b*100";
+    QTest::newRow("two-line rows") << "4.1eb*700"; // "4.1 ошибка низкий заряд" wraps
+    QTest::newRow("mixed rows") << "4.0*200 20.0b*150 85e*50 4.1eb*50 4.0*250";
+    QTest::newRow("one row") << "4.0";
+}
+
+// The archive section's "N значений (M страниц)" names the pages its table takes in the PDF.
+void TestReports::archivePageCountHolds()
+{
+    REQUIRE_REAL_COMPONENT(PdfTools::Available(),
+                           "qpdf and poppler-utils (pdfinfo, pdftotext) are not installed");
+    QFETCH(QString, values);
+    QTemporaryDir dir;
+    const QString text = ScenarioText("basic").replace(QRegularExpression("values = [^\\n]*"), "values = " + values);
+    TLoggerFileImages images;
+    QCOMPARE(ReadArchiveFile(WriteScenarioArchive("rows", text, dir), images), LoggerFileError::None);
+    TLoggerFileReport report(images, ReportValues::All, PcNow);
+    TMakePdf pdf;
+    QString failure;
+    QVERIFY2(TReportFiles::Write(report.content, pdf, ReportPaths(dir.filePath("r")), false, failure),
+             qPrintable(failure));
+    const QRegularExpression pages("Pages:\\s+(\\d+)\\n");
+    const int total = pages.match(Run("pdfinfo", {dir.filePath("r.pdf")}).output).captured(1).toInt();
+    const QRegularExpression count("(\\d+).значений.\\((\\d+).страниц\\)");
+    for (int page = 1; page <= total; ++page) {
+        const QRegularExpressionMatch stated = count.match(PageText(dir.filePath("r.pdf"), page));
+        if (!stated.hasMatch())
+            continue;
+        QCOMPARE(stated.captured(1).toInt(), report.archive.ShownValuesCount());
+        // The table is the report's last section: it runs from this page to the end.
+        QCOMPARE(stated.captured(2).toInt(), total - page + 1);
+        return;
+    }
+    QFAIL("no page states the archive's page count");
 }
 
 void TestReports::pdfContentChoices_data()
