@@ -54,6 +54,15 @@ QDateTime Bound(const QDateEdit *field, bool upper)
     return QDateTime(field->date(), upper ? QTime(23, 59, 59, 999) : QTime(0, 0));
 }
 
+// Headers keep their whole text in a tooltip when the columns are too narrow for it.
+void SetHeaders(QTableWidget *table, const QStringList &headers)
+{
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    for (int column = 0; column < headers.size(); ++column)
+        table->horizontalHeaderItem(column)->setToolTip(headers[column]);
+}
+
 QTableWidget *Table(QWidget *parent, const char *name)
 {
     auto *table = new QTableWidget(parent);
@@ -72,6 +81,7 @@ void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id)
 {
     for (int column = 0; column < cells.size(); ++column) {
         auto *item = new QTableWidgetItem(cells[column]);
+        item->setToolTip(cells[column]); // the whole text of a cell cut to its column
         item->setData(IdRole, id);
         table->setItem(row, column, item);
     }
@@ -126,6 +136,7 @@ LibraryPage::LibraryPage(QWidget *parent)
     connect(loggersTable, &QTableWidget::cellClicked, this, [this](int row) {
         serialEdit->setText(loggersTable->item(row, 0)->text());
         historyButton->setEnabled(true);
+        offerButtons();
         ask(false);
     });
     connect(historyButton, &QPushButton::clicked, this, [this] {
@@ -177,14 +188,12 @@ void LibraryPage::Retranslate()
     searchButton->setText(tr("НАЙТИ"));
     openButton->setText(tr("ОТКРЫТЬ"));
     historyButton->setText(tr("ВСЕ ЗНАЧЕНИЯ ПРИБОРА"));
-    loggersTable->setColumnCount(5);
-    loggersTable->setHorizontalHeaderLabels(
-        {tr("Заводской номер"), tr("Модель"), tr("Последняя загрузка"), tr("Загрузок"), tr("Нарушения")});
-    downloadsTable->setColumnCount(11);
-    downloadsTable->setHorizontalHeaderLabels({tr("Сохранено"), tr("Время прибора"), tr("Сессий"),
-                                               tr("Значений"), tr("Первое значение"),
-                                               tr("Последнее значение"), tr("Нарушения"), tr("Tмин,°C"),
-                                               tr("Tмакс,°C"), tr("Рабочее место"), tr("Пользователь")});
+    SetHeaders(loggersTable, {tr("Заводской номер"), tr("Модель"), tr("Последняя загрузка"), tr("Загрузок"),
+                              tr("Нарушения")});
+    SetHeaders(downloadsTable, {tr("Сохранено"), tr("Время прибора"), tr("Сессий"), tr("Значений"),
+                                tr("Первое значение"), tr("Последнее значение"), tr("Нарушения"),
+                                tr("Tмин,°C"), tr("Tмакс,°C"), tr("Рабочее место"), tr("Пользователь")});
+    offerButtons();
     if (isVisible())
         Refresh();
 }
@@ -237,6 +246,7 @@ void LibraryPage::ask(bool withLoggers)
     const quint64 downloadsTicket = ++downloadsAsked;
     say(tr("Чтение библиотеки…"));
     openButton->setEnabled(false);
+    offerButtons();
     library->Ask(
         this,
         [withLoggers, query](const Library::OpenedLibrary &opened) {
@@ -251,20 +261,42 @@ void LibraryPage::ask(bool withLoggers)
             return listing;
         },
         [this, loggersTicket, downloadsTicket](const Listing &listing) {
-            if (loggersTicket != 0 && loggersTicket == loggersAsked)
+            if (loggersTicket != 0 && loggersTicket == loggersAsked) {
                 showLoggers(listing.loggers);
+                libraryEmpty = listing.error.isEmpty() && listing.loggers.isEmpty();
+            }
             if (downloadsTicket != downloadsAsked)
                 return;
             showDownloads(listing.downloads);
-            say(listing.error.isEmpty() ? QString() : tr("Библиотека недоступна: %1").arg(listing.error));
+            say(answerText(listing.error));
             emit Answered();
         });
+}
+
+QString LibraryPage::answerText(const QString &error) const
+{
+    if (!error.isEmpty())
+        return tr("Библиотека недоступна: %1").arg(error);
+    if (libraryEmpty)
+        return tr("Библиотека пока пуста. Здесь появятся загрузки приборов: каждая загрузка архива по NFC, "
+                  "каждый подключённый USB-прибор и файлы, добавленные командой "
+                  "\"tevrok-vialto-library import\".");
+    return QString();
+}
+
+// A button that cannot act says in its tooltip what it needs.
+void LibraryPage::offerButtons()
+{
+    openButton->setToolTip(openButton->isEnabled() ? QString() : tr("Выберите загрузку в списке"));
+    historyButton->setToolTip(historyButton->isEnabled() ? QString()
+                                                         : tr("Выберите прибор в верхнем списке"));
 }
 
 void LibraryPage::showLoggers(const QVector<Library::LoggerSummary> &loggers)
 {
     loggersTable->setRowCount(0);
     historyButton->setEnabled(false);
+    offerButtons();
     loggersTable->setRowCount(loggers.size());
     for (int row = 0; row < loggers.size(); ++row) {
         const Library::LoggerSummary &logger = loggers[row];
@@ -288,6 +320,7 @@ void LibraryPage::showDownloads(const QVector<Library::DownloadSummary> &downloa
                d.id);
     }
     openButton->setEnabled(!downloads.isEmpty());
+    offerButtons();
 }
 
 void LibraryPage::openSelected()

@@ -66,11 +66,15 @@ private:
     void showDownloads(const QVector<Library::DownloadSummary> &downloads);
     void openSelected();
     void say(const QString &text);
+    // What the page says once the library answered: why it cannot be read, or that it is empty and what will fill it.
+    QString answerText(const QString &error) const;
+    void offerButtons();
     bool auditShown() const;
 
     Library::LibraryWorker *library = nullptr;
     // The newest question of each kind: an older answer is not shown.
     quint64 loggersAsked = 0, downloadsAsked = 0;
+    bool libraryEmpty = false;
     QLabel *serialLabel;
     QLineEdit *serialEdit;
     QLabel *fromLabel;

@@ -425,6 +425,18 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
             <source>Чтение библиотеки…</source>
             <translation>Reading the library…</translation>
         </message>
+        <message>
+            <source>Библиотека пока пуста. Здесь появятся загрузки приборов: каждая загрузка архива по NFC, каждый подключённый USB-прибор и файлы, добавленные командой "tevrok-vialto-library import".</source>
+            <translation>The library is empty so far. Logger downloads will appear here: every archive downloaded over NFC, every USB logger attached and the files added with "tevrok-vialto-library import".</translation>
+        </message>
+        <message>
+            <source>Выберите загрузку в списке</source>
+            <translation>Select a download in the list</translation>
+        </message>
+        <message>
+            <source>Выберите прибор в верхнем списке</source>
+            <translation>Select a logger in the upper list</translation>
+        </message>
     </context>
     <context>
         <name>LibraryRecorder</name>

@@ -150,6 +150,7 @@ private slots:
     void init();
     void cleanup();
     void volumeIsStoredAndOpensAgain();
+    void emptyLibraryExplainsItself();
     void unusableLibraryKeepsTheData();
     void loggerValuesFromSeveralDownloads();
     void slowStoreLeavesTheWindowFree();
@@ -239,6 +240,30 @@ void TestLibraryWindow::volumeIsStoredAndOpensAgain()
     QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) { intact = library.Verify().ok; }));
     QVERIFY(intact);
     db.close();
+}
+
+// A first start: the page says what will fill it, and what each idle button needs.
+void TestLibraryWindow::emptyLibraryExplainsItself()
+{
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    QVERIFY(OnLibrary(w, [](Library::LoggerLibrary &) {}));
+    w.findChild<QPushButton *>("libraryButton")->click();
+    auto *page = w.findChild<LibraryPage *>("libraryPage");
+    auto *message = page->findChild<QLabel *>("libraryMessage");
+    QTRY_VERIFY2(message->text().contains(QRegularExpression("Библиотека пока пуста|The library is empty")),
+                 qPrintable(message->text()));
+    QVERIFY2(message->text().contains("tevrok-vialto-library import"), qPrintable(message->text()));
+    SaveScreenshot(w, "library-empty");
+    for (const char *name : {"openButton", "historyButton"}) {
+        auto *button = page->findChild<QPushButton *>(name);
+        QVERIFY(!button->isEnabled());
+        QVERIFY2(!button->toolTip().isEmpty(), name);
+    }
+    auto *downloads = page->findChild<QTableWidget *>("downloadsTable");
+    for (int column = 0; column < downloads->columnCount(); ++column)
+        QCOMPARE(downloads->horizontalHeaderItem(column)->toolTip(), downloads->horizontalHeaderItem(column)->text());
 }
 
 void TestLibraryWindow::unusableLibraryKeepsTheData()

@@ -7,7 +7,6 @@
 
 #include "tools/common/ToolFiles.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
 
@@ -28,10 +27,11 @@ inline int Fail(int code, const QString &message)
     return code;
 }
 
-inline int Usage(const QCommandLineParser &parser, const QString &problem)
+// One line, so that the problem does not scroll away behind the help.
+inline int Usage(const QString &problem)
 {
-    std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(ToolFiles::Printable(problem)), qUtf8Printable(parser.helpText()));
+    std::fprintf(stderr, "%s: %s; see --help\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(ToolFiles::Printable(problem)));
     return UsageError;
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument("file", "The logger file to inspect.");
 
     if (!parser.parse(app.arguments()))
-        return ToolExit::Usage(parser, parser.errorText());
+        return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         return ToolExit::Good;
@@ -51,16 +51,14 @@ int main(int argc, char *argv[])
         return ToolExit::Good;
     }
     if (parser.positionalArguments().size() != 1)
-        return ToolExit::Usage(parser, "exactly one file is needed");
+        return ToolExit::Usage("exactly one file is needed");
 
     std::optional<quint32> model;
     if (parser.isSet(modelOption)) {
         bool ok = false;
         const uint code = parser.value(modelOption).toUInt(&ok);
         if (!ok || !QList<uint>({1, 2, 3, 11, 12, 13}).contains(code))
-            return ToolExit::Usage(
-                parser,
-                QString("no logger model keeps an archive under code \"%1\"").arg(parser.value(modelOption)));
+            return ToolExit::Usage(QString("no logger model keeps an archive under code \"%1\"").arg(parser.value(modelOption)));
         model = code;
     }
 
@@ -82,12 +80,9 @@ int main(int argc, char *argv[])
     case ReportOutcome::Refused:
         return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, report.reason));
     case ReportOutcome::NeedsModel:
-        return ToolExit::Usage(
-            parser, QString("%1 is a bare block area; say which model wrote it with --model").arg(path));
+        return ToolExit::Usage(QString("%1 is a bare block area; say which model wrote it with --model").arg(path));
     case ReportOutcome::ModelNotUsed:
-        return ToolExit::Usage(
-            parser,
-            QString("%1 names its model in its header; --model is only for a bare block area").arg(path));
+        return ToolExit::Usage(QString("%1 names its model in its header; --model is only for a bare block area").arg(path));
     }
     report.json.insert("file", path);
     if (parser.isSet(libraryOption)) {

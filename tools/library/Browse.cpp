@@ -88,8 +88,7 @@ int ReadDateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to)
         (!tool.parser.isSet(tool.o.from) || ParseBound(tool.parser.value(tool.o.from), false, from)) &&
         (!tool.parser.isSet(tool.o.to) || ParseBound(tool.parser.value(tool.o.to), true, to));
     return good ? ToolExit::Good
-                : ToolExit::Usage(tool.parser,
-                                  "--from and --to take a date as YYYY-MM-DD, optionally with THH:MM");
+                : ToolExit::Usage("--from and --to take a date as YYYY-MM-DD, optionally with THH:MM");
 }
 
 int ListDownloads(const LibraryTool &tool)
@@ -160,8 +159,7 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
         return bad;
     if (!query.kind.isEmpty() && !AuditKindNames().contains(query.kind))
-        return ToolExit::Usage(tool.parser,
-                               QStringLiteral("--event takes one of %1, not \"%2\"")
+        return ToolExit::Usage(QStringLiteral("--event takes one of %1, not \"%2\"")
                                    .arg(AuditKindNames().join(QStringLiteral(", ")), query.kind));
     QString error;
     const QVector<AuditRow> rows = tool.library.AuditRows(query, error);

@@ -45,7 +45,7 @@ std::optional<ChainHead> ExpectedHead(const LibraryTool &tool, int &failed, QStr
         const std::optional<ChainHead> head = ChainHead::Parse(tool.parser.value(tool.o.expect));
         if (!head)
             failed =
-                ToolExit::Usage(tool.parser, "--expect takes SEQ:HASH as verify prints it after \"head\"");
+                ToolExit::Usage("--expect takes SEQ:HASH as verify prints it after \"head\"");
         return head;
     }
     if (!tool.parser.isSet(tool.o.checkpoint))
@@ -64,7 +64,7 @@ std::optional<ChainHead> ExpectedHead(const LibraryTool &tool, int &failed, QStr
 int VerifyLibrary(const LibraryTool &tool)
 {
     if (tool.parser.isSet(tool.o.expect) && tool.parser.isSet(tool.o.checkpoint))
-        return ToolExit::Usage(tool.parser, "--expect and --checkpoint go one at a time");
+        return ToolExit::Usage("--expect and --checkpoint go one at a time");
     int failed = ToolExit::Good;
     QString checkpointProblem;
     const std::optional<ChainHead> expected = ExpectedHead(tool, failed, checkpointProblem);
@@ -90,7 +90,7 @@ int VerifyLibrary(const LibraryTool &tool)
 int WriteCheckpoint(const LibraryTool &tool)
 {
     if (!tool.parser.isSet(tool.o.out))
-        return ToolExit::Usage(tool.parser, "checkpoint needs --out FILE");
+        return ToolExit::Usage("checkpoint needs --out FILE");
     const QString path = tool.parser.value(tool.o.out);
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())

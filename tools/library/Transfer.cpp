@@ -84,12 +84,11 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
     const QCommandLineParser &parser = tool.parser;
     const bool report = parser.isSet(tool.o.report);
     if (report && (parser.isSet(tool.o.csv) || parser.isSet(tool.o.out)))
-        return ToolExit::Usage(parser, "--report DIR goes without --out and --csv");
+        return ToolExit::Usage("--report DIR goes without --out and --csv");
     if (!report && !parser.isSet(tool.o.out))
-        return ToolExit::Usage(parser, "export needs --out FILE or --report DIR");
+        return ToolExit::Usage("export needs --out FILE or --report DIR");
     if (report && !QFileInfo(parser.value(tool.o.report)).isDir())
-        return ToolExit::Usage(
-            parser, QStringLiteral("the folder \"%1\" does not exist").arg(parser.value(tool.o.report)));
+        return ToolExit::Usage(QStringLiteral("the folder \"%1\" does not exist").arg(parser.value(tool.o.report)));
     QString error;
     const std::optional<DownloadSummary> d = tool.library.Download(id, error);
     const std::optional<QByteArray> bytes = d ? tool.library.DownloadBytes(id, error) : std::nullopt;
@@ -193,7 +192,7 @@ QString ReadOne(const QString &path, QByteArray &bytes, DeviceTime &fileTime)
 int ImportFiles(const LibraryTool &tool, const QStringList &paths)
 {
     if (paths.isEmpty())
-        return ToolExit::Usage(tool.parser, "import needs at least one file or folder");
+        return ToolExit::Usage("import needs at least one file or folder");
     QVector<Candidate> candidates;
     for (const QString &path : paths)
         Collect(path, tool.parser.isSet(tool.o.recursive), true, candidates);

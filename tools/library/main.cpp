@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
                        o.report, o.recursive, o.expect, o.checkpoint});
     parser.addPositionalArgument("command", "list, show, export, import, verify, checkpoint or audit.");
     if (!parser.parse(app.arguments()))
-        return ToolExit::Usage(parser, parser.errorText());
+        return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
         Print(parser.helpText());
         return ToolExit::Good;
@@ -85,16 +85,16 @@ int main(int argc, char *argv[])
     const bool takesId = command == "show" || command == "export";
     const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
-        return ToolExit::Usage(parser, command.isEmpty() ? QStringLiteral("a command is needed")
+        return ToolExit::Usage(command.isEmpty() ? QStringLiteral("a command is needed")
                                                          : QStringLiteral("no command \"%1\"").arg(command));
     qint64 id = 0;
     if (takesId && (arguments.size() != 1 || !ParseId(arguments.first(), id)))
-        return ToolExit::Usage(parser, QStringLiteral("%1 needs one download number").arg(command));
+        return ToolExit::Usage(QStringLiteral("%1 needs one download number").arg(command));
     const bool auditCsv = command == "audit" && parser.isSet(o.csv);
     if (auditCsv && arguments.size() != 1)
-        return ToolExit::Usage(parser, "audit --csv needs one FILE");
+        return ToolExit::Usage("audit --csv needs one FILE");
     if (takesNothing.contains(command) && !auditCsv && !arguments.isEmpty())
-        return ToolExit::Usage(parser, QStringLiteral("%1 takes no arguments").arg(command));
+        return ToolExit::Usage(QStringLiteral("%1 takes no arguments").arg(command));
 
     QString error;
     const QString uri =

@@ -92,6 +92,7 @@ int main(int argc, char *argv[])
     ToolFiles::KeepFileSizeErrors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-report");
+    QCoreApplication::setApplicationVersion(TEVROK_VERSION);
     Resources::init();
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
         "given has no record of the report; 9: the library given cannot be opened or written;\n"
         "10: a signature this site does not trust, or one the program did not issue.");
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
     const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",
                                         "ru");
@@ -132,35 +134,37 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
 
     if (!parser.parse(app.arguments()))
-        return ToolExit::Usage(parser, parser.errorText());
+        return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
+        return ToolExit::Good;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("tevrok-vialto-report %s\n", TEVROK_VERSION);
         return ToolExit::Good;
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(verifyOption)) {
         if (positional.isEmpty() || positional.size() > 2)
-            return ToolExit::Usage(parser, "--verify takes REPORT.pdf and optionally REPORT.txt");
+            return ToolExit::Usage("--verify takes REPORT.pdf and optionally REPORT.txt");
         return ReportVerify::Run(positional[0], positional.value(1), parser.value(libraryOption));
     }
     if (positional.size() != 1)
-        return ToolExit::Usage(parser, "exactly one logger file is needed");
+        return ToolExit::Usage("exactly one logger file is needed");
     if (!parser.isSet(outOption))
-        return ToolExit::Usage(parser, "--out DIR is needed");
+        return ToolExit::Usage("--out DIR is needed");
     const QString outDir = parser.value(outOption);
     if (!QFileInfo(outDir).isDir())
-        return ToolExit::Usage(parser, QString(QFileInfo::exists(outDir) ? "\"%1\" is not a folder"
+        return ToolExit::Usage(QString(QFileInfo::exists(outDir) ? "\"%1\" is not a folder"
                                                                          : "the folder \"%1\" does not exist")
                                            .arg(outDir));
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
-        return ToolExit::Usage(parser, QString("no reports in the language \"%1\"").arg(lang));
+        return ToolExit::Usage(QString("no reports in the language \"%1\"").arg(lang));
     const QMap<QString, ReportValues> choices{
         {"all", ReportValues::All}, {"violations", ReportValues::Violations}, {"none", ReportValues::None}};
     if (!choices.contains(parser.value(valuesOption)))
-        return ToolExit::Usage(
-            parser,
-            QString("--values takes all, violations or none, not \"%1\"").arg(parser.value(valuesOption)));
+        return ToolExit::Usage(QString("--values takes all, violations or none, not \"%1\"").arg(parser.value(valuesOption)));
 
     QTranslator translator;
     if (lang == "en") {
@@ -180,9 +184,7 @@ int main(int argc, char *argv[])
     const ReportValues choice = choices.value(parser.value(valuesOption));
     if (choice == ReportValues::Violations &&
         !IsModelIn(images.state.model, AlarmModelsMask | ProfileModelsMask))
-        return ToolExit::Usage(
-            parser,
-            QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
+        return ToolExit::Usage(QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
 
     TLoggerFileReport report(images, choice, SystemClock::Now());
     const TReportPaths paths = ReportPaths(QDir(outDir).filePath(report.content.DefaultName() + ".txt"));

@@ -151,19 +151,19 @@ void TestLibraryCli::commands_data()
     QTest::newRow("no such download") << QStringList{"show", "42"} << 4 << ""
                                       << "tevrok-vialto-library: the library holds no download 42\\n";
     QTest::newRow("no command") << QStringList{} << 2 << ""
-                                << "tevrok-vialto-library: a command is needed\\n(?s).*";
+                                << "tevrok-vialto-library: a command is needed; see --help\\n";
     QTest::newRow("unknown command") << QStringList{"purge"} << 2 << ""
-                                     << "tevrok-vialto-library: no command \"purge\"\\n(?s).*";
+                                     << "tevrok-vialto-library: no command \"purge\"; see --help\\n";
     QTest::newRow("show without a number")
         << QStringList{"show", "one"} << 2 << ""
-        << "tevrok-vialto-library: show needs one download number\\n(?s).*";
+        << "tevrok-vialto-library: show needs one download number; see --help\\n";
     QTest::newRow("bad date") << QStringList{"list", "--from", "2024-13-01"} << 2 << ""
                               << "tevrok-vialto-library: --from and --to take a date as YYYY-MM-DD, "
-                                 "optionally with THH:MM\\n(?s).*";
+                                 "optionally with THH:MM; see --help\\n";
     QTest::newRow("date with garbage after it")
         << QStringList{"list", "--from", "2024-11-04garbage"} << 2 << ""
         << "tevrok-vialto-library: --from and --to take a date as YYYY-MM-DD, optionally with "
-           "THH:MM\\n(?s).*";
+           "THH:MM; see --help\\n";
     QTest::newRow("up to a day beyond the logger clock")
         << QStringList{"list", "--to", "2099-12-31"} << 0 << "3\\t.*\\n1\\t.*\\n"
         << "";
@@ -186,12 +186,12 @@ void TestLibraryCli::commands_data()
                                             << "";
     QTest::newRow("audit of an unknown kind")
         << QStringList{"audit", "--event", "purge"} << 2 << ""
-        << "tevrok-vialto-library: --event takes one of download, [^\\n]*, not \"purge\"\\n(?s).*";
+        << "tevrok-vialto-library: --event takes one of download, [^\\n]*, not \"purge\"; see --help\\n";
     QTest::newRow("expected head malformed") << QStringList{"verify", "--expect", "4:abc"} << 2 << ""
                                              << "tevrok-vialto-library: --expect takes SEQ:HASH(?s).*";
     QTest::newRow("export without a target")
         << QStringList{"export", "1"} << 2 << ""
-        << "tevrok-vialto-library: export needs --out FILE or --report DIR\\n(?s).*";
+        << "tevrok-vialto-library: export needs --out FILE or --report DIR; see --help\\n";
     QTest::newRow("report of settings only")
         << QStringList{"export", "2", "--report", QDir::tempPath()} << 1 << ""
         << "tevrok-vialto-library: download 2 gives no report: it holds settings only\\n";

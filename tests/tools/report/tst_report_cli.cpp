@@ -59,6 +59,7 @@ private slots:
     void refusedFiles();
     void usageErrors_data();
     void usageErrors();
+    void version();
     void csvThatCannotBeWritten();
 };
 
@@ -172,6 +173,16 @@ void TestReportCli::usageErrors()
     const Outcome outcome = RunReport(QStringList{file} + options);
     QCOMPARE(outcome.exitCode, 2);
     QVERIFY2(outcome.err.contains(problem), qPrintable(outcome.err));
+    // One line, the help not written after it.
+    QVERIFY2(outcome.err.count('\n') == 1 && outcome.err.endsWith("; see --help\n"), qPrintable(outcome.err));
+}
+
+void TestReportCli::version()
+{
+    const Outcome outcome = RunReport({"--version"});
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(QRegularExpression("^tevrok-vialto-report \\d+\\.\\d+(\\.\\d+)?\n$").match(outcome.out).hasMatch(),
+             qPrintable(outcome.out));
 }
 
 void TestReportCli::csvThatCannotBeWritten()
