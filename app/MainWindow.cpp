@@ -217,6 +217,7 @@ void MainWindow::SetConnected(bool connected, bool force)
         workspace->setEnabled(!connected);
     if (workspace->isEnabled() == connected)
         return;
+    holdPaintForATick();
     workspace->setEnabled(connected);
     if (connected)
         showLibrary(false); // a logger that arrives is what the user wants to see
@@ -224,6 +225,16 @@ void MainWindow::SetConnected(bool connected, bool force)
     exitButton->setEnabled(!connected);
     if (!connected && !SavedGeometry.isEmpty())
         restoreGeometry(SavedGeometry);
+}
+
+// The workspace shown or hidden is laid out in this pass of the event loop and
+// drawn in the next: the two together would hold the window for two frames.
+void MainWindow::holdPaintForATick()
+{
+    if (!updatesEnabled())
+        return;
+    setUpdatesEnabled(false);
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { setUpdatesEnabled(true); });
 }
 
 QString MainWindow::titlePrefix() const

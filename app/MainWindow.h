@@ -93,6 +93,7 @@ protected:
 private:
     void placeOnScreen();
     void buildLayout();
+    void holdPaintForATick();
     QString titlePrefix() const;
     QString storageTitle() const;
     void warnAccessRefused();
