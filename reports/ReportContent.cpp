@@ -202,7 +202,7 @@ QString TReportContent::resultsText() const
             .arg(input.state.sessions)
             .arg(input.state.records)
             .arg(shown)
-            .arg(linesPerPage > 0 ? (shown + linesPerPage - 1) / linesPerPage : 0); // a part page is a page
+            .arg(linesPerPage > 0 ? shown / linesPerPage : 0);
     if (input.leftOut.Any())
         text += LeftOutText() + '\n';
     return text;

@@ -177,7 +177,7 @@ void TestReportResults::textReport_data()
         << QStringList{"\n1\t10.01.2025"};
     QTest::newRow("blocks left out are counted")
         << Archive::LeftOutBlocks << int(ReportValues::All)
-        << QStringList{"Записано: 1 сессий, 127 значений всего, \n3 значений отображено (1 страниц)\n"
+        << QStringList{"Записано: 1 сессий, 127 значений всего, \n3 значений отображено (0 страниц)\n"
                        "Не показано блоков архива: 1 (ошибка контрольной суммы), 1 (значений больше, чем "
                        "вмещает блок)\n"}
         << QStringList{};

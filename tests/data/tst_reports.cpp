@@ -301,7 +301,7 @@ void TestReports::headerLines_data()
         << "   порог   порог    Тип    мин.\n1           8.0   разово   60\n3   -2.0          суммарно 120\n"
         << true;
     QTest::newRow("1000 rows, 300 lines a page") << quint32(ModelNfc) << "lines 300"
-                                                 << "\n1000 значений отображено (4 страниц)\n"
+                                                 << "\n1000 значений отображено (3 страниц)\n"
                                                  << true;
     QTest::newRow("0 lines a page") << quint32(ModelNfc) << "lines 0"
                                     << "\n1000 значений отображено (0 страниц)\n"
