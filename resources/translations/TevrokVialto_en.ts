@@ -276,7 +276,7 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <name>HistoryPage</name>
         <message>
             <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
-            <translation>GENERATE REPORT</translation>
+            <translation>GET A REPORT</translation>
         </message>
         <message>
             <source>НАЗАД</source>
@@ -852,7 +852,7 @@ In a local desktop session the active user has access. For a remote session (SSH
         </message>
         <message>
             <source>СФОРМИРОВАТЬ ОТЧЁТ</source>
-            <translation>GENERATE REPORT</translation>
+            <translation>GET A REPORT</translation>
         </message>
         <message>
             <source>ПРИКРЕПИТЕ К ОТЧЁТУ ТОЛЬКО НУЖНЫЕ ВАМ ЗНАЧЕНИЯ</source>
