@@ -10,7 +10,7 @@
 // reset button shows everything; hovering names the session, time and value
 // of the nearest point.
 
-#include "data/ChartGeometry.h"
+#include "reports/ChartGeometry.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "data/ChartGeometry.h"
+#include "reports/ChartGeometry.h"
 
 #include "model/ModelCodes.h"
 
