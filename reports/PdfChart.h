@@ -1,21 +1,21 @@
 #pragma once
 
 // Geometry of the temperature chart of the PDF report: the frame and plot
-// rectangle, the value axes and their ticks, the alarm-threshold band, and
-// the plotter that turns values into averaged points, time labels and
-// session markers. Pure computations; TMakePdf draws what they return.
+// rectangle, the value axes and their ticks, the threshold band, the time
+// axis, each session's line with its marker, and where the labels go. Pure
+// computations; TPdfChartRenderer draws what they return.
 
-#include "model/VialtoDataStruct.h"
+#include "reports/ChartGeometry.h"
 #include "reports/PdfGeometry.h"
 
 #include <QDateTime>
 #include <QLineF>
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
 #include <QVector>
 
 #include <functional>
-#include <optional>
 
 // One value axis and the colour of its curve.
 struct TPdfAxis
@@ -35,6 +35,7 @@ constexpr double PlotHeight = FrameHeight - FrameToPlot - 16;
 constexpr double AxisSpacing = 40;
 constexpr double TickLength = 4;
 constexpr double FlagMarkHeight = 8; // as on the screen's chart
+constexpr double FlagMarkWidth = 4;  // seen on paper even for one value
 constexpr double TimeLabelWidth = 80;
 } // namespace PdfChart
 
@@ -58,6 +59,10 @@ double AxisTitleBaseline(int axisIndex, double descent);
 // the range, so that scale and ticks stay finite.
 TPdfAxis ScaledAxis(TPdfAxis axis);
 
+// The axis widened, where needed, to hold every profile range's threshold
+// with a degree of room, so that each range's line is drawn.
+TPdfAxis AxisHoldingRanges(TPdfAxis axis, const QVector<ChartThreshold> &thresholds);
+
 struct TAxisTick
 {
     double y;
@@ -66,7 +71,7 @@ struct TAxisTick
 // Ticks from the plot bottom while they stay below the plot top.
 QVector<TAxisTick> AxisTicks(const TPdfAxis &scaledAxis, const TChartFrame &frame);
 
-// Alarm thresholds of the alarm models, from the settings image.
+// The alarm thresholds (range 0) among a logger's limits.
 struct TChartAlarm
 {
     bool high = false; // timeUp set
@@ -74,16 +79,16 @@ struct TChartAlarm
     bool low = false; // timeDown set
     double lowValue = 0;
 };
-TChartAlarm ChartAlarmFor(const VialtoDataStruct::SettingsStruct::TSettings &settings, quint32 model);
+TChartAlarm ChartAlarmOf(const QVector<ChartThreshold> &thresholds);
 
-// The band between the thresholds, clipped to the plot; drawn only when it
-// is not empty and at least one threshold is set.
+// Where no threshold is violated, clipped to the plot; drawn only when it is
+// not empty and at least one threshold is set.
 struct TAlarmBand
 {
     double upper = 0, lower = 0;
     bool visible = false;
 };
-TAlarmBand AlarmBand(const TChartAlarm &alarm, const TPdfAxis &scaledAxis, const TChartFrame &frame);
+TAlarmBand AlarmBand(const ChartBand &limits, const TPdfAxis &scaledAxis, const TChartFrame &frame);
 
 // Where a threshold is written. A threshold within the axis is written at its
 // line while the band shows; one beyond the axis always, at the edge it lies
@@ -110,33 +115,38 @@ QVector<TAlarmLabel> AlarmLabels(const TChartAlarm &alarm, const TPdfAxis &scale
 // written at the top edge.
 double SessionMarkerTop(const TChartFrame &frame, const QVector<TAlarmLabel> &alarmLabels, double fontSize);
 
-// The horizontal scale: plotted points are averages of groupSize values; a
-// time label every labelEvery values. Zero counts and intervals and label
-// steps shorter than the interval still give a positive step and spacing.
-struct TChartScale
+// The time axis: x proportional to the logger's clock across the whole
+// chart, so that every session and every period shares one scale. A span
+// of no length still gets one minute, so that x stays finite.
+struct TTimeScale
 {
-    double xStep = 0;
-    int groupSize = 1;
-    int labelEvery = 1;
-    double labelSpacing = 0;
-};
-TChartScale ChartScaleFor(quint32 count, double plotWidth, quint32 interval, int labelStep);
+    double from = 0, to = 1; // logger seconds at the plot's left and right ends
+    double plotLeft = 0, plotWidth = 0;
 
-// The text is centred in an 80-point box under its grid line; near the
-// plot's right end the box moves left so that the text stays in the frame.
+    double X(double time) const { return plotLeft + (time - from) / (to - from) * plotWidth; }
+};
+TTimeScale TimeScaleFor(const QVector<ChartPoint> &points, const TChartFrame &frame);
+
+// A label at each round calendar time (minutes, hours or days by the span),
+// at least a label's width apart. The text is centred in an 80-point box
+// under its grid line; near the plot's right end the box moves left so that
+// the text stays in the frame.
 struct TTimeLabel
 {
     double x;
-    QString text;  // "hh:mm", with "\ndd.MM.yy" when the day changed
+    QString text;  // "hh:mm", with "\ndd.MM.yy" under the first of a day; "dd.MM.yy" for steps of days
     bool gridLine; // not on the axis itself
     double boxLeft;
 };
+QVector<TTimeLabel> TimeLabels(const TTimeScale &scale);
 
-// What a value is besides its number.
-struct TChartValueFlags
+// A rectangle on the page, y upwards.
+struct TBox
 {
-    bool sensorError = false; // no temperature: a gap in the curve
-    bool lowBattery = false;  // measured: on the curve
+    double left = 0, bottom = 0, right = 0, top = 0;
+
+    bool Meets(const TBox &other) const;
+    bool Meets(const QLineF &segment) const;
 };
 
 // The start of a session: a line at its first value and a label in a row
@@ -154,7 +164,7 @@ struct TSessionMarker
     bool rightAligned; // its lines end at x
 };
 
-// Flagged values of one plotted group, marked on the time axis as the
+// Flagged values of one plotted column, marked on the time axis as the
 // screen's chart marks them.
 struct TFlagMarks
 {
@@ -163,55 +173,44 @@ struct TFlagMarks
     bool lowBattery;
 };
 
-// What one value adds to the chart.
-struct TChartStep
+// Each session's values as lines of their own. A plotted point is the mean
+// of the measured values of one session within one point of width (sensor
+// errors carry no temperature and are left out) at the x of the first of
+// them; a column of sensor errors only, a value beyond the axis and the end
+// of a session break the line.
+struct TChartCurve
 {
-    std::optional<TTimeLabel> label;
-    std::optional<QPointF> point;         // none for a group of sensor errors only
-    std::optional<QLineF> segment;        // from the previous point
-    std::optional<TSessionMarker> marker; // only when its row fits within the plot
-    std::optional<TFlagMarks> flags;
+    QVector<QPolygonF> lines; // two points or more each
+    QVector<TFlagMarks> flags;
 };
+// Both marks of a column, stacked on the time axis.
+TBox FlagMarksBox(const TFlagMarks &marks, const TChartFrame &frame);
+TChartCurve ChartCurve(const QVector<ChartPoint> &points, const TPdfAxis &scaledAxis,
+                       const TChartFrame &frame, const TTimeScale &scale);
 
-// Follows the values of one chart in time order. A plotted point is the
-// mean of the measured values of its group: sensor errors carry no
-// temperature and are left out, and a group of sensor errors only is a gap.
-// Times are the logger's calendar fields and are only formatted.
-class TChartPlotter
+// Session markers left to right; labels of sessions starting close together
+// go a row lower, and a marker whose row would reach the flag marks is left
+// out. labelWidth measures one line of a label.
+using LabelWidthFunction = std::function<double(const QString &)>;
+QVector<TSessionMarker> SessionMarkers(const QVector<ChartPoint> &points, const TChartFrame &frame,
+                                       const TTimeScale &scale, double fontSize, double markerTop,
+                                       const LabelWidthFunction &labelWidth);
+double SessionRowTop(double markerTop, double fontSize, int row);
+TBox SessionLabelBox(const TSessionMarker &marker, double markerTop, double fontSize);
+
+// A threshold's label: the alarm thresholds' (range 0) and the switched-on
+// profile ranges'. Each goes where it meets no label placed before it and
+// crosses the curve least, along its line on its own side first, then on
+// the other; an alarm label beyond the axis stays at the edge AlarmLabels
+// gave it.
+struct TThresholdLabel
 {
-public:
-    using LabelWidthFunction = std::function<double(const QString &)>;
-
-    TChartPlotter() = default;
-    // labelWidth measures one line of a session label.
-    TChartPlotter(const TChartFrame &frame, const QVector<TPdfAxis> &scaledAxes, const TChartScale &scale,
-                  quint32 valueCount, double fontSize, double markerTop, LabelWidthFunction labelWidth);
-
-    TChartStep Add(int axisIndex, double value, TChartValueFlags flags, int session, const QDateTime &time);
-
-    double LabelRowTop(int row) const;
-
-private:
-    std::optional<TTimeLabel> TimeLabel(const QDateTime &time);
-    std::optional<TSessionMarker> SessionMarker(double x, int session, const QDateTime &time);
-    double LabelWidth(const QString &text) const;
-
-    TChartFrame frame;
-    QVector<TPdfAxis> axes;
-    TChartScale scale;
-    quint32 valueCount = 0;
-    double fontSize = 0;
-    double markerTop = 0;
-    LabelWidthFunction labelWidth;
-
-    quint32 groupStart = 0;
-    int groupCount = 0;
-    int groupMeasured = 0; // values of the group with a temperature
-    double groupSum = 0;
-    bool groupSensorError = false, groupLowBattery = false;
-    std::optional<QPointF> lastPoint; // none after a gap
-    QDateTime lastLabelDate;
-    int lastSession = -1;
-    int sessionRow = 0;
-    double lastLabelRight = 0;
+    QString text;
+    TBox box; // one line, the text left-aligned in it
 };
+QVector<TThresholdLabel> ThresholdLabels(const QVector<ChartThreshold> &thresholds,
+                                         const TPdfAxis &scaledAxis, const TChartFrame &frame,
+                                         double fontSize, const TChartCurve &curve, QVector<TBox> taken,
+                                         const LabelWidthFunction &textWidth);
+// The height of a label's box of one line.
+double LabelLineHeight(double fontSize);

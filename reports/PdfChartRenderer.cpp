@@ -21,137 +21,127 @@ constexpr float ChartTitleFontSize = 18;
 constexpr float LegendFontSize = 12; // fits the strip between the plot and the frame
 } // namespace
 
-void TPdfChartRenderer::Begin(int fontSize, const QString &chartTitle, const QVector<TPdfAxis> &chartAxes,
-                              quint32 interval, int labelStep)
+void TPdfChartRenderer::Draw(int fontSize, const QString &chartTitle, const TPdfAxis &chartAxis,
+                             const QVector<ChartPoint> &points)
 {
     pdf.NewPage();
     pdf.AddSectionTitle(chartTitle, ChartTitleFontSize);
     if (!pdf.Drawing())
         return;
-    chartFrame = ChartFrame(pdf.y, chartAxes.size());
-    axes.clear();
-    for (const TPdfAxis &axis : chartAxes)
-        axes.append(ScaledAxis(axis));
-    chartInterval = interval;
-    chartLabelStep = labelStep;
-    plotter = TChartPlotter();
-    chartAlarmLabels =
-        axes.isEmpty() ? QVector<TAlarmLabel>() : AlarmLabels(chartAlarm, axes[0], chartFrame, fontSize);
-    chartMarkerTop = SessionMarkerTop(chartFrame, chartAlarmLabels, fontSize);
-    legendRight = chartFrame.plotLeft + chartFrame.plotWidth;
-    legendSensorError = legendLowBattery = false;
+    chartFrame = ChartFrame(pdf.y, 1);
+    const TPdfAxis axis = ScaledAxis(AxisHoldingRanges(chartAxis, thresholds));
+    const TTimeScale scale = TimeScaleFor(points, chartFrame);
+    const TChartCurve curve = ChartCurve(points, axis, chartFrame, scale);
+    const LabelWidthFunction textWidth = [this, fontSize](const QString &text) {
+        return pdf.TextWidth(pdf.Encode(text), fontSize);
+    };
+    const double markerTop = SessionMarkerTop(
+        chartFrame, AlarmLabels(ChartAlarmOf(thresholds), axis, chartFrame, fontSize), fontSize);
+    const QVector<TSessionMarker> markers =
+        SessionMarkers(points, chartFrame, scale, fontSize, markerTop, textWidth);
+    QVector<TBox> taken;
+    for (const TSessionMarker &marker : markers)
+        taken.append(SessionLabelBox(marker, markerTop, fontSize));
+    for (const TFlagMarks &marks : curve.flags)
+        taken.append(FlagMarksBox(marks, chartFrame));
 
     pdf.SetFontSize(fontSize);
     HPDF_Page_SetLineWidth(pdf.page, 1);
     HPDF_Page_SetRGBStroke(pdf.page, 0, 0, 0);
     pdf.StrokeRect(PdfPage::LeftMargin, chartFrame.frameBottom, PdfPage::UsableWidth, PdfChart::FrameHeight);
-    for (int i = 0; i < axes.size(); ++i)
-        DrawAxis(i, axes[i], i == axes.size() - 1, fontSize);
+    DrawBand(axis);
+    DrawAxis(axis, fontSize);
     pdf.Line(chartFrame.plotLeft, chartFrame.plotBottom, chartFrame.plotLeft + chartFrame.plotWidth,
              chartFrame.plotBottom, 1, Teal);
+    DrawTimeLabels(scale, float(fontSize));
+    DrawCurve(curve);
+    for (const TSessionMarker &marker : markers)
+        DrawSessionMarker(marker, markerTop, float(fontSize));
+    legendRight = chartFrame.plotLeft + chartFrame.plotWidth;
+    legendSensorError = legendLowBattery = false;
+    for (const TFlagMarks &marks : curve.flags)
+        DrawFlagMarks(marks);
+    for (const TThresholdLabel &label :
+         ThresholdLabels(thresholds, axis, chartFrame, fontSize, curve, taken, textWidth))
+        pdf.DrawText(label.text, label.box.left, label.box.top, label.box.right, fontSize,
+                     TMakePdf::Align::Left, Teal);
 }
 
-void TPdfChartRenderer::DrawAxis(int index, const TPdfAxis &axis, bool last, int fontSize)
+void TPdfChartRenderer::DrawAxis(const TPdfAxis &axis, int fontSize)
 {
-    const Colour colour = axes.size() == 1 ? Teal : Colour{axis.red, axis.green, axis.blue};
-    const double x = AxisX(index);
-    if (index == 0)
-        DrawAlarmBand(axis, fontSize);
-    pdf.Line(x, chartFrame.plotTop, x, chartFrame.plotBottom, 1, colour);
+    const double x = AxisX(0);
+    pdf.Line(x, chartFrame.plotTop, x, chartFrame.plotBottom, 1, Teal);
     for (const TAxisTick &tick : AxisTicks(axis, chartFrame)) {
         pdf.DrawText(QString::number(tick.value, 'g', 6), x - PdfChart::AxisSpacing, tick.y + fontSize,
                      x - PdfChart::TickLength, fontSize, TMakePdf::Align::Right, Black);
-        pdf.Line(x, tick.y, x - PdfChart::TickLength, tick.y, 1, colour);
-        if (last && tick.y > chartFrame.plotBottom)
-            pdf.Line(x, tick.y, x + chartFrame.plotWidth, tick.y, 1, colour, {3, 20});
+        pdf.Line(x, tick.y, x - PdfChart::TickLength, tick.y, 1, Teal);
+        if (tick.y > chartFrame.plotBottom)
+            pdf.Line(x, tick.y, x + chartFrame.plotWidth, tick.y, 1, Teal, {3, 20});
     }
-    DrawAxisTitle(index, axis.name, fontSize);
+    DrawAxisTitle(axis.name, fontSize);
 }
 
 // Reading upwards, ending at the plot top.
-void TPdfChartRenderer::DrawAxisTitle(int index, const QString &name, int fontSize)
+void TPdfChartRenderer::DrawAxisTitle(const QString &name, int fontSize)
 {
     const QByteArray bytes = pdf.Encode(name);
     const double descent = -HPDF_Font_GetDescent(pdf.font) * double(fontSize) / 1000;
     pdf.SetFontSize(fontSize);
     HPDF_Page_SetRGBFill(pdf.page, 0, 0, 0);
     HPDF_Page_BeginText(pdf.page);
-    HPDF_Page_SetTextMatrix(pdf.page, 0, 1, -1, 0, HPDF_REAL(AxisTitleBaseline(index, descent)),
+    HPDF_Page_SetTextMatrix(pdf.page, 0, 1, -1, 0, HPDF_REAL(AxisTitleBaseline(0, descent)),
                             HPDF_REAL(chartFrame.plotTop - pdf.TextWidth(bytes, fontSize)));
     HPDF_Page_ShowText(pdf.page, bytes.constData());
     HPDF_Page_EndText(pdf.page);
 }
 
-void TPdfChartRenderer::DrawAlarmBand(const TPdfAxis &axis, int fontSize)
+// The band where no threshold is violated, and a dashed line at each profile range's threshold.
+void TPdfChartRenderer::DrawBand(const TPdfAxis &axis)
 {
-    const TAlarmBand band = AlarmBand(chartAlarm, axis, chartFrame);
-    const double left = chartFrame.plotLeft;
-    const double right = left + chartFrame.plotWidth;
+    const TAlarmBand band = AlarmBand(ThresholdBand(thresholds), axis, chartFrame);
     if (band.visible)
-        pdf.FillRect(left, band.lower, chartFrame.plotWidth, band.upper - band.lower, AlarmBandColour);
-    for (const TAlarmLabel &label : chartAlarmLabels)
-        pdf.DrawText(AlarmLabelText(label), left, label.top, right, fontSize, TMakePdf::Align::Centre, Teal);
-}
-
-QString TPdfChartRenderer::AlarmLabelText(const TAlarmLabel &label) const
-{
-    QString text;
-    if (label.high)
-        text = label.OffScale() ? TMakePdf::tr("Верхний порог сигнализации: %1°C (вне шкалы)")
-                                : TMakePdf::tr("Верхний порог сигнализации: %1°C");
-    else
-        text = label.OffScale() ? TMakePdf::tr("Нижний порог сигнализации: %1°C (вне шкалы)")
-                                : TMakePdf::tr("Нижний порог сигнализации: %1°C");
-    return text.arg(label.high ? chartAlarm.highValue : chartAlarm.lowValue, 0, 'f', 1);
-}
-
-void TPdfChartRenderer::SetPointCount(quint32 count, float fontSize)
-{
-    chartFontSize = fontSize;
-    const TChartScale scale = ChartScaleFor(count, chartFrame.plotWidth, chartInterval, chartLabelStep);
-    plotter = TChartPlotter(
-        chartFrame, axes, scale, count, fontSize, chartMarkerTop,
-        [this, fontSize](const QString &text) { return pdf.TextWidth(pdf.Encode(text), fontSize); });
-}
-
-void TPdfChartRenderer::AddPoint(int axisIndex, float value, TChartValueFlags flags, int session,
-                                 const QDateTime &time)
-{
-    if (!pdf.Drawing())
-        return;
-    const TChartStep step = plotter.Add(axisIndex, value, flags, session, time);
-    if (step.label)
-        DrawTimeLabel(*step.label);
-    if (step.marker)
-        DrawSessionMarker(*step.marker);
-    if (step.segment) {
-        const TPdfAxis &axis = axes[axisIndex];
-        const Colour colour = axes.size() == 1 ? Teal : Colour{axis.red, axis.green, axis.blue};
-        pdf.Line(step.segment->x1(), step.segment->y1(), step.segment->x2(), step.segment->y2(), 2, colour);
+        pdf.FillRect(chartFrame.plotLeft, band.lower, chartFrame.plotWidth, band.upper - band.lower,
+                     AlarmBandColour);
+    for (const ChartThreshold &threshold : thresholds) {
+        const double y = (threshold.celsius - double(axis.minimum)) * axis.scale + chartFrame.plotBottom;
+        if (threshold.range > 0 && y >= chartFrame.plotBottom && y <= chartFrame.plotTop)
+            pdf.Line(chartFrame.plotLeft, y, chartFrame.plotLeft + chartFrame.plotWidth, y, 1, Teal, {6, 4});
     }
-    if (step.flags)
-        DrawFlagMarks(*step.flags);
 }
 
-void TPdfChartRenderer::DrawTimeLabel(const TTimeLabel &label)
+void TPdfChartRenderer::DrawTimeLabels(const TTimeScale &scale, float fontSize)
 {
     const double bottom = chartFrame.plotBottom - PdfChart::TickLength;
-    if (label.gridLine)
-        pdf.Line(label.x, chartFrame.plotTop, label.x, bottom, 1, Teal, {3, 20});
-    pdf.DrawText(label.text, label.boxLeft, bottom, label.boxLeft + PdfChart::TimeLabelWidth,
-                 float(chartFontSize), TMakePdf::Align::Centre, Black);
+    for (const TTimeLabel &label : TimeLabels(scale)) {
+        if (label.gridLine)
+            pdf.Line(label.x, chartFrame.plotTop, label.x, bottom, 1, Teal, {3, 20});
+        pdf.DrawText(label.text, label.boxLeft, bottom, label.boxLeft + PdfChart::TimeLabelWidth, fontSize,
+                     TMakePdf::Align::Centre, Black);
+    }
 }
 
-void TPdfChartRenderer::DrawSessionMarker(const TSessionMarker &marker)
+void TPdfChartRenderer::DrawCurve(const TChartCurve &curve)
+{
+    HPDF_Page_SetLineWidth(pdf.page, 2);
+    HPDF_Page_SetRGBStroke(pdf.page, Teal.r, Teal.g, Teal.b);
+    for (const QPolygonF &line : curve.lines) {
+        HPDF_Page_MoveTo(pdf.page, HPDF_REAL(line.first().x()), HPDF_REAL(line.first().y()));
+        for (int i = 1; i < line.size(); ++i)
+            HPDF_Page_LineTo(pdf.page, HPDF_REAL(line[i].x()), HPDF_REAL(line[i].y()));
+        HPDF_Page_Stroke(pdf.page);
+    }
+}
+
+void TPdfChartRenderer::DrawSessionMarker(const TSessionMarker &marker, double markerTop, float fontSize)
 {
     if (marker.dashedLine)
         pdf.Line(marker.x, chartFrame.plotTop, marker.x, chartFrame.plotBottom, 1.5f, SessionColour,
                  {10, 10});
     if (marker.connector)
-        pdf.Line(marker.x, plotter.LabelRowTop(1), marker.x, plotter.LabelRowTop(marker.row), 1.5f,
-                 SessionColour);
-    pdf.DrawText(marker.text, marker.labelLeft, plotter.LabelRowTop(marker.row),
-                 marker.labelLeft + marker.labelWidth, float(chartFontSize),
+        pdf.Line(marker.x, SessionRowTop(markerTop, fontSize, 1), marker.x,
+                 SessionRowTop(markerTop, fontSize, marker.row), 1.5f, SessionColour);
+    pdf.DrawText(marker.text, marker.labelLeft, SessionRowTop(markerTop, fontSize, marker.row),
+                 marker.labelLeft + marker.labelWidth, fontSize,
                  marker.rightAligned ? TMakePdf::Align::Right : TMakePdf::Align::Left, SessionColour);
 }
 
@@ -161,14 +151,15 @@ void TPdfChartRenderer::DrawFlagMarks(const TFlagMarks &marks)
 {
     const double bottom = chartFrame.plotBottom;
     const double height = PdfChart::FlagMarkHeight;
+    const double left = marks.x - PdfChart::FlagMarkWidth / 2;
     if (marks.sensorError) {
-        pdf.Line(marks.x, bottom, marks.x, bottom + height, 2, SensorErrorColour);
+        pdf.FillRect(left, bottom, PdfChart::FlagMarkWidth, height, SensorErrorColour);
         if (!legendSensorError)
             DrawLegendEntry(TMakePdf::tr("ошибка датчика"), SensorErrorColour);
         legendSensorError = true;
     }
     if (marks.lowBattery) {
-        pdf.Line(marks.x, bottom + height, marks.x, bottom + 2 * height, 2, LowBatteryColour);
+        pdf.FillRect(left, bottom + height, PdfChart::FlagMarkWidth, height, LowBatteryColour);
         if (!legendLowBattery)
             DrawLegendEntry(TMakePdf::tr("низкий заряд"), LowBatteryColour);
         legendLowBattery = true;

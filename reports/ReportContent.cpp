@@ -382,7 +382,7 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
     statistics.WritePdfChart(pdf);
     statistics.WritePdfTables(pdf);
     if (!input.statisticsOnly) {
-        pdf.SetChartAlarm(ChartAlarmFor(s, model));
+        pdf.SetChartThresholds(ChartThresholds(s, model));
         archive.WritePdfChart(pdf);
         if (!input.chartOnly)
             archive.WritePdfTables(pdf);

@@ -187,7 +187,6 @@ void TMakePdf::DiscardDocument()
     page = nullptr;
     font = nullptr;
     fontFile.reset();
-    chart->Discard();
 }
 
 bool TMakePdf::Drawing() const
@@ -358,24 +357,13 @@ int TMakePdf::RowLinesNeeded(const QStringList &cells, const QVector<double> &wi
     return needed;
 }
 
-void TMakePdf::SetChartAlarm(const TChartAlarm &alarm)
+void TMakePdf::SetChartThresholds(const QVector<ChartThreshold> &thresholds)
 {
-    chart->SetAlarm(alarm);
+    chart->SetThresholds(thresholds);
 }
 
-void TMakePdf::BeginChart(int fontSize, const QString &chartTitle, const QVector<TPdfAxis> &chartAxes,
-                          quint32 interval, int labelStep)
+void TMakePdf::DrawChart(int fontSize, const QString &chartTitle, const TPdfAxis &axis,
+                         const QVector<ChartPoint> &points)
 {
-    chart->Begin(fontSize, chartTitle, chartAxes, interval, labelStep);
-}
-
-void TMakePdf::SetChartPointCount(quint32 count, float fontSize)
-{
-    chart->SetPointCount(count, fontSize);
-}
-
-void TMakePdf::AddChartPoint(int axisIndex, float value, TChartValueFlags flags, int session,
-                             const QDateTime &time)
-{
-    chart->AddPoint(axisIndex, value, flags, session, time);
+    chart->Draw(fontSize, chartTitle, axis, points);
 }

@@ -79,12 +79,11 @@ public:
     int RowLinesNeeded(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
                        int columns, int maxLines) const;
 
-    void SetChartAlarm(const TChartAlarm &alarm);
-    void BeginChart(int fontSize, const QString &title, const QVector<TPdfAxis> &axes, quint32 interval,
-                    int labelStep);
-    void SetChartPointCount(quint32 count, float fontSize);
-    void AddChartPoint(int axisIndex, float value, TChartValueFlags flags, int session,
-                       const QDateTime &time);
+    // The logger's limits (ChartThresholds) for the charts that follow.
+    void SetChartThresholds(const QVector<ChartThreshold> &thresholds);
+    // A page with the chart of the points (ChartPoints) on one time scale.
+    void DrawChart(int fontSize, const QString &title, const TPdfAxis &axis,
+                   const QVector<ChartPoint> &points);
 
     // Lines of text (split at line breaks) in the rectangle, from its top.
     void DrawText(const QString &text, double left, double top, double right, float fontSize, Align align,

@@ -1381,6 +1381,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>низкий заряд</source>
             <translation>low charge</translation>
         </message>
+        <message>
+            <source>Диапазон %1: %2 °C</source>
+            <translation>Range %1: %2 °C</translation>
+        </message>
     </context>
     <context>
         <name>TManufactureSettingsWidget</name>

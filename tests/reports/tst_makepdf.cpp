@@ -1,7 +1,6 @@
 #include "PdfTools.h"
 #include "TestSupport.h"
 #include "model/DeviceTime.h"
-#include "model/ModelCodes.h"
 #include "reports/PdfChartData.h"
 #include "reports/TMakePdf.h"
 #include "resources/Resources.h"
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace PdfTools;
 
@@ -109,27 +107,24 @@ void DrawTables(TMakePdf &pdf, const Texts &texts, int values)
 // with three sensor errors and ten values on a low battery.
 void DrawChart(TMakePdf &pdf, const Texts &texts, float alarmHigh, float alarmLow)
 {
-    VialtoDataStruct::SettingsStruct::TSettings settings;
-    std::memset(&settings, 0, sizeof settings);
-    settings.alarm.alarmHigh = alarmHigh;
-    settings.alarm.alarmLow = alarmLow;
-    settings.alarm.timeUp = 10;
-    settings.alarm.timeDown = 10;
-    pdf.SetChartAlarm(ChartAlarmFor(settings, ModelNfcAlarm));
-
+    pdf.SetChartThresholds({{alarmHigh, 0, true}, {alarmLow, 0, false}});
     TPdfAxis axis;
     axis.name = texts.axis;
     axis.minimum = -2;
     axis.range = 14;
     axis.step = 2;
-    pdf.BeginChart(16, texts.chartTitle, {axis}, 600, 600 * 30);
-    pdf.SetChartPointCount(300, 16);
-    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    const qint64 start = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+    QVector<ArchiveValue> values;
     for (int i = 0; i < 300; ++i) {
-        const double value = 5 + 4 * std::sin(i / 20.0) + (i > 200 && i < 210 ? 12 : 0);
-        const TChartValueFlags flags{i >= 60 && i < 63, i >= 250 && i < 260};
-        pdf.AddChartPoint(0, float(value), flags, i < 120 ? 1 : 2, start.addSecs(600 * i));
+        ArchiveValue value{};
+        value.session = i < 120 ? 1 : 2;
+        value.time = DeviceTime(start + 600 * i);
+        value.celsius = 5 + 4 * std::sin(i / 20.0) + (i > 200 && i < 210 ? 12 : 0);
+        value.sensorError = i >= 60 && i < 63;
+        value.lowBattery = i >= 250 && i < 260;
+        values << value;
     }
+    pdf.DrawChart(16, texts.chartTitle, axis, ChartPoints(values, {}));
 }
 
 // The values of a logger from 10.03.2025 13:30, five minutes apart, rising
@@ -449,6 +444,94 @@ private slots:
         QVERIFY(!ticks.isEmpty());
         QCOMPARE(ticks.first(), lowestTick);
         QCOMPARE(ticks.last(), highestTick);
+    }
+
+    // The chart page read back: time labels at equal steps and equal
+    // distances across sessions of different periods, and no word printed
+    // over another, in both languages.
+    void chartPageReadBack_data()
+    {
+        QTest::addColumn<bool>("inEnglish");
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("alarm logger, Russian")
+            << false << false << QStringList{"Верхний порог сигнализации: 8.0°C", "Сессия №2"};
+        QTest::newRow("alarm logger, English")
+            << true << false << QStringList{"High alarm threshold: 8.0°C", "Session No2"};
+        QTest::newRow("profile logger, Russian")
+            << false << true << QStringList{"Диапазон 1: 8.0 °C", "Диапазон 8: 6.1 °C"};
+        QTest::newRow("profile logger, English")
+            << true << true << QStringList{"Range 1: 8.0 °C", "Range 8: 6.1 °C"};
+    }
+
+    void chartPageReadBack()
+    {
+        QFETCH(bool, inEnglish);
+        QFETCH(bool, profile);
+        QFETCH(QStringList, expected);
+        REQUIRE_REAL_COMPONENT(PdfTools::Available(), "poppler-utils (pdftotext) are not installed");
+        if (inEnglish) {
+            QVERIFY(english.load(":/translations/TevrokVialto_en.qm"));
+            QCoreApplication::installTranslator(&english);
+        }
+        // 150 values ten minutes apart, then 150 five minutes apart.
+        QVector<ArchiveValue> values = Archive(300, 1, 9, {0, 150}, {}, {});
+        for (int i = 150; i < values.size(); ++i)
+            values[i].time = values[149].time + 600 + (i - 150) * 300;
+        QVector<ChartThreshold> thresholds{{8, 0, true}, {2, 0, false}};
+        if (profile) {
+            thresholds.clear();
+            for (int range = 1; range <= 8; ++range)
+                thresholds.append({range < 8 ? 9 - range : 6.1, range, range % 2 == 1 || range == 8});
+        }
+        const QString path = dir.filePath(QString("read-back-%1.pdf").arg(QTest::currentDataTag()));
+        TMakePdf pdf{TReportDeployment()};
+        QVERIFY(pdf.BeginDocument(path, "T", "S"));
+        pdf.SetChartThresholds(thresholds);
+        DrawTemperatureChart(pdf, values, 16, "ГРАФИК ТЕМПЕРАТУРЫ", "Температура,°C");
+        QVERIFY2(pdf.SaveDocument(), qPrintable(pdf.ErrorText()));
+
+        const QString text = Run("pdftotext", {"-layout", path, "-"}).output.simplified();
+        for (const QString &piece : expected)
+            QVERIFY2(text.contains(piece), qPrintable(piece + " missing in:\n" + text));
+        QVector<double> ticks;
+        const QString fault = ChartLayoutFault(path, 1, "Температура,°C", ticks);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        const QVector<Word> words = PageWords(path, 1);
+        QVector<Word> clock; // the time labels' "hh:mm" lines, left to right
+        for (const Word &word : words)
+            if (word.box.top() > 1410 - 682 && QTime::fromString(word.text, "hh:mm").isValid())
+                clock << word;
+        QVERIFY2(clock.size() >= 4, qPrintable(text));
+        std::sort(clock.begin(), clock.end(),
+                  [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
+        const auto minutes = [&clock](int i) {
+            const int step = QTime::fromString(clock[i - 1].text, "hh:mm")
+                                 .secsTo(QTime::fromString(clock[i].text, "hh:mm"));
+            return (step + 86400) % 86400 / 60;
+        };
+        for (int i = 2; i < clock.size(); ++i) {
+            QCOMPARE(minutes(i), minutes(1));
+            QVERIFY(std::abs(clock[i].box.center().x() - clock[i - 1].box.center().x() -
+                             (clock[1].box.center().x() - clock[0].box.center().x())) < 1);
+        }
+        // The lines of a label are a font size apart, and pdftotext's boxes
+        // are the font's full height: a little vertical slack.
+        const auto inked = [](const Word &word) { return word.box.adjusted(0.5, 2, -0.5, -2); };
+        for (int i = 0; i < words.size(); ++i) {
+            if (words[i].text == "Температура,°C")
+                continue; // rotated: checked against the ticks above
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!inked(words[i]).intersects(inked(words[j])),
+                         qPrintable(QString("%1 at %2,%3 over %4 at %5,%6")
+                                        .arg(words[i].text)
+                                        .arg(words[i].box.left())
+                                        .arg(words[i].box.top())
+                                        .arg(words[j].text)
+                                        .arg(words[j].box.left())
+                                        .arg(words[j].box.top())));
+        }
     }
 
     void archiveChartNeedsTwoValues()

@@ -4,6 +4,10 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(ChartThreshold)
+Q_DECLARE_METATYPE(ChartPoint)
+Q_DECLARE_METATYPE(TBox)
+
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +20,8 @@ constexpr double FontSize = 16;
 constexpr double MarkerTop = PlotTop - 4;
 constexpr double LabelWidth = 100; // every line of a session label
 
+const TChartFrame Frame = ChartFrame(TitleBottom, 1);
+
 TPdfAxis Axis(float minimum, float range, float step)
 {
     TPdfAxis axis;
@@ -26,80 +32,32 @@ TPdfAxis Axis(float minimum, float range, float step)
     return ScaledAxis(axis);
 }
 
-struct Plot
-{
-    QVector<TChartStep> steps;
-    QVector<QPointF> points;
-    QVector<QLineF> segments;
-    QVector<TTimeLabel> labels;
-    QVector<TSessionMarker> markers;
-    QVector<TFlagMarks> flags;
-};
+// Logger seconds of 01.03.2024 08:00.
+const double Start = QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
 
-struct Value
+// count values of one session, `minutes` apart from `from`.
+QVector<ChartPoint> Series(int count, double celsius, quint32 session = 1, int minutes = 10,
+                           double from = Start)
 {
-    double value;
-    int session;
-    QDateTime time;
-    TChartValueFlags flags = {};
-};
-
-// groupSize 0: as the scale gives it for the plot width.
-Plot Run(const QVector<Value> &values, const TPdfAxis &axis, quint32 interval, int labelStep,
-         int groupSize = 0)
-{
-    const TChartFrame frame = ChartFrame(TitleBottom, 1);
-    TChartScale scale = ChartScaleFor(values.size(), frame.plotWidth, interval, labelStep);
-    if (groupSize > 0)
-        scale.groupSize = groupSize;
-    TChartPlotter plotter(frame, {axis}, scale, values.size(), FontSize,
-                          SessionMarkerTop(frame, {}, FontSize), [](const QString &) { return LabelWidth; });
-    Plot plot;
-    for (const Value &v : values) {
-        const TChartStep step = plotter.Add(0, v.value, v.flags, v.session, v.time);
-        plot.steps << step;
-        if (step.point)
-            plot.points << *step.point;
-        if (step.segment)
-            plot.segments << *step.segment;
-        if (step.label)
-            plot.labels << *step.label;
-        if (step.marker)
-            plot.markers << *step.marker;
-        if (step.flags)
-            plot.flags << *step.flags;
-    }
-    return plot;
-}
-
-// Logger times arrive as calendar fields in a UTC date-time.
-QDateTime LoggerTime(const QDate &date, const QTime &time)
-{
-    return QDateTime(date, time, Qt::UTC);
-}
-
-QVector<Value> Series(int count, double value, int session = 1, int minutes = 10)
-{
-    const QDateTime start = LoggerTime(QDate(2024, 3, 1), QTime(8, 0));
-    QVector<Value> values;
+    QVector<ChartPoint> points;
     for (int i = 0; i < count; ++i)
-        values << Value{value, session, start.addSecs(qint64(i) * minutes * 60)};
-    return values;
+        points.append({from + double(i) * minutes * 60, celsius, session, false, false});
+    return points;
 }
 
-// "5 154.7e 6b -50eb": values of session 1, ten minutes apart; e marks a
-// sensor error, b a low battery.
-QVector<Value> Flagged(const QString &pattern)
+// "0:5 0:154.7e 10:6b": values of session 1 at the given minutes from the
+// start; e marks a sensor error, b a low battery.
+QVector<ChartPoint> Flagged(const QString &pattern)
 {
-    QVector<Value> values = Series(pattern.split(' ').size(), 0);
-    const QStringList tokens = pattern.split(' ');
-    for (int i = 0; i < tokens.size(); ++i) {
-        QString number = tokens[i];
+    QVector<ChartPoint> points;
+    for (const QString &token : pattern.split(' ')) {
+        const QStringList parts = token.split(':');
+        QString number = parts[1];
         number.remove('e').remove('b');
-        values[i].value = number.toDouble();
-        values[i].flags = {tokens[i].contains('e'), tokens[i].contains('b')};
+        points.append({Start + parts[0].toDouble() * 60, number.toDouble(), 1, token.contains('e'),
+                       token.contains('b')});
     }
-    return values;
+    return points;
 }
 
 double YOf(double celsius) // on the axis 0..10
@@ -107,8 +65,31 @@ double YOf(double celsius) // on the axis 0..10
     return PlotBottom + celsius * 63.9;
 }
 
+struct Plot
+{
+    TTimeScale scale;
+    TChartCurve curve;
+    QVector<QPointF> points; // of every line
+};
+
+Plot Run(const QVector<ChartPoint> &points, const TPdfAxis &axis = Axis(0, 10, 1))
+{
+    Plot plot;
+    plot.scale = TimeScaleFor(points, Frame);
+    plot.curve = ChartCurve(points, axis, Frame, plot.scale);
+    for (const QPolygonF &line : plot.curve.lines)
+        plot.points << line;
+    return plot;
+}
+
+QVector<TSessionMarker> Markers(const QVector<ChartPoint> &points)
+{
+    return SessionMarkers(points, Frame, TimeScaleFor(points, Frame), FontSize,
+                          SessionMarkerTop(Frame, {}, FontSize), [](const QString &) { return LabelWidth; });
+}
+
 // The thresholds as the chart takes them from a settings image.
-TChartAlarm Alarm(quint32 model, int timeUp, int timeDown, float high, float low)
+QVector<ChartThreshold> Thresholds(quint32 model, int timeUp, int timeDown, float high, float low)
 {
     VialtoDataStruct::SettingsStruct::TSettings settings;
     std::memset(&settings, 0, sizeof settings);
@@ -116,7 +97,7 @@ TChartAlarm Alarm(quint32 model, int timeUp, int timeDown, float high, float low
     settings.alarm.alarmLow = low;
     settings.alarm.timeUp = timeUp;
     settings.alarm.timeDown = timeDown;
-    return ChartAlarmFor(settings, model);
+    return ChartThresholds(settings, model);
 }
 
 ArchiveValue Archived(int slot, DeviceTime time, double celsius)
@@ -127,6 +108,18 @@ ArchiveValue Archived(int slot, DeviceTime time, double celsius)
     value.time = time;
     value.celsius = celsius;
     return value;
+}
+
+// Text widths of the report font, roughly: half the font size a character.
+double RoughWidth(const QString &text)
+{
+    return text.size() * FontSize / 2;
+}
+
+bool InsidePlot(const TBox &box)
+{
+    return box.left >= PlotLeft - 1e-9 && box.right <= PlotRight + 1e-9 && box.bottom >= PlotBottom &&
+           box.top <= PlotTop + 1e-9;
 }
 } // namespace
 
@@ -183,72 +176,105 @@ private slots:
         QFETCH(float, step);
         const TPdfAxis axis = Axis(4, range, step);
         QVERIFY(std::isfinite(axis.scale) && axis.scale > 0);
-        const QVector<TAxisTick> ticks = AxisTicks(axis, ChartFrame(TitleBottom, 1));
+        const QVector<TAxisTick> ticks = AxisTicks(axis, Frame);
         QVERIFY(!ticks.isEmpty() && ticks.size() <= 11);
-        const Plot plot = Run(Series(3, 4.5), axis, 600, 600);
+        const Plot plot = Run(Series(3, 4.5), axis);
         QCOMPARE(plot.points.size(), 3);
         for (const QPointF &p : plot.points)
             QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
     }
 
-    void scale_data()
+    // x stands for the logger's time on one scale across the whole chart,
+    // whatever the sessions' periods, gaps and overlaps.
+    void xIsProportionalToTime_data()
     {
-        QTest::addColumn<quint32>("count");
-        QTest::addColumn<quint32>("interval");
-        QTest::addColumn<int>("labelStep");
-        QTest::addColumn<int>("groupSize");
-        QTest::addColumn<int>("labelEvery");
-        QTest::newRow("300 values") << 300u << 600u << 18000 << 1 << 30;
-        QTest::newRow("5000 values") << 5000u << 600u << 300000 << 6 << 500;
-        QTest::newRow("no values") << 0u << 600u << 600 << 1 << 1;
-        QTest::newRow("interval 0") << 10u << 0u << 60 << 1 << 60;
-        QTest::newRow("label step below interval") << 10u << 600u << 300 << 1 << 1;
-        QTest::newRow("negative label step") << 10u << 600u << -5 << 1 << 1;
+        QTest::addColumn<QVector<ChartPoint>>("points");
+        QTest::addColumn<int>("lines");
+
+        QTest::newRow("periods of 10 and 5 minutes")
+            << (Series(100, 5, 1, 10) + Series(60, 6, 2, 5, Start + 1000 * 60)) << 2;
+        QTest::newRow("a day's gap between sessions")
+            << (Series(50, 5, 1, 10) + Series(50, 6, 2, 10, Start + 2 * 86400)) << 2;
+        // The clock was set back: the second session overlaps the first in time.
+        QTest::newRow("overlapping sessions")
+            << (Series(100, 5, 1, 10) + Series(100, 7, 2, 10, Start + 300 * 60)) << 2;
+        for (int minutes = 1; minutes <= 255; ++minutes)
+            QTest::addRow("period of %d minutes", minutes) << Series(200, 5, 1, minutes) << 1;
     }
 
-    void scale()
+    void xIsProportionalToTime()
     {
-        QFETCH(quint32, count);
-        QFETCH(quint32, interval);
-        QFETCH(int, labelStep);
-        QFETCH(int, groupSize);
-        QFETCH(int, labelEvery);
-        const TChartScale scale = ChartScaleFor(count, 820, interval, labelStep);
-        QCOMPARE(scale.groupSize, groupSize);
-        QCOMPARE(scale.labelEvery, labelEvery);
-        QVERIFY(std::isfinite(scale.xStep) && scale.xStep > 0);
-        QVERIFY(scale.labelSpacing > 0);
-        QCOMPARE(scale.labelSpacing, labelEvery * scale.xStep);
+        QFETCH(QVector<ChartPoint>, points);
+        QFETCH(int, lines);
+        const Plot plot = Run(points);
+        QCOMPARE(plot.curve.lines.size(), lines);
+        // Every value of these is a point of its own: more than a point apart.
+        QCOMPARE(plot.points.size(), points.size());
+        double from = points.first().time, to = from;
+        for (const ChartPoint &point : points) {
+            from = std::min(from, point.time);
+            to = std::max(to, point.time);
+        }
+        for (int i = 0; i < points.size(); ++i)
+            QVERIFY(
+                qFuzzyCompare(plot.points[i].x(), PlotLeft + (points[i].time - from) / (to - from) * 820));
+        // Time labels on the same scale, at round minutes, a label's width apart.
+        const QVector<TTimeLabel> labels = TimeLabels(plot.scale);
+        QVERIFY(labels.size() >= 2);
+        for (int i = 0; i < labels.size(); ++i) {
+            const double time = from + (labels[i].x - PlotLeft) / 820 * (to - from);
+            QVERIFY2(std::abs(time - std::round(time / 60) * 60) < 1e-3, qPrintable(labels[i].text));
+            QVERIFY(labels[i].text.startsWith(
+                        DeviceTimeToDateTime(DeviceTime(std::lround(time))).toString("hh:mm")) ||
+                    labels[i].text ==
+                        DeviceTimeToDateTime(DeviceTime(std::lround(time))).toString("dd.MM.yy"));
+            QVERIFY(labels[i].x >= PlotLeft && labels[i].x <= PlotRight);
+            if (i > 0)
+                QVERIFY(labels[i].x - labels[i - 1].x >= 80 - 1e-9);
+        }
     }
 
-    void scaleWithoutAFrame()
+    // A label at each round time; the date under the first label of a day,
+    // and only the date for steps of days.
+    void timeLabels_data()
     {
-        const TChartScale scale = ChartScaleFor(5000, 0, 600, 6000);
-        QCOMPARE(scale.groupSize, 5000);
-        QVERIFY(std::isfinite(scale.xStep));
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("a day and a half: every six hours")
+            << 36 << QStringList{"12:00\n01.03.24", "18:00", "00:00\n02.03.24", "06:00", "12:00", "18:00"};
+        QTest::newRow("two hours: every quarter of an hour")
+            << 2 << QStringList{"08:00\n01.03.24", "08:15", "08:30", "08:45", "09:00",
+                                "09:15",           "09:30", "09:45", "10:00"};
+        QTest::newRow("twelve days: every two days")
+            << 288 << QStringList{"02.03.24", "04.03.24", "06.03.24", "08.03.24", "10.03.24", "12.03.24"};
     }
 
-    void everyValueIsAPointUpTo820()
+    void timeLabels()
     {
-        const Plot plot = Run(Series(300, 5), Axis(0, 10, 1), 600, 18000);
-        QCOMPARE(plot.points.size(), 300);
-        QCOMPARE(plot.segments.size(), 299);
-        QCOMPARE(plot.points.last().x(), 110 + 299 * (820.0 / 300));
-        QCOMPARE(plot.points.last().y(), 682 + 5 * 63.9);
+        QFETCH(int, hours);
+        QFETCH(QStringList, texts);
+        const QVector<TTimeLabel> labels = TimeLabels(TimeScaleFor(Series(hours + 1, 5, 1, 60), Frame));
+        QStringList shown;
+        for (const TTimeLabel &label : labels)
+            shown << label.text;
+        QCOMPARE(shown, texts);
+        QCOMPARE(labels.first().gridLine, labels.first().x > PlotLeft);
+        // The box stays in the frame at the right end.
+        QVERIFY(labels.last().boxLeft + PdfChart::TimeLabelWidth <= 950);
     }
 
-    void groupsAreAveraged()
+    void manyValuesGiveAPointAColumn()
     {
-        QVector<Value> values = Series(5000, 0);
-        for (int i = 0; i < values.size(); ++i)
-            values[i].value = i % 6; // every group of 6 averages 2.5
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 300000);
-        QCOMPARE(plot.points.size(), 833);
-        for (const QPointF &p : plot.points)
-            QCOMPARE(p.y(), 682 + 2.5 * 63.9);
-        QCOMPARE(plot.points.last().x(), 110 + 832 * 6 * (820.0 / 5000));
-        // The two values after the last complete group add nothing.
-        QVERIFY(!plot.steps[4998].point && !plot.steps[4999].point && !plot.steps[4998].label);
+        QVector<ChartPoint> points = Series(61992, 0, 1, 1);
+        for (int i = 0; i < points.size(); ++i)
+            points[i].celsius = i % 2 ? 4 : 6; // every column averages 5
+        const Plot plot = Run(points);
+        QCOMPARE(plot.curve.lines.size(), 1);
+        QVERIFY(plot.points.size() >= 820 && plot.points.size() <= 821);
+        // The last value stands alone in its column: it is drawn.
+        QVERIFY(plot.points.last().x() > PlotRight - 1);
+        for (int i = 0; i + 1 < plot.points.size(); ++i)
+            QVERIFY(std::abs(plot.points[i].y() - YOf(5)) < 63.9 * 0.02);
     }
 
     // Axis 0..10: a value beyond it breaks the curve on both sides; a value
@@ -256,68 +282,85 @@ private slots:
     void curveAtTheAxisEnds_data()
     {
         QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("connected");
-        QTest::newRow("above the axis") << 100.0 << false;
-        QTest::newRow("just above the axis") << 10.1 << false;
-        QTest::newRow("on the axis top") << 10.0 << true;
-        QTest::newRow("on the axis bottom") << 0.0 << true;
-        QTest::newRow("below the axis") << -0.1 << false;
+        QTest::addColumn<int>("lines");
+        QTest::newRow("above the axis") << 100.0 << 2;
+        QTest::newRow("just above the axis") << 10.1 << 2;
+        QTest::newRow("on the axis top") << 10.0 << 1;
+        QTest::newRow("on the axis bottom") << 0.0 << 1;
+        QTest::newRow("below the axis") << -0.1 << 2;
     }
 
     void curveAtTheAxisEnds()
     {
         QFETCH(double, value);
-        QFETCH(bool, connected);
-        QVector<Value> values = Series(5, 5);
-        values[2].value = value;
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 6000);
-        QCOMPARE(plot.points.size(), 5);
-        QVERIFY(plot.steps[1].segment);
-        QCOMPARE(bool(plot.steps[2].segment), connected);
-        QCOMPARE(bool(plot.steps[3].segment), connected);
-        QVERIFY(plot.steps[4].segment);
+        QFETCH(int, lines);
+        QVector<ChartPoint> points = Series(5, 5);
+        points[2].celsius = value;
+        const Plot plot = Run(points);
+        QCOMPARE(plot.curve.lines.size(), lines);
+        QCOMPARE(plot.points.size(), lines == 1 ? 5 : 4);
     }
 
-    void timeLabelsShowTheDateWhenTheDayChanges()
+    // Axis 0..10 over 20 minutes: values of the same minute share a column.
+    void flaggedValues_data()
     {
-        // A label every 6 values of 4 hours: every day, and twice within one.
-        const Plot plot = Run(Series(24, 5, 1, 120), Axis(0, 10, 1), 7200, 43200);
-        QCOMPARE(plot.labels.size(), 4);
-        QCOMPARE(plot.labels[0].text, QString("08:00\n01.03.24"));
-        QVERIFY(!plot.labels[0].gridLine);
-        QCOMPARE(plot.labels[1].text, QString("20:00"));
-        QVERIFY(plot.labels[1].gridLine);
-        QCOMPARE(plot.labels[1].x, 110 + 6 * (820.0 / 24));
-        QCOMPARE(plot.labels[2].text, QString("08:00\n02.03.24"));
-        QCOMPARE(plot.labels[3].text, QString("20:00"));
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QVector<double>>("points"); // the values of the lines' points
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QVector<int>>("errorMarks"); // minutes
+        QTest::addColumn<QVector<int>>("lowBatteryMarks");
+
+        QTest::newRow("sensor error breaks the curve")
+            << "0:5 5:6 10:154.7e 15:7 20:8" << QVector<double>{5, 6, 7, 8} << 2 << QVector<int>{10}
+            << QVector<int>();
+        QTest::newRow("error left out of a column's mean")
+            << "0:5 10:154.7e 10:7 10:6 20:6" << QVector<double>{5, 6.5, 6} << 1 << QVector<int>{10}
+            << QVector<int>();
+        QTest::newRow("column of errors only is a gap")
+            << "0:5 10:154.7e 10:-50e 20:7" << QVector<double>() << 0 << QVector<int>{10} << QVector<int>();
+        QTest::newRow("low battery stays on the line")
+            << "0:5 10:6b 20:7" << QVector<double>{5, 6, 7} << 1 << QVector<int>() << QVector<int>{10};
+        QTest::newRow("low battery within a column")
+            << "0:5 10:6b 10:7 20:8" << QVector<double>{5, 6.5, 8} << 1 << QVector<int>() << QVector<int>{10};
+        QTest::newRow("error on a low battery")
+            << "0:5 10:-50eb 20:5" << QVector<double>() << 0 << QVector<int>{10} << QVector<int>{10};
+        QTest::newRow("chart starting with errors") << "0:154.7e 5:154.7e 10:5 20:5" << QVector<double>{5, 5}
+                                                    << 1 << QVector<int>{0, 5} << QVector<int>();
     }
 
-    // A label every `every` values; its 80-point box is centred under its grid
-    // line unless that would cross the frame's right side at 950.
-    void timeLabelBoxes_data()
+    void flaggedValues()
     {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("every");
-        QTest::addColumn<QVector<double>>("boxLefts");
-        QTest::newRow("on the axis and inside")
-            << 11 << 5 << QVector<double>{70, 110 + 5 * (820.0 / 11) - 40, 110 + 10 * (820.0 / 11) - 40};
-        QTest::newRow("near the right end") << 100 << 99 << QVector<double>{70, 870};
-    }
+        QFETCH(QString, pattern);
+        QFETCH(QVector<double>, points);
+        QFETCH(int, lines);
+        QFETCH(QVector<int>, errorMarks);
+        QFETCH(QVector<int>, lowBatteryMarks);
+        const Plot plot = Run(Flagged(pattern));
 
-    void timeLabelBoxes()
-    {
-        QFETCH(int, count);
-        QFETCH(int, every);
-        QFETCH(QVector<double>, boxLefts);
-        const Plot plot = Run(Series(count, 5), Axis(0, 10, 1), 600, 600 * every);
-        QCOMPARE(plot.labels.size(), boxLefts.size());
-        for (int i = 0; i < boxLefts.size(); ++i) {
-            QCOMPARE(plot.labels[i].x, PlotLeft + i * every * (820.0 / count));
-            QCOMPARE(plot.labels[i].boxLeft, boxLefts[i]);
+        QCOMPARE(plot.curve.lines.size(), lines);
+        QVector<double> drawn;
+        for (const QPointF &p : plot.points)
+            drawn << (p.y() - PlotBottom) / 63.9;
+        QCOMPARE(drawn.size(), points.size());
+        for (int i = 0; i < drawn.size(); ++i)
+            QVERIFY(qFuzzyCompare(drawn[i], points[i]));
+
+        QVector<int> errors, lowBattery;
+        for (const TFlagMarks &marks : plot.curve.flags) {
+            const int minute = int(std::lround((marks.x - PlotLeft) / 820 * 20));
+            if (marks.sensorError)
+                errors << minute;
+            if (marks.lowBattery)
+                lowBattery << minute;
+            const TBox box = FlagMarksBox(marks, Frame);
+            QVERIFY(box.right - box.left >= 4); // seen on paper
         }
+        QCOMPARE(errors, errorMarks);
+        QCOMPARE(lowBattery, lowBatteryMarks);
     }
 
-    // 300 values: 820 / 300 points apart. Every label line is 100 points wide.
+    // 300 values ten minutes apart: 820 / 299 points apart. Every label line
+    // is 100 points wide.
     void sessionMarkers_data()
     {
         QTest::addColumn<int>("count");
@@ -326,7 +369,7 @@ private slots:
         QTest::addColumn<QVector<double>>("lefts");
         QTest::addColumn<QVector<bool>>("rightAligned");
 
-        const auto x = [](int index) { return PlotLeft + index * (820.0 / 300); };
+        const auto x = [](int index) { return PlotLeft + index * (820.0 / 299); };
         // Its label would stick out left of the plot: it starts at the line.
         QTest::newRow("first session at the left edge")
             << 300 << QVector<int>{0} << QVector<int>{1} << QVector<double>{PlotLeft} << QVector<bool>{false};
@@ -362,22 +405,25 @@ private slots:
         QFETCH(QVector<int>, rows);
         QFETCH(QVector<double>, lefts);
         QFETCH(QVector<bool>, rightAligned);
-        QVector<Value> values = Series(count, 5);
-        for (int i = 0, session = 0; i < values.size(); ++i) {
+        QVector<ChartPoint> points = Series(count, 5);
+        for (int i = 0, session = 0; i < points.size(); ++i) {
             if (session < starts.size() && starts[session] == i)
                 ++session;
-            values[i].session = session;
+            points[i].session = quint32(session);
         }
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 600 * 30);
+        const QVector<TSessionMarker> markers = Markers(points);
 
-        QCOMPARE(plot.markers.size(), rows.size());
-        for (int i = 0; i < plot.markers.size(); ++i) {
-            const TSessionMarker &marker = plot.markers[i];
+        QCOMPARE(markers.size(), rows.size());
+        for (int i = 0; i < markers.size(); ++i) {
+            const TSessionMarker &marker = markers[i];
             QCOMPARE(marker.row, rows[i]);
-            QCOMPARE(marker.x, PlotLeft + starts[i] * (820.0 / count));
+            QCOMPARE(marker.x, PlotLeft + starts[i] * (820.0 / (count - 1)));
             QCOMPARE(marker.dashedLine, i > 0);
             QCOMPARE(marker.connector, marker.row > 1);
-            QVERIFY(marker.text.startsWith(QString("Сессия №%1\n").arg(i + 1)));
+            // Named by the session's first value.
+            const QString first =
+                DeviceTimeToDateTime(DeviceTime(points[starts[i]].time)).toString("dd.MM.yy hh:mm");
+            QCOMPARE(marker.text, QString("Сессия №%1\n%2").arg(i + 1).arg(first));
             QCOMPARE(marker.labelWidth, LabelWidth);
             if (!lefts.isEmpty()) {
                 QCOMPARE(marker.labelLeft, lefts[i]);
@@ -390,137 +436,38 @@ private slots:
         }
     }
 
-    // With values averaged in groups, a marker still names the session's
-    // first value and stands at it.
-    void markerTimeIsTheSessionStart_data()
+    // A session recorded after the clock was set back overlaps the one
+    // before it in time: each is a line of its own, marked at its own start.
+    void overlappingSessions()
     {
-        QTest::addColumn<int>("groupSize");
-        QTest::addColumn<QVector<int>>("starts");
-        QTest::addColumn<QVector<int>>("errors"); // values with a sensor error
-        QTest::addColumn<QStringList>("texts");
-
-        QTest::newRow("groups of 3") << 3 << QVector<int>{0} << QVector<int>()
-                                     << QStringList{"Сессия №1\n10.03.25 13:30"};
-        QTest::newRow("second session inside a group")
-            << 3 << QVector<int>{0, 4} << QVector<int>()
-            << QStringList{"Сессия №1\n10.03.25 13:30", "Сессия №2\n10.03.25 13:50"};
-        QTest::newRow("second session at a group's start")
-            << 2 << QVector<int>{0, 6} << QVector<int>()
-            << QStringList{"Сессия №1\n10.03.25 13:30", "Сессия №2\n10.03.25 14:00"};
-        QTest::newRow("first values sensor errors")
-            << 3 << QVector<int>{0} << QVector<int>{0, 1, 2, 3} << QStringList{"Сессия №1\n10.03.25 13:30"};
-    }
-
-    void markerTimeIsTheSessionStart()
-    {
-        QFETCH(int, groupSize);
-        QFETCH(QVector<int>, starts);
-        QFETCH(QVector<int>, errors);
-        QFETCH(QStringList, texts);
-        const QDateTime start = LoggerTime(QDate(2025, 3, 10), QTime(13, 30));
-        QVector<Value> values;
-        for (int i = 0, session = 0; i < 12; ++i) {
-            if (session < starts.size() && starts[session] == i)
-                ++session;
-            values << Value{5, session, start.addSecs(i * 300), {errors.contains(i), false}};
-        }
-        const Plot plot = Run(values, Axis(0, 10, 1), 300, 300 * 6, groupSize);
-
-        QCOMPARE(plot.markers.size(), texts.size());
-        for (int i = 0; i < texts.size(); ++i) {
-            QCOMPARE(plot.markers[i].text, texts[i]);
-            QCOMPARE(plot.markers[i].x, PlotLeft + starts[i] * (820.0 / 12));
-        }
-    }
-
-    // Axis 0..10; the values of "pattern" one after another.
-    void flaggedValues_data()
-    {
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<int>("groupSize");
-        QTest::addColumn<QVector<double>>("points"); // their values
-        QTest::addColumn<int>("segments");
-        QTest::addColumn<QVector<int>>("errorMarks"); // group indices
-        QTest::addColumn<QVector<int>>("lowBatteryMarks");
-
-        QTest::newRow("sensor error breaks the curve")
-            << "5 6 154.7e 7 8" << 1 << QVector<double>{5, 6, 7, 8} << 2 << QVector<int>{2} << QVector<int>();
-        QTest::newRow("error left out of a group's mean")
-            << "5 154.7e 7 6 6 6" << 3 << QVector<double>{6, 6} << 1 << QVector<int>{0} << QVector<int>();
-        QTest::newRow("group of errors only is a gap")
-            << "5 5 154.7e -50e 7 7" << 2 << QVector<double>{5, 7} << 0 << QVector<int>{1} << QVector<int>();
-        QTest::newRow("low battery stays on the line")
-            << "5 6b 7" << 1 << QVector<double>{5, 6, 7} << 2 << QVector<int>() << QVector<int>{1};
-        QTest::newRow("low battery within a group")
-            << "5 6b 7 8" << 2 << QVector<double>{5.5, 7.5} << 1 << QVector<int>() << QVector<int>{0};
-        QTest::newRow("error on a low battery")
-            << "5 -50eb 5" << 1 << QVector<double>{5, 5} << 0 << QVector<int>{1} << QVector<int>{1};
-        QTest::newRow("chart starting with errors")
-            << "154.7e 154.7e 5 5" << 1 << QVector<double>{5, 5} << 1 << QVector<int>{0, 1} << QVector<int>();
-    }
-
-    void flaggedValues()
-    {
-        QFETCH(QString, pattern);
-        QFETCH(int, groupSize);
-        QFETCH(QVector<double>, points);
-        QFETCH(int, segments);
-        QFETCH(QVector<int>, errorMarks);
-        QFETCH(QVector<int>, lowBatteryMarks);
-        const QVector<Value> values = Flagged(pattern);
-        const Plot plot = Run(values, Axis(0, 10, 1), 600, 6000, groupSize);
-
-        QCOMPARE(plot.points.size(), points.size());
-        for (int i = 0; i < points.size(); ++i)
-            QCOMPARE(plot.points[i].y(), YOf(points[i]));
-        QCOMPARE(plot.segments.size(), segments);
-        for (const QLineF &segment : plot.segments)
-            QVERIFY(segment.x2() - segment.x1() <
-                    groupSize * (820.0 / values.size()) * 1.5); // never across a gap
-
-        const double groupWidth = groupSize * (820.0 / values.size());
-        QVector<int> errors, lowBattery;
-        for (const TFlagMarks &marks : plot.flags) {
-            const int group = int(std::lround((marks.x - PlotLeft) / groupWidth));
-            if (marks.sensorError)
-                errors << group;
-            if (marks.lowBattery)
-                lowBattery << group;
-        }
-        QCOMPARE(errors, errorMarks);
-        QCOMPARE(lowBattery, lowBatteryMarks);
+        QVector<ArchiveValue> values{
+            Archived(0, DeviceTime(Start + 6000), 7), Archived(0, DeviceTime(Start + 12000), 7),
+            Archived(1, DeviceTime(Start), 5), Archived(1, DeviceTime(Start + 9000), 5)};
+        values[0].session = values[1].session = 2;
+        const QVector<ChartPoint> points = ChartPoints(values, {});
+        const QVector<TSessionMarker> markers = Markers(points);
+        QCOMPARE(markers.size(), 2);
+        QCOMPARE(markers[0].x, PlotLeft);
+        QCOMPARE(markers[1].x, PlotLeft + 820 * 0.5);
+        QVERIFY(markers[1].text.startsWith("Сессия №2"));
+        const Plot plot = Run(points);
+        QCOMPARE(plot.curve.lines.size(), 2);
+        QCOMPARE(plot.curve.lines[0].last().x(), PlotLeft + 820 * 0.75);
+        QCOMPARE(plot.curve.lines[1].first().x(), PlotLeft + 820 * 0.5);
     }
 
     void flatTemperature()
     {
         QVector<ArchiveValue> values;
         for (int i = 0; i < 9; ++i)
-            values << Archived(0, 1000 + i * 600, 4.1 + i * 0.1);
-        const TChartSeries series = TemperatureChartSeries(values, "T");
-        QVERIFY(series.axis.range >= 2);
-        QVERIFY(series.axis.step > 0);
-        QVERIFY(series.axis.minimum < 4.1f && series.axis.minimum + series.axis.range > 4.9f);
-
-        QVector<Value> plotted;
-        for (const ArchiveValue &v : values)
-            plotted << Value{v.celsius, 1, DeviceTimeToDateTime(v.time)};
-        const Plot plot = Run(plotted, ScaledAxis(series.axis), series.interval, series.labelStep);
+            values << Archived(0, DeviceTime(Start + i * 600), 4.1 + i * 0.1);
+        const TPdfAxis axis = TemperatureAxis(values, "T");
+        QVERIFY(axis.range >= 2);
+        QVERIFY(axis.step > 0);
+        QVERIFY(axis.minimum < 4.1f && axis.minimum + axis.range > 4.9f);
+        const Plot plot = Run(ChartPoints(values, {}), ScaledAxis(axis));
+        QCOMPARE(plot.curve.lines.size(), 1); // every point inside the plot
         QCOMPARE(plot.points.size(), 9);
-        QCOMPARE(plot.segments.size(), 8); // every point inside the plot
-    }
-
-    void intervalComesFromTheRecordInterval()
-    {
-        // After the memory wrapped, slot 0 holds the newest block.
-        const QVector<ArchiveValue> values{Archived(0, 90000, 5), Archived(0, 90600, 5), Archived(1, 1000, 5),
-                                           Archived(1, 1600, 5), Archived(1, 2200, 5)};
-        const TChartSeries series = TemperatureChartSeries(values, "T");
-        QCOMPARE(series.interval, 600u);
-        QCOMPARE(series.labelStep, 600 * 5);
-
-        const TChartSeries lone = TemperatureChartSeries({Archived(0, 5000, 5), Archived(1, 100, 5)}, "T");
-        QVERIFY(lone.interval > 0);
-        QVERIFY(lone.labelStep > 0);
     }
 
     // A sensor error's number is a fault code (raw 0 or 2047), not a temperature.
@@ -530,10 +477,11 @@ private slots:
         QTest::addColumn<float>("minimum");
         QTest::addColumn<float>("range");
 
-        QTest::newRow("errors at both ends of the code range") << "20 154.7e 21 -50e 22" << 19.f << 3.f;
-        QTest::newRow("low battery is measured") << "20 21 30b" << 18.f << 12.f;
-        QTest::newRow("error on a low battery") << "20 21 22 154.7eb" << 19.f << 3.f;
-        QTest::newRow("only errors") << "154.7e 154.7e" << -1.f << 2.f;
+        QTest::newRow("errors at both ends of the code range")
+            << "0:20 1:154.7e 2:21 3:-50e 4:22" << 19.f << 3.f;
+        QTest::newRow("low battery is measured") << "0:20 1:21 2:30b" << 18.f << 12.f;
+        QTest::newRow("error on a low battery") << "0:20 1:21 2:22 3:154.7eb" << 19.f << 3.f;
+        QTest::newRow("only errors") << "0:154.7e 1:154.7e" << -1.f << 2.f;
     }
 
     void axisRangeIgnoresSensorErrors()
@@ -542,15 +490,15 @@ private slots:
         QFETCH(float, minimum);
         QFETCH(float, range);
         QVector<ArchiveValue> values;
-        for (const Value &v : Flagged(pattern)) {
-            ArchiveValue value = Archived(0, DeviceTime(v.time.toSecsSinceEpoch()), v.value);
-            value.sensorError = v.flags.sensorError;
-            value.lowBattery = v.flags.lowBattery;
+        for (const ChartPoint &point : Flagged(pattern)) {
+            ArchiveValue value = Archived(0, DeviceTime(point.time), point.celsius);
+            value.sensorError = point.sensorError;
+            value.lowBattery = point.lowBattery;
             values << value;
         }
-        const TChartSeries series = TemperatureChartSeries(values, "T");
-        QCOMPARE(series.axis.minimum, minimum);
-        QCOMPARE(series.axis.range, range);
+        const TPdfAxis axis = TemperatureAxis(values, "T");
+        QCOMPARE(axis.minimum, minimum);
+        QCOMPARE(axis.range, range);
     }
 
     void alarmBand_data()
@@ -593,7 +541,7 @@ private slots:
         QFETCH(double, lower);
 
         const TAlarmBand band =
-            AlarmBand(Alarm(model, timeUp, timeDown, high, low), Axis(0, 10, 1), ChartFrame(TitleBottom, 1));
+            AlarmBand(ThresholdBand(Thresholds(model, timeUp, timeDown, high, low)), Axis(0, 10, 1), Frame);
         QCOMPARE(band.visible, visible);
         QVERIFY(qFuzzyCompare(band.upper, upper));
         QVERIFY(qFuzzyCompare(band.lower, lower));
@@ -657,7 +605,8 @@ private slots:
 
         const TChartFrame frame = ChartFrame(TitleBottom, 1);
         const QVector<TAlarmLabel> labels =
-            AlarmLabels(Alarm(ModelUsbAlarm, timeUp, timeDown, high, low), Axis(0, 10, 1), frame, FontSize);
+            AlarmLabels(ChartAlarmOf(Thresholds(ModelUsbAlarm, timeUp, timeDown, high, low)), Axis(0, 10, 1),
+                        frame, FontSize);
         QCOMPARE(labels.size(), highs.size());
         for (int i = 0; i < labels.size(); ++i) {
             QCOMPARE(labels[i].high, highs[i]);
@@ -666,6 +615,107 @@ private slots:
             QCOMPARE(labels[i].top, tops[i]);
         }
         QCOMPARE(SessionMarkerTop(frame, labels, FontSize), markerTop);
+    }
+
+    // Axis 0..10 degC. Each label meets no other label nor a taken place
+    // (a session label), stays in the plot, and avoids the curve where it can.
+    void thresholdLabels_data()
+    {
+        QTest::addColumn<QVector<ChartThreshold>>("thresholds");
+        QTest::addColumn<QVector<ChartPoint>>("points");
+        QTest::addColumn<QVector<TBox>>("taken");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("clearOfTheCurve");
+
+        const QVector<ChartThreshold> alarm{{8, 0, true}, {2, 0, false}};
+        const QStringList alarmTexts{"Верхний порог сигнализации: 8.0°C", "Нижний порог сигнализации: 2.0°C"};
+        QTest::newRow("alarm thresholds over a flat curve")
+            << alarm << Series(100, 5) << QVector<TBox>() << alarmTexts << true;
+        // The curve rises through the high threshold in the middle of the plot.
+        QVector<ChartPoint> peak = Series(101, 5);
+        for (int i = 40; i <= 60; ++i)
+            peak[i].celsius = 8.5;
+        QTest::newRow("a peak through the high threshold's label")
+            << alarm << peak << QVector<TBox>() << alarmTexts << true;
+        QVector<ChartPoint> zigzag = Series(400, 0);
+        for (int i = 0; i < zigzag.size(); ++i)
+            zigzag[i].celsius = i % 2 ? 9.5 : 0.5;
+        QTest::newRow("a curve everywhere") << alarm << zigzag << QVector<TBox>() << alarmTexts << false;
+
+        QVector<ChartThreshold> ranges;
+        QStringList rangeTexts;
+        const double limits[] = {1, 2, 3, 4, 4.1, 6, 7, 9};
+        for (int range = 1; range <= 8; ++range) {
+            ranges.append({limits[range - 1], range, range % 2 == 0});
+            rangeTexts << QString("Диапазон %1: %2 °C").arg(range).arg(limits[range - 1], 0, 'f', 1);
+        }
+        QTest::newRow("eight ranges, two 0.1 degrees apart")
+            << ranges << Series(100, 5.5) << QVector<TBox>() << rangeTexts << true;
+        // A session label hangs where the range's label would go first.
+        const double top = MarkerTop;
+        QTest::newRow("a range at the top under session labels")
+            << QVector<ChartThreshold>{{9.6, 1, true}} << Series(100, 5)
+            << QVector<TBox>{{PlotLeft, top - 40, PlotLeft + 200, top},
+                             {PlotLeft + 300, top - 40, PlotLeft + 520, top}}
+            << QStringList{"Диапазон 1: 9.6 °C"} << true;
+    }
+
+    void thresholdLabels()
+    {
+        QFETCH(QVector<ChartThreshold>, thresholds);
+        QFETCH(QVector<ChartPoint>, points);
+        QFETCH(QVector<TBox>, taken);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, clearOfTheCurve);
+        const Plot plot = Run(points);
+        const QVector<TThresholdLabel> labels =
+            ThresholdLabels(thresholds, Axis(0, 10, 1), Frame, FontSize, plot.curve, taken, RoughWidth);
+
+        QStringList shown;
+        for (const TThresholdLabel &label : labels)
+            shown << label.text;
+        QCOMPARE(shown, texts);
+        for (int i = 0; i < labels.size(); ++i) {
+            const TBox &box = labels[i].box;
+            QVERIFY2(InsidePlot(box), qPrintable(labels[i].text));
+            QCOMPARE(box.right - box.left, RoughWidth(labels[i].text));
+            QCOMPARE(box.top - box.bottom, LabelLineHeight(FontSize));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!box.Meets(labels[j].box), qPrintable(labels[i].text + " on " + labels[j].text));
+            for (const TBox &other : taken)
+                QVERIFY2(!box.Meets(other), qPrintable(labels[i].text));
+            if (!clearOfTheCurve)
+                continue;
+            for (const QPolygonF &line : plot.curve.lines)
+                for (int k = 1; k < line.size(); ++k)
+                    QVERIFY2(!box.Meets(QLineF(line[k - 1], line[k])), qPrintable(labels[i].text));
+        }
+    }
+
+    // Nothing in the way: the alarm labels stand centred at their lines, the
+    // high one below its line and the low one above its line.
+    void alarmLabelsAtTheirLines()
+    {
+        const QVector<TThresholdLabel> labels =
+            ThresholdLabels({{8, 0, true}, {2, 0, false}}, Axis(0, 10, 1), Frame, FontSize,
+                            Run(Series(100, 5)).curve, {}, RoughWidth);
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE((labels[0].box.left + labels[0].box.right) / 2, (PlotLeft + PlotRight) / 2);
+        QCOMPARE(labels[0].box.top, YOf(8));
+        QCOMPARE(labels[1].box.top, YOf(2) + 24);
+    }
+
+    // A range beyond the values widens the axis so that its line is drawn.
+    void axisHoldsEveryRange()
+    {
+        const TPdfAxis axis = Axis(0, 10, 1);
+        const TPdfAxis widened = AxisHoldingRanges(axis, {{-18.5, 1, false}, {4, 2, true}, {30, 0, true}});
+        QCOMPARE(widened.minimum, -20.f);
+        QCOMPARE(widened.range, 30.f);
+        QCOMPARE(widened.step, 3.f);
+        const TPdfAxis same = AxisHoldingRanges(axis, {{4, 2, true}, {30, 0, true}});
+        QCOMPARE(same.minimum, axis.minimum);
+        QCOMPARE(same.range, axis.range);
     }
 };
 
