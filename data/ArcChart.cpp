@@ -197,10 +197,11 @@ void ArcChart::paintEvent(QPaintEvent *)
     // A one-pixel cosmetic pen: wider pens stroke the whole polyline as one
     // path, which takes seconds on a dense envelope.
     painter.setPen(QPen(LineColor, 1));
-    for (const QPolygonF &line : EnvelopeLines(points, mapping))
+    const QVector<QPolygonF> lines = EnvelopeLines(points, mapping);
+    for (const QPolygonF &line : lines)
         painter.drawPolyline(line);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    drawSessionLabels(painter, mapping, marks);
+    drawLabels(painter, labels(mapping, lines, marks));
     drawFlags(painter, mapping);
     drawHover(painter, mapping);
     painter.setClipping(false);
@@ -271,14 +272,14 @@ void ArcChart::drawBand(QPainter &painter, const ChartMapping &mapping) const
     for (const ChartThreshold &threshold : thresholds) {
         const double y = mapping.Y(threshold.celsius);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        const QString label =
-            threshold.range > 0
-                ? tr("Диапазон %1: %2 °C").arg(threshold.range).arg(threshold.celsius, 0, 'f', 1)
-                : QStringLiteral("%1 °C").arg(threshold.celsius, 0, 'f', 1);
-        painter.drawText(
-            QPointF(plot.left() + 4, threshold.above ? y - 3 : y + painter.fontMetrics().ascent() + 1),
-            label);
     }
+}
+
+QString ArcChart::ThresholdText(const ChartThreshold &threshold)
+{
+    return threshold.range > 0
+               ? tr("Диапазон %1: %2 °C").arg(threshold.range).arg(threshold.celsius, 0, 'f', 1)
+               : QStringLiteral("%1 °C").arg(threshold.celsius, 0, 'f', 1);
 }
 
 QVector<ChartSessionMark> ArcChart::SessionMarks()
@@ -307,20 +308,51 @@ void ArcChart::drawSessionMarks(QPainter &painter, const ChartMapping &mapping,
         painter.drawLine(QPointF(mark.x, plot.top()), QPointF(mark.x, plot.bottom()));
 }
 
-void ArcChart::drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
-                                 const QVector<ChartSessionMark> &marks) const
+QVector<ChartLabel> ArcChart::Labels()
+{
+    freshPoints();
+    if (points.isEmpty() || range.IsEmpty())
+        return {};
+    const ChartMapping mapping(range, PlotRect());
+    return labels(mapping, EnvelopeLines(points, mapping), SessionMarks());
+}
+
+// The session labels keep their rows; the threshold labels go where they
+// meet none of them nor each other and cover the least of the curve.
+QVector<ChartLabel> ArcChart::labels(const ChartMapping &mapping, const QVector<QPolygonF> &lines,
+                                     const QVector<ChartSessionMark> &marks) const
 {
     const QFontMetrics metrics(font());
-    painter.setPen(SessionColor);
+    QVector<ChartLabel> labels;
+    QVector<QRectF> taken;
     for (const ChartSessionMark &mark : marks) {
         if (mark.row < 0)
             continue;
-        const QString label = sessionLabel(points[mark.point].session);
+        const QString text = sessionLabel(points[mark.point].session);
         const QRectF box(mark.labelLeft, mapping.Plot().top() + 2 + mark.row * metrics.lineSpacing(),
-                         metrics.horizontalAdvance(label), metrics.height());
-        // Over the lines, which run through the labels where sessions overlap in time.
-        painter.fillRect(box, LabelBackground);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, label);
+                         metrics.horizontalAdvance(text), metrics.height());
+        labels.append({text, box, SessionColor});
+        taken.append(box);
+    }
+    QVector<ThresholdLabel> wanted;
+    for (const ChartThreshold &threshold : thresholds)
+        wanted.append({mapping.Y(threshold.celsius), threshold.above,
+                       QSizeF(metrics.horizontalAdvance(ThresholdText(threshold)), metrics.height())});
+    const QVector<QRectF> placed =
+        PlaceThresholdLabels(wanted, taken, mapping.Plot(), CurveColumns(lines, mapping.Plot()));
+    for (int i = 0; i < thresholds.size(); ++i)
+        if (!placed[i].isNull())
+            labels.append({ThresholdText(thresholds[i]), placed[i], ThresholdColor});
+    return labels;
+}
+
+void ArcChart::drawLabels(QPainter &painter, const QVector<ChartLabel> &labels) const
+{
+    for (const ChartLabel &label : labels) {
+        // Over the lines, which may still run through a label.
+        painter.fillRect(label.box, LabelBackground);
+        painter.setPen(label.color);
+        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     }
 }
 

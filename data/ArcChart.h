@@ -12,11 +12,20 @@
 
 #include "reports/ChartGeometry.h"
 
+#include <QColor>
 #include <QPoint>
 #include <QWidget>
 
 class QRubberBand;
 class QToolButton;
+
+// A text inside the plot: a session's or a threshold's label.
+struct ChartLabel
+{
+    QString text;
+    QRectF box;
+    QColor color;
+};
 
 class ArcChart : public QWidget
 {
@@ -41,6 +50,10 @@ public:
     QString HoverText() const { return hoverText; }
     // The session starts drawn in the shown range, with their label rows.
     QVector<ChartSessionMark> SessionMarks();
+    // The labels drawn inside the plot, none over another.
+    QVector<ChartLabel> Labels();
+    // What a threshold's label says.
+    static QString ThresholdText(const ChartThreshold &threshold);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,8 +90,9 @@ private:
     void drawAxes(QPainter &painter, const ChartMapping &mapping) const;
     void drawSessionMarks(QPainter &painter, const ChartMapping &mapping,
                           const QVector<ChartSessionMark> &marks) const;
-    void drawSessionLabels(QPainter &painter, const ChartMapping &mapping,
-                           const QVector<ChartSessionMark> &marks) const;
+    QVector<ChartLabel> labels(const ChartMapping &mapping, const QVector<QPolygonF> &lines,
+                               const QVector<ChartSessionMark> &marks) const;
+    void drawLabels(QPainter &painter, const QVector<ChartLabel> &labels) const;
     void drawFlags(QPainter &painter, const ChartMapping &mapping) const;
     void drawHover(QPainter &painter, const ChartMapping &mapping) const;
     void drawLegend(QPainter &painter) const;

@@ -442,3 +442,97 @@ ChartRange Panned(const ChartRange &range, double dTime, double dCelsius)
     return {range.timeFrom + dTime, range.timeTo + dTime, range.celsiusFrom + dCelsius,
             range.celsiusTo + dCelsius};
 }
+
+CurveColumns::CurveColumns(const QVector<QPolygonF> &lines, const QRectF &plot)
+    : first(int(std::floor(plot.left()))),
+      reach(std::max(0, int(std::ceil(plot.right())) - first),
+            {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()})
+{
+    for (const QPolygonF &line : lines)
+        for (int i = 1; i < line.size(); ++i)
+            add(line[i - 1], line[i]);
+}
+
+// Each column the segment passes gets the y of the segment where it enters
+// and leaves that column.
+void CurveColumns::add(const QPointF &a, const QPointF &b)
+{
+    const QPointF &left = a.x() <= b.x() ? a : b;
+    const QPointF &right = a.x() <= b.x() ? b : a;
+    const double dx = right.x() - left.x();
+    const auto yAt = [&](double x) {
+        return dx > 0 ? left.y() + (x - left.x()) / dx * (right.y() - left.y()) : left.y();
+    };
+    const int from = std::max(first, int(std::floor(left.x())));
+    const int to = std::min(first + reach.size() - 1, int(std::floor(right.x())));
+    for (int column = from; column <= to; ++column) {
+        const double y0 = yAt(std::max(left.x(), double(column)));
+        const double y1 = dx > 0 ? yAt(std::min(right.x(), column + 1.0)) : right.y();
+        Reach &r = reach[column - first];
+        r.top = std::min({r.top, y0, y1});
+        r.bottom = std::max({r.bottom, y0, y1});
+    }
+}
+
+int CurveColumns::Crossed(const QRectF &box) const
+{
+    const int from = std::max(first, int(std::floor(box.left())));
+    const int to = std::min(first + reach.size(), int(std::ceil(box.right())));
+    int crossed = 0;
+    for (int column = from; column < to; ++column) {
+        const Reach &r = reach[column - first];
+        crossed += r.top <= box.bottom() && r.bottom >= box.top();
+    }
+    return crossed;
+}
+
+namespace {
+constexpr double ThresholdLabelGap = 2;   // between a threshold line and its label
+constexpr double ThresholdLabelInset = 4; // between the plot's left or right edge and a label
+// Between labels side by side, as between session labels, so that two texts never read as one.
+constexpr double LabelSpacing = SessionLabelGap;
+
+// The positions along the label's line, in the order of preference.
+QVector<QRectF> ThresholdLabelPositions(const ThresholdLabel &label, const QRectF &plot)
+{
+    const QSizeF size = label.size;
+    const double firstLeft = plot.left() + ThresholdLabelInset;
+    const double lastLeft = plot.right() - ThresholdLabelInset - size.width();
+    const double step = std::max(1.0, size.width() / 2);
+    QVector<QRectF> positions;
+    for (bool above : {label.above, !label.above}) {
+        const double top = above ? label.y - ThresholdLabelGap - size.height() : label.y + ThresholdLabelGap;
+        for (double left = firstLeft; left < lastLeft + step; left += step)
+            positions.append(QRectF(QPointF(std::min(left, lastLeft), top), size));
+    }
+    return positions;
+}
+} // namespace
+
+QVector<QRectF> PlaceThresholdLabels(const QVector<ThresholdLabel> &labels, QVector<QRectF> taken,
+                                     const QRectF &plot, const CurveColumns &curve)
+{
+    const auto isFree = [&](const QRectF &box) {
+        const QRectF spaced = box.adjusted(-LabelSpacing, 0, LabelSpacing, 0);
+        return plot.contains(box) && std::none_of(taken.begin(), taken.end(),
+                                                  [&](const QRectF &t) { return t.intersects(spaced); });
+    };
+    QVector<QRectF> placed;
+    for (const ThresholdLabel &label : labels) {
+        QRectF best;
+        int bestCrossed = std::numeric_limits<int>::max();
+        if (label.y >= plot.top() && label.y <= plot.bottom()) {
+            for (const QRectF &box : ThresholdLabelPositions(label, plot)) {
+                const int crossed = isFree(box) ? curve.Crossed(box) : bestCrossed;
+                if (crossed < bestCrossed) {
+                    best = box;
+                    bestCrossed = crossed;
+                }
+            }
+        }
+        placed.append(best);
+        if (!best.isNull())
+            taken.append(best);
+    }
+    return placed;
+}

@@ -142,3 +142,41 @@ int NearestPoint(const QVector<ChartPoint> &points, double time, double celsius)
 ChartRange ZoomTime(const ChartRange &range, double anchor, double factor);
 // The range moved by the given time and temperature.
 ChartRange Panned(const ChartRange &range, double dTime, double dCelsius);
+
+// How far the drawn lines reach up and down in each pixel column of the
+// plot, to tell how many columns of a label the curve would run through.
+// Sessions overlapping in time share a column's reach.
+class CurveColumns
+{
+public:
+    CurveColumns(const QVector<QPolygonF> &lines, const QRectF &plot);
+    int Crossed(const QRectF &box) const;
+
+private:
+    struct Reach
+    {
+        double top, bottom;
+    };
+    void add(const QPointF &a, const QPointF &b);
+
+    int first; // the pixel column of reach[0]
+    QVector<Reach> reach;
+};
+
+// A threshold's label: the y of its line, the side it prefers (above the line
+// for an upper limit) and the size of its text.
+struct ThresholdLabel
+{
+    double y;
+    bool above;
+    QSizeF size;
+};
+
+// Where each threshold label goes, in order, beside its line inside the
+// plot: among the positions along the line (from the left edge rightwards,
+// on the preferred side, then on the other) that keep clear of the labels
+// already taken or placed, the one the curve crosses least, the first on a
+// tie. A label with no such position, or whose line is out of sight, is left
+// out (an empty rectangle) until a zoom or a larger window makes room.
+QVector<QRectF> PlaceThresholdLabels(const QVector<ThresholdLabel> &labels, QVector<QRectF> taken,
+                                     const QRectF &plot, const CurveColumns &curve);

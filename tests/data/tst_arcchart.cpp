@@ -6,8 +6,10 @@
 
 #include "data/ArcChart.h"
 #include "model/ModelCodes.h"
+#include "resources/Resources.h"
 
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <algorithm>
@@ -124,6 +126,54 @@ void Hover(QWidget &widget, const QPoint &at)
 {
     SendMouse(widget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
 }
+
+// The window's language while it lives: English through the catalogue, or
+// the Russian source texts.
+class Language
+{
+public:
+    explicit Language(bool english)
+    {
+        if (english && translator.load("TevrokVialto_en", ":/translations"))
+            QApplication::installTranslator(&translator);
+    }
+    ~Language() { QApplication::removeTranslator(&translator); }
+    // False when English was asked for and the catalogue did not load.
+    bool Loaded(bool english) const { return !english || !translator.isEmpty(); }
+
+private:
+    QTranslator translator;
+};
+
+// A profile logger with all eight ranges switched on, two pairs of them
+// 0.1 degC apart.
+QVector<ChartThreshold> EightRanges()
+{
+    return {{8, 1, true},    {8.1, 2, true}, {12, 3, true}, {2, 4, false},
+            {1.9, 5, false}, {-1, 6, false}, {14, 7, true}, {5, 8, true}};
+}
+
+// Whether a label lies beside its threshold's line, on either side.
+bool BesideLine(const QRectF &box, double y)
+{
+    constexpr double Near = 3;
+    return (box.bottom() <= y && y - box.bottom() <= Near) || (box.top() >= y && box.top() - y <= Near);
+}
+
+// Empty when every box lies inside the plot and none meets another or
+// comes so close beside it that their texts read as one; else what is wrong.
+QString Overlaps(const QVector<QRectF> &boxes, const QRectF &plot)
+{
+    constexpr double Beside = 4;
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!plot.contains(boxes[i]))
+            return QString("box %1 leaves the plot").arg(i);
+        for (int j = 0; j < i; ++j)
+            if (boxes[i].adjusted(-Beside, 0, Beside, 0).intersects(boxes[j]))
+                return QString("boxes %1 and %2 meet").arg(j).arg(i);
+    }
+    return {};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(ArchiveValue)
@@ -133,6 +183,7 @@ class TestArcChart : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { Resources::init(); }
     void pointsInTimeOrderWithoutHiddenSessions();
     void pointsOfOneSessionInStableTimeOrder_data();
     void pointsOfOneSessionInStableTimeOrder();
@@ -152,6 +203,10 @@ private slots:
     void nearestPoint_data();
     void nearestPoint();
     void zoomKeepsAnchor();
+    void thresholdLabelsApart_data();
+    void thresholdLabelsApart();
+    void thresholdLabelShunsTheCurve_data();
+    void thresholdLabelShunsTheCurve();
 
     void wheelZoomsAboutCursorAndResets();
     void dragPans();
@@ -160,6 +215,8 @@ private slots:
     void hiddenSessionsLeaveTheChart();
     void paintsBandLineAndMarks();
     void paintsOverlappingSessionsApart();
+    void labelsApartInTheWindow_data();
+    void labelsApartInTheWindow();
 };
 
 void TestArcChart::pointsInTimeOrderWithoutHiddenSessions()
@@ -530,6 +587,124 @@ void TestArcChart::zoomKeepsAnchor()
     QCOMPARE(ZoomTime(range, 1500, 1e-6).timeTo - ZoomTime(range, 1500, 1e-6).timeFrom, 60.0);
 }
 
+void TestArcChart::thresholdLabelsApart_data()
+{
+    // On a plot 1294 wide from -10 to 30 degC, where a session starting at
+    // time x has its mark at the plot's left + x.
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<double>("plotWidth");
+    QTest::addColumn<QVector<ChartThreshold>>("thresholds");
+    QTest::addColumn<QVector<double>>("sessionStarts");
+    QTest::addColumn<int>("placedCount");
+    for (bool english : {false, true}) {
+        const auto row = [english](const char *name) {
+            return &QTest::newRow(qPrintable(QString(name) + (english ? " (en)" : " (ru)")));
+        };
+        *row("two ranges 0.1 degC apart")
+            << english << 1294.0 << QVector<ChartThreshold>{{8, 1, true}, {8.1, 2, true}} << QVector<double>{}
+            << 2;
+        // The line lies just below the plot top, in the first row of session labels.
+        *row("a range at the top below a session label")
+            << english << 1294.0 << QVector<ChartThreshold>{{29, 1, true}} << QVector<double>{0} << 1;
+        *row("eight ranges among sessions")
+            << english << 1294.0 << EightRanges() << QVector<double>{0, 30, 300, 700, 1250} << 8;
+        *row("an alarm logger's thresholds")
+            << english << 1294.0 << QVector<ChartThreshold>{{8, 0, true}, {2, 0, false}} << QVector<double>{0}
+            << 2;
+        *row("a threshold out of sight")
+            << english << 1294.0 << QVector<ChartThreshold>{{35, 1, true}, {-12, 2, false}, {5, 3, true}}
+            << QVector<double>{} << 1;
+        // Room for one label a side: the third of three close lines is left out.
+        const QVector<ChartThreshold> close{{8, 1, true}, {8.1, 2, true}, {8.2, 3, true}};
+        const Language language(english);
+        const double narrow =
+            1.5 * QFontMetrics(QApplication::font()).horizontalAdvance(ArcChart::ThresholdText(close[0]));
+        *row("no room for a third close range") << english << narrow << close << QVector<double>{} << 2;
+    }
+}
+
+void TestArcChart::thresholdLabelsApart()
+{
+    QFETCH(bool, english);
+    QFETCH(double, plotWidth);
+    QFETCH(QVector<ChartThreshold>, thresholds);
+    QFETCH(QVector<double>, sessionStarts);
+    QFETCH(int, placedCount);
+    const Language language(english);
+    QVERIFY(language.Loaded(english));
+    const QFontMetrics metrics(QApplication::font());
+    const ChartMapping mapping({0, plotWidth, -10, 30}, QRectF(56, 32, plotWidth, 300));
+
+    // The session labels first, in their rows, as the chart hangs them.
+    QVector<ChartPoint> points;
+    for (int i = 0; i < sessionStarts.size(); ++i)
+        points.append({sessionStarts[i], 5, quint32(i + 1), false, false});
+    const auto sessionWidth = [&](quint32 session) {
+        return double(metrics.horizontalAdvance(ArcChart::tr("Сессия %1").arg(session)));
+    };
+    QVector<QRectF> taken;
+    for (const ChartSessionMark &mark : SessionMarks(points, mapping, sessionWidth, 8))
+        if (mark.row >= 0)
+            taken.append(QRectF(mark.labelLeft, mapping.Plot().top() + 2 + mark.row * metrics.lineSpacing(),
+                                sessionWidth(points[mark.point].session), metrics.height()));
+    QCOMPARE(taken.size(), sessionStarts.size());
+
+    QVector<ThresholdLabel> labels;
+    for (const ChartThreshold &threshold : thresholds)
+        labels.append(
+            {mapping.Y(threshold.celsius), threshold.above,
+             QSizeF(metrics.horizontalAdvance(ArcChart::ThresholdText(threshold)), metrics.height())});
+    const QVector<QRectF> placed =
+        PlaceThresholdLabels(labels, taken, mapping.Plot(), CurveColumns({}, mapping.Plot()));
+    QCOMPARE(placed.size(), labels.size());
+    for (int i = 0; i < placed.size(); ++i) {
+        if (placed[i].isNull())
+            continue;
+        QVERIFY2(BesideLine(placed[i], labels[i].y), qPrintable(QString("label %1").arg(i)));
+        taken.append(placed[i]);
+    }
+    QCOMPARE(taken.size(), sessionStarts.size() + placedCount);
+    const QString overlaps = Overlaps(taken, mapping.Plot());
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+}
+
+void TestArcChart::thresholdLabelShunsTheCurve_data()
+{
+    // A label 120 x 16 for an upper limit at y 150 on a plot 1000 x 300.
+    QTest::addColumn<QVector<QPolygonF>>("lines");
+    QTest::addColumn<bool>("above");
+    QTest::addColumn<double>("minLeft");
+    QTest::addColumn<double>("maxLeft");
+    QPolygonF zigzag;
+    for (int x = 0; x <= 400; x += 10)
+        zigzag << QPointF(x, x % 20 == 0 ? 100 : 200);
+    QTest::newRow("the curve runs through the left part")
+        << QVector<QPolygonF>{zigzag} << true << 400.0 << 460.0;
+    const QPolygonF over(QVector<QPointF>{{0, 140}, {1000, 140}});
+    const QPolygonF under(QVector<QPointF>{{0, 160}, {1000, 160}});
+    QTest::newRow("the curve runs along the preferred side")
+        << QVector<QPolygonF>{over} << false << 0.0 << 4.0;
+    // Crossed wherever it goes: the first position.
+    QTest::newRow("the curve runs along both sides") << QVector<QPolygonF>{over, under} << true << 0.0 << 4.0;
+}
+
+void TestArcChart::thresholdLabelShunsTheCurve()
+{
+    QFETCH(QVector<QPolygonF>, lines);
+    QFETCH(bool, above);
+    QFETCH(double, minLeft);
+    QFETCH(double, maxLeft);
+    const QRectF plot(0, 0, 1000, 300);
+    const CurveColumns curve(lines, plot);
+    const QVector<QRectF> placed = PlaceThresholdLabels({{150, true, QSizeF(120, 16)}}, {}, plot, curve);
+    QCOMPARE(placed.size(), 1);
+    QVERIFY(!placed[0].isNull());
+    QCOMPARE(placed[0].bottom() <= 150, above);
+    QVERIFY2(placed[0].left() >= minLeft && placed[0].left() <= maxLeft,
+             qPrintable(QString::number(placed[0].left())));
+    QVERIFY(BesideLine(placed[0], 150));
+}
+
 void TestArcChart::wheelZoomsAboutCursorAndResets()
 {
     ArcChart chart;
@@ -699,6 +874,70 @@ void TestArcChart::paintsOverlappingSessionsApart()
     Hover(chart, QPoint(middle, int(mapping.Y(5.2))));
     QVERIFY2(chart.HoverText().startsWith(ArcChart::tr("Сессия %1").arg(1) + '\n'),
              qPrintable(chart.HoverText()));
+}
+
+void TestArcChart::labelsApartInTheWindow_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QSize>("size");
+    for (bool english : {false, true}) {
+        const char *language = english ? "en" : "ru";
+        // The chart's share of a 1366 x 768 screen, and a chart that large.
+        QTest::addRow("in a 1366 x 768 window, %s", language) << english << QSize(1336, 165);
+        QTest::addRow("1366 x 768, %s", language) << english << QSize(1366, 768);
+    }
+}
+
+// A profile logger with eight ranges and five sessions, in full, zoomed in
+// and panned: the drawn labels say what they should and meet nowhere.
+void TestArcChart::labelsApartInTheWindow()
+{
+    QFETCH(bool, english);
+    QFETCH(QSize, size);
+    const Language language(english);
+    QVERIFY(language.Loaded(english));
+    ArcChart chart;
+    chart.resize(size);
+    chart.SetThresholds(EightRanges());
+    chart.SetValues(Wave(6000, 5));
+    QStringList texts;
+    for (quint32 session = 1; session <= 5; ++session)
+        texts << ArcChart::tr("Сессия %1").arg(session);
+    for (const ChartThreshold &threshold : EightRanges())
+        texts << ArcChart::ThresholdText(threshold);
+    QCOMPARE(texts.first().startsWith("Session"), english);
+
+    const QPoint middle = chart.PlotRect().center().toPoint();
+    const std::function<void()> views[] = {
+        [] {}, [&] { Wheel(chart, middle, 480); },
+        [&] { Drag(chart, middle, middle + QPoint(-150, 40), Qt::LeftButton); }};
+    for (const auto &view : views) {
+        view();
+        const QVector<ChartLabel> labels = chart.Labels();
+        QVector<QRectF> boxes;
+        int ranges = 0;
+        for (const ChartLabel &label : labels) {
+            QVERIFY2(texts.contains(label.text), qPrintable(label.text));
+            ranges += label.text.startsWith(ArcChart::tr("Диапазон %1: %2 °C").section(' ', 0, 0));
+            boxes << label.box;
+        }
+        QVERIFY(ranges > 0);
+        const QVector<ChartSessionMark> marks = chart.SessionMarks();
+        QCOMPARE(labels.size() - ranges,
+                 int(std::count_if(marks.begin(), marks.end(),
+                                   [](const ChartSessionMark &m) { return m.row >= 0; })));
+        const QString overlaps = Overlaps(boxes, chart.PlotRect());
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+    }
+
+    chart.ResetZoom();
+    const QString screenshots = qEnvironmentVariable("TEVROK_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        QVERIFY(chart.grab().save(QDir(screenshots)
+                                      .filePath(QString("chart-labels-%1x%2-%3.png")
+                                                    .arg(size.width())
+                                                    .arg(size.height())
+                                                    .arg(english ? "en" : "ru"))));
 }
 
 QTEST_MAIN(TestArcChart)
