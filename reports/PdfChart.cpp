@@ -407,12 +407,15 @@ namespace {
 // looks), then the ends, then between.
 constexpr double Along[] = {0.5, 0, 1, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
 
+// With a little air around the text, so that the curve does not touch it.
 int Crossings(const TBox &box, const TChartCurve &curve)
 {
+    constexpr double Air = 3;
+    const TBox aired{box.left - Air, box.bottom - Air, box.right + Air, box.top + Air};
     int crossings = 0;
     for (const QPolygonF &line : curve.lines)
         for (int i = 1; i < line.size(); ++i)
-            crossings += box.Meets(QLineF(line[i - 1], line[i]));
+            crossings += aired.Meets(QLineF(line[i - 1], line[i]));
     return crossings;
 }
 
