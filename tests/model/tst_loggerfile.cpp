@@ -474,7 +474,7 @@ private slots:
         QVERIFY(!load.Good());
         QString reason;
         QCOMPARE(OpenSavedLoggerFile(path, reason).images.error, LoggerFileError::ReadFailed);
-        QVERIFY2(reason.startsWith("the device failed after "), qPrintable(reason));
+        QVERIFY2(reason.startsWith(QString::fromUtf8("устройство отказало после ")), qPrintable(reason));
     }
 
     void settingsOnlyVolumeLeavesTheArchive()
