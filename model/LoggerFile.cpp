@@ -4,6 +4,7 @@
 #include "base/LogCategories.h"
 #include "model/ModelCodes.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
@@ -67,7 +68,8 @@ LoggerFileError DecodeLoggerFileHeader(const QByteArray &bytes, LoggerFileHeader
     using namespace LoggerFile;
     if (bytes.size() < PrefixSize)
         return LoggerFileError::TooShort;
-    header.prefix = bytes.left(PrefixSize).split('\0').first();
+    header.leading = bytes.left(PrefixSize);
+    header.prefix = header.leading.split('\0').first();
     header.model = UsbModelOfPrefix(QString::fromLatin1(header.prefix), Qt::CaseSensitive);
     if (header.model == 0)
         return LoggerFileError::UnknownModel;
@@ -309,27 +311,33 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
 {
     switch (error) {
     case LoggerFileError::TooShort:
-        return header.model == 0 ? QStringLiteral("too short: %1 bytes, not even the model prefix").arg(size)
-                                 : QStringLiteral("too short: %1 bytes, the header of model %2 needs %3")
-                                       .arg(size)
-                                       .arg(header.model)
-                                       .arg(LoggerFile::HeaderSize(header.model));
+        return header.model == 0
+                   ? QCoreApplication::translate("LoggerFile", "слишком короткий: %1 байт, нет даже префикса модели")
+                         .arg(size)
+                   : QCoreApplication::translate("LoggerFile",
+                                                 "слишком короткий: %1 байт, а заголовку модели %2 нужно %3")
+                         .arg(size)
+                         .arg(header.model)
+                         .arg(LoggerFile::HeaderSize(header.model));
     case LoggerFileError::UnknownModel:
-        return QStringLiteral("unknown model prefix \"%1\"")
-            .arg(QString::fromLatin1(header.prefix.toPercentEncoding()));
+        return QCoreApplication::translate("LoggerFile", "не файл логгера (первые байты: %1)")
+            .arg(QString::fromLatin1(header.leading.toHex(' ').toUpper()));
     case LoggerFileError::BadCrc:
-        return QStringLiteral("bad header CRC: stored %1, computed %2")
+        return QCoreApplication::translate("LoggerFile",
+                                           "испорчен заголовок: записана контрольная сумма %1, вычислена %2")
             .arg(Hex16(header.storedCrc), Hex16(header.computedCrc));
     case LoggerFileError::TooLong:
-        return QStringLiteral("too long: %1 bytes, an ARCHIVE.BIN has %2 and no saved NFC download follows")
+        return QCoreApplication::translate(
+                   "LoggerFile", "слишком длинный: %1 байт, в ARCHIVE.BIN их %2, и сохранённой загрузки NFC за ними нет")
             .arg(size)
             .arg(LoggerFile::ArchiveSize);
     case LoggerFileError::ReadFailed:
-        return QStringLiteral("the device failed after %1 bytes").arg(size);
+        return QCoreApplication::translate("LoggerFile", "устройство отказало после %1 байт").arg(size);
     case LoggerFileError::BadSavedSection:
-        return QStringLiteral("%1 bytes after the archive blocks that are no intact saved NFC download")
+        return QCoreApplication::translate(
+                   "LoggerFile", "%1 байт после блоков архива не составляют целой сохранённой загрузки NFC")
             .arg(size - LoggerFile::ArchiveSize);
     default:
-        return QStringLiteral("cannot be read");
+        return QCoreApplication::translate("LoggerFile", "не читается");
     }
 }

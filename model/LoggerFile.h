@@ -80,6 +80,7 @@ struct LoggerFileHeader
 {
     quint32 model = 0;
     QByteArray prefix; // the prefix text up to its first NUL
+    QByteArray leading; // the first PrefixSize bytes as they are, to show a foreign file by
     TManufactureSettings factory{};
     // The first SettingsImageSize(model) bytes come from the file; the rest is 0.
     VialtoDataStruct::SettingsStruct::TSettings settings{};
@@ -170,5 +171,6 @@ void ApplyLoggerFileHeader(const LoggerFileHeader &header, const LoggerStorageIn
 // touched. Returns the number of whole blocks copied.
 int LoadArchiveBlockArea(const QByteArray &area, VialtoDataStruct::ArcStruct &archive);
 
-// Why a file is refused, in one line (the inspector prints the same).
+// Why a file is refused, in one line in the user's language (the window and
+// the tools print the same).
 QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &header, int size);

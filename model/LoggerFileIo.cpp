@@ -1,8 +1,16 @@
 #include "model/LoggerFileIo.h"
 
+#include "base/OutputTarget.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
 {
@@ -18,11 +26,62 @@ LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
     return !file.atEnd() && bytes.size() < limit ? LoggerFileError::ReadFailed : LoggerFileError::None;
 }
 
+namespace {
+QString KindRefusal(OutputTarget::Refused kind)
+{
+    switch (kind) {
+    case OutputTarget::Refused::Folder:
+        return QCoreApplication::translate("LoggerFile", "папка, а не файл");
+    case OutputTarget::Refused::Fifo:
+        return QCoreApplication::translate("LoggerFile", "FIFO (именованный канал), а не файл");
+    case OutputTarget::Refused::Socket:
+        return QCoreApplication::translate("LoggerFile", "сокет, а не файл");
+    case OutputTarget::Refused::Device:
+        return QCoreApplication::translate("LoggerFile", "устройство, а не файл");
+    case OutputTarget::Refused::NotRegular:
+        return QCoreApplication::translate("LoggerFile", "не обычный файл");
+    case OutputTarget::Refused::None:
+    case OutputTarget::Refused::Input:
+        break;
+    }
+    return QString();
+}
+
+QString AccessRefusal(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QCoreApplication::translate("LoggerFile", "нет такого файла");
+    case EACCES:
+        return QCoreApplication::translate("LoggerFile", "не читается: нет прав на чтение");
+    default:
+        return QCoreApplication::translate("LoggerFile", "не читается: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+} // namespace
+
+QString NonRegularFileRefusal(const QString &path)
+{
+    return KindRefusal(OutputTarget::KindOf(path));
+}
+
+QString LoggerFileReadRefusal(const QString &path)
+{
+    if (path.isEmpty())
+        return AccessRefusal(ENOENT);
+    const QString kind = NonRegularFileRefusal(path);
+    if (!kind.isEmpty())
+        return kind;
+    return ::access(QFile::encodeName(path).constData(), R_OK) == 0 ? QString() : AccessRefusal(errno);
+}
+
 QByteArray LoggerFileBytes(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+    if (!LoggerFileReadRefusal(path).isEmpty() || !file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
         return QByteArray();
     return bytes;
 }
@@ -44,10 +103,11 @@ namespace {
 bool ReadWhole(const QString &path, LoggerFileLoad &load, QString *openError = nullptr)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const QString refusal = LoggerFileReadRefusal(path);
+    if (!refusal.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         load.images.error = LoggerFileError::CannotOpen;
         if (openError)
-            *openError = file.errorString();
+            *openError = refusal.isEmpty() ? file.errorString() : refusal;
         return false;
     }
     load.images.error = ReadLoggerFileBytes(file, load.bytes);

@@ -26,8 +26,16 @@ struct LoggerFileLoad
 // file (which tells a file that is too long); ReadFailed when the device
 // fails on the way, so that a half-read file is never taken for a whole one.
 LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes);
+// What path is when it is there but no regular file (a folder, FIFO, socket
+// or device; links followed), in a few words of the user's language, found
+// without opening it: opening a FIFO waits for a writer for ever. Empty for
+// a regular file and for nothing at all.
+QString NonRegularFileRefusal(const QString &path);
+// Why the file at path cannot be read, the same way: no regular file, or a
+// missing or an unreadable one. Empty for a readable regular file.
+QString LoggerFileReadRefusal(const QString &path);
 // The bytes of the logger file at path as ReadLoggerFileBytes reads them;
-// empty when it cannot be opened or read whole.
+// empty when it is refused, cannot be opened or read whole.
 QByteArray LoggerFileBytes(const QString &path);
 
 // The file of the record: FilePath when set; else SETTINGS.BIN of a

@@ -312,6 +312,47 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         </message>
     </context>
     <context>
+        <name>InspectTool</name>
+        <message>
+            <source>Выводит в JSON, что хранит файл логгера Tevrok-Vialto (SETTINGS.BIN, ARCHIVE.BIN или
+область блоков из 131584 байт). Код выхода 0: файл исправен; 1: файл отклонён (также
+папка, FIFO, устройство или сокет, отклонённые без открытия); 2: ошибка в командной
+строке; 4: указанную библиотеку не открыть или не прочитать.</source>
+            <translation>Prints what a Tevrok-Vialto logger file holds (SETTINGS.BIN, ARCHIVE.BIN or a bare
+131584-byte block area) as JSON. Exit code 0: good file; 1: refused file (also a folder,
+FIFO, device or socket, refused without opening it); 2: usage error;
+4: the library given cannot be opened or read.</translation>
+        </message>
+        <message>
+            <source>Код модели для области блоков: 1, 2, 3 (USB) или 11, 12, 13 (NFC).</source>
+            <translation>Model code of a bare block area: 1, 2, 3 (USB) or 11, 12, 13 (NFC).</translation>
+        </message>
+        <message>
+            <source>Также сказать, хранит ли файл библиотека логгеров (sqlite:PATH или URI PostgreSQL).</source>
+            <translation>Also say whether the logger library (sqlite:PATH or a PostgreSQL URI) holds the file.</translation>
+        </message>
+        <message>
+            <source>Файл логгера.</source>
+            <translation>The logger file to inspect.</translation>
+        </message>
+        <message>
+            <source>нужен ровно один файл</source>
+            <translation>exactly one file is needed</translation>
+        </message>
+        <message>
+            <source>нет модели логгера с архивом и кодом "%1"</source>
+            <translation>no logger model keeps an archive under code "%1"</translation>
+        </message>
+        <message>
+            <source>%1: только область блоков; какая модель её записала, скажет --model</source>
+            <translation>%1 is a bare block area; say which model wrote it with --model</translation>
+        </message>
+        <message>
+            <source>%1: модель названа в заголовке файла; --model только для области блоков</source>
+            <translation>%1 names its model in its header; --model is only for a bare block area</translation>
+        </message>
+    </context>
+    <context>
         <name>LibraryPage</name>
         <message>
             <source>Заводской номер:</source>
@@ -459,6 +500,178 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <message>
             <source>Библиотека открывается…</source>
             <translation>The library is opening…</translation>
+        </message>
+    </context>
+    <context>
+        <name>LibraryTool</name>
+        <message>
+            <source>Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.
+Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
+export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
+verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]
+Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной
+строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,
+не прочитать или в неё не записать (или её нет).</source>
+            <translation>The logger library: every download kept, searchable and audited.
+Commands: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
+export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
+verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]
+Exit code 0: done; 1: a file refused or the library not intact; 2: usage error;
+3: an output could not be written or was refused; 4: the library could not be
+opened, read or written (or there is none).</translation>
+        </message>
+        <message>
+            <source>list, show, export, import, verify, checkpoint или audit.</source>
+            <translation>list, show, export, import, verify, checkpoint or audit.</translation>
+        </message>
+        <message>
+            <source>нужна команда</source>
+            <translation>a command is needed</translation>
+        </message>
+        <message>
+            <source>нет команды "%1"</source>
+            <translation>no command "%1"</translation>
+        </message>
+        <message>
+            <source>%1 нужен один номер загрузки</source>
+            <translation>%1 needs one download number</translation>
+        </message>
+        <message>
+            <source>audit --csv нужен один FILE</source>
+            <translation>audit --csv needs one FILE</translation>
+        </message>
+        <message>
+            <source>%1 не принимает аргументов</source>
+            <translation>%1 takes no arguments</translation>
+        </message>
+        <message>
+            <source>ничего не записано: %1</source>
+            <translation>nothing written: %1</translation>
+        </message>
+        <message>
+            <source> (и в журнал эта ошибка не попала: %1)</source>
+            <translation> (and the failure is not in the trail: %1)</translation>
+        </message>
+        <message>
+            <source>по загрузке %1 нет отчёта: %2</source>
+            <translation>download %1 gives no report: %2</translation>
+        </message>
+        <message>
+            <source>в ней только настройки</source>
+            <translation>it holds settings only</translation>
+        </message>
+        <message>
+            <source>--report DIR указывают без --out и --csv</source>
+            <translation>--report DIR goes without --out and --csv</translation>
+        </message>
+        <message>
+            <source>export нужен --out FILE или --report DIR</source>
+            <translation>export needs --out FILE or --report DIR</translation>
+        </message>
+        <message>
+            <source>папки "%1" нет</source>
+            <translation>the folder "%1" does not exist</translation>
+        </message>
+        <message>
+            <source>в загрузке %1 нет значений</source>
+            <translation>download %1 holds no values</translation>
+        </message>
+        <message>
+            <source>папка в папке (её импортирует --recursive)</source>
+            <translation>a folder inside the folder (--recursive imports it)</translation>
+        </message>
+        <message>
+            <source>ссылка в никуда</source>
+            <translation>a link to nothing</translation>
+        </message>
+        <message>
+            <source>import нужен хотя бы один файл или папка</source>
+            <translation>import needs at least one file or folder</translation>
+        </message>
+        <message>
+            <source>%1: не сохранён: %2</source>
+            <translation>%1: not stored: %2</translation>
+        </message>
+        <message>
+            <source>%1: загрузка %2
+</source>
+            <translation>%1: download %2
+</translation>
+        </message>
+        <message>
+            <source>%1: пропущен: %2
+</source>
+            <translation>%1: skipped: %2
+</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoggerFile</name>
+        <message>
+            <source>слишком короткий: %1 байт, нет даже префикса модели</source>
+            <translation>too short: %1 bytes, not even the model prefix</translation>
+        </message>
+        <message>
+            <source>слишком короткий: %1 байт, а заголовку модели %2 нужно %3</source>
+            <translation>too short: %1 bytes, the header of model %2 needs %3</translation>
+        </message>
+        <message>
+            <source>не файл логгера (первые байты: %1)</source>
+            <translation>not a logger file (first bytes: %1)</translation>
+        </message>
+        <message>
+            <source>испорчен заголовок: записана контрольная сумма %1, вычислена %2</source>
+            <translation>bad header CRC: stored %1, computed %2</translation>
+        </message>
+        <message>
+            <source>слишком длинный: %1 байт, в ARCHIVE.BIN их %2, и сохранённой загрузки NFC за ними нет</source>
+            <translation>too long: %1 bytes, an ARCHIVE.BIN has %2 and no saved NFC download follows</translation>
+        </message>
+        <message>
+            <source>устройство отказало после %1 байт</source>
+            <translation>the device failed after %1 bytes</translation>
+        </message>
+        <message>
+            <source>%1 байт после блоков архива не составляют целой сохранённой загрузки NFC</source>
+            <translation>%1 bytes after the archive blocks that are no intact saved NFC download</translation>
+        </message>
+        <message>
+            <source>не читается</source>
+            <translation>cannot be read</translation>
+        </message>
+        <message>
+            <source>папка, а не файл</source>
+            <translation>a folder, not a file</translation>
+        </message>
+        <message>
+            <source>FIFO (именованный канал), а не файл</source>
+            <translation>a FIFO (named pipe), not a file</translation>
+        </message>
+        <message>
+            <source>сокет, а не файл</source>
+            <translation>a socket, not a file</translation>
+        </message>
+        <message>
+            <source>устройство, а не файл</source>
+            <translation>a device, not a file</translation>
+        </message>
+        <message>
+            <source>не обычный файл</source>
+            <translation>not a regular file</translation>
+        </message>
+        <message>
+            <source>нет такого файла</source>
+            <translation>no such file</translation>
+        </message>
+        <message>
+            <source>не читается: нет прав на чтение</source>
+            <translation>cannot be read: permission denied</translation>
+        </message>
+        <message>
+            <source>не читается: %1</source>
+            <translation>cannot be read: %1</translation>
         </message>
     </context>
     <context>
@@ -696,6 +909,118 @@ In a local desktop session the active user has access. For a remote session (SSH
         <message>
             <source>Выбор NFC-считывателя</source>
             <translation>Selecting an NFC reader</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReportTool</name>
+        <message>
+            <source>нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)</source>
+            <translation>no archive: %1 bytes hold only the header (a SETTINGS.BIN?)</translation>
+        </message>
+        <message>
+            <source>Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto
+(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,
+и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.
+С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.
+Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого
+вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод
+записывается в библиотеку до того, как он написан.
+Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;
+2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место
+отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены
+байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной
+библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не
+записать; 10: подпись, которой это место не доверяет, или выданная не программой.</source>
+            <translation>Writes the text report and the protected PDF report of a Tevrok-Vialto logger's
+ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into
+DIR, as the application's report button does, and optionally the measurements as CSV.
+The last line says whether the PDF report is signed.
+With --verify, checks the signature of a PDF report and its text report instead.
+A report or CSV file is never written over the logger file, the library's files,
+another output of the run, a folder, a device, a FIFO or a socket. With --library,
+each output is recorded there before it is written.
+Exit code 0: reports written, or the check holds; 1: refused or unreadable file;
+2: usage error; 3: a report could not be written (or signed), or its target is
+refused; 4: the PDF is not signed; 5: the signature is not valid; 6: bytes were added
+after signing; 7: the text report is missing or not the one printed in the PDF; 8: the
+library given has no record of the report; 9: the library given cannot be opened or
+written; 10: a signature this site does not trust, or one the program did not issue.</translation>
+        </message>
+        <message>
+            <source>Папка для отчётов (она должна существовать).</source>
+            <translation>Folder for the reports (it must exist).</translation>
+        </message>
+        <message>
+            <source>Язык отчётов: ru (по умолчанию) или en.</source>
+            <translation>Language of the reports: ru (default) or en.</translation>
+        </message>
+        <message>
+            <source>Значения в отчёте: all (все, по умолчанию), violations (с нарушением; логгеры с тревогой и профилем) или none (без них).</source>
+            <translation>Values in the report: all (default), violations (alarm and profile loggers) or none.</translation>
+        </message>
+        <message>
+            <source>Писать только отчёт PDF.</source>
+            <translation>Write the PDF report only.</translation>
+        </message>
+        <message>
+            <source>Также записать измерения в CSV в FILE.</source>
+            <translation>Also write the measurements as CSV to FILE.</translation>
+        </message>
+        <message>
+            <source>Проверить подпись REPORT.pdf и что REPORT.txt (по умолчанию рядом с ним) — названный в нём текстовый отчёт; тогда аргументы — REPORT.pdf [REPORT.txt].</source>
+            <translation>Check the signature of REPORT.pdf and that REPORT.txt (default: beside it) is the text report it names; the positional arguments are then REPORT.pdf [REPORT.txt].</translation>
+        </message>
+        <message>
+            <source>Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл логгера и написанные отчёты; с --verify также проверить, что она записала отчёт.</source>
+            <translation>The logger library (sqlite:PATH or a PostgreSQL URI): the logger file and the reports written are recorded there; with --verify, also check that it recorded the report.</translation>
+        </message>
+        <message>
+            <source>Файл логгера.</source>
+            <translation>The logger file.</translation>
+        </message>
+        <message>
+            <source>--verify принимает REPORT.pdf и, по желанию, REPORT.txt</source>
+            <translation>--verify takes REPORT.pdf and optionally REPORT.txt</translation>
+        </message>
+        <message>
+            <source>нужен ровно один файл логгера</source>
+            <translation>exactly one logger file is needed</translation>
+        </message>
+        <message>
+            <source>нужен --out DIR</source>
+            <translation>--out DIR is needed</translation>
+        </message>
+        <message>
+            <source>"%1" не папка</source>
+            <translation>"%1" is not a folder</translation>
+        </message>
+        <message>
+            <source>папки "%1" нет</source>
+            <translation>the folder "%1" does not exist</translation>
+        </message>
+        <message>
+            <source>нет отчётов на языке "%1"</source>
+            <translation>no reports in the language "%1"</translation>
+        </message>
+        <message>
+            <source>--values принимает all, violations или none, а не "%1"</source>
+            <translation>--values takes all, violations or none, not "%1"</translation>
+        </message>
+        <message>
+            <source>%1: логгер модели %2 не записывает нарушений</source>
+            <translation>%1: a logger of model %2 records no violations</translation>
+        </message>
+        <message>
+            <source>не записать: %1</source>
+            <translation>cannot be written: %1</translation>
+        </message>
+        <message>
+            <source>%1: не читается</source>
+            <translation>%1: cannot be read</translation>
+        </message>
+        <message>
+            <source>%1: это не PDF или он испорчен</source>
+            <translation>%1: not a readable PDF</translation>
         </message>
     </context>
     <context>
@@ -1814,6 +2139,13 @@ Date Time       Ses. Profile Duration, min.
         <message>
             <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
             <translation>Duration before violation (min, 1..3000, 0-off)</translation>
+        </message>
+    </context>
+    <context>
+        <name>ToolExit</name>
+        <message>
+            <source>%1; см. --help</source>
+            <translation>%1; see --help</translation>
         </message>
     </context>
     <context>

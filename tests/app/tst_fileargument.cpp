@@ -159,9 +159,9 @@ void TestFileArgument::badFileLeavesTheWindowWithoutIt_data()
     QTest::newRow("SETTINGS.BIN with a bad CRC") << "bad/SETTINGS.BIN"
                                                  << "bad header CRC";
     QTest::newRow("missing") << "usb/missing.BIN"
-                             << "No such file";
+                             << "no such file";
     QTest::newRow("a folder") << "usb"
-                              << "file to open is a directory";
+                              << "a folder, not a file";
 }
 
 void TestFileArgument::badFileLeavesTheWindowWithoutIt()

@@ -1,3 +1,4 @@
+#include "BadInputs.h"
 #include "FatVolume.h"
 #include "LoggerFixtures.h"
 #include "model/LoggerFileIo.h"
@@ -453,6 +454,38 @@ private slots:
         QCOMPARE(Read(file, false).images.error, onVolume);
     }
 
+    // Refused by what it is, before anything opens it; a link to a good file still opens.
+    void pathsThatAreNoReadableFile_data() { BadInputs::AddRows(); }
+    void pathsThatAreNoReadableFile()
+    {
+        QFETCH(BadInputs::Kind, kind);
+        QFETCH(QString, device);
+        QFETCH(QString, reason);
+        if (BadInputs::RootReadsAll(kind))
+            QSKIP("root reads every file");
+        QTemporaryDir folder;
+        QString path = folder.filePath("ARCHIVE.BIN");
+        QVERIFY(BadInputs::Make(kind, device, path));
+        QCOMPARE(LoggerFileReadRefusal(path), reason);
+        QString opened;
+        QCOMPARE(OpenSavedLoggerFile(path, opened).images.error, LoggerFileError::CannotOpen);
+        QCOMPARE(opened, reason);
+        LoggerStorageInfo record = Storage(false);
+        record.FilePath = path;
+        QCOMPARE(ReadLoggerFileLoad(record).images.error, LoggerFileError::CannotOpen);
+        QVERIFY(LoggerFileBytes(path).isEmpty());
+    }
+
+    void linkToAGoodFileOpens()
+    {
+        const QString target = Write(SettingsBin(ModelUsb));
+        const QString link = dir.filePath("link.bin");
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(LoggerFileReadRefusal(link), QString());
+        QString reason;
+        QVERIFY2(OpenSavedLoggerFile(link, reason).Good(), qPrintable(reason));
+    }
+
     // The stick goes in the middle of ARCHIVE.BIN: the part read before is not taken for the archive.
     void volumeFailingMidFileStoresNothing()
     {
@@ -474,7 +507,7 @@ private slots:
         QVERIFY(!load.Good());
         QString reason;
         QCOMPARE(OpenSavedLoggerFile(path, reason).images.error, LoggerFileError::ReadFailed);
-        QVERIFY2(reason.startsWith("the device failed after "), qPrintable(reason));
+        QVERIFY2(reason.startsWith(QString::fromUtf8("устройство отказало после ")), qPrintable(reason));
     }
 
     void settingsOnlyVolumeLeavesTheArchive()

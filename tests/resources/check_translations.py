@@ -11,7 +11,7 @@ import xml.etree.ElementTree as ET
 
 root = sys.argv[1]
 catalogue = os.path.join(root, "resources/translations/TevrokVialto_en.ts")
-folders = [f for f in ("app", "nfc", "modbus", "model", "panels", "data", "reports")
+folders = [f for f in ("app", "nfc", "modbus", "model", "panels", "data", "reports", "tools")
            if os.path.isdir(os.path.join(root, f))]
 
 with tempfile.TemporaryDirectory() as tmp:

@@ -3,6 +3,7 @@
 // a write leaves of the images, where downloads go on, what a rebuild for
 // the NFC logger drops, and the commands that show a file or a volume.
 
+#include "BadInputs.h"
 #include "FakeLoggerLink.h"
 #include "LoggerFixtures.h"
 #include "SessionFiles.h"
@@ -98,6 +99,8 @@ private slots:
     void fileAndVolumeCommands();
     void volumeLeavingDuringItsReadShowsNothing();
     void secondOpenWhileReadingIsRefused();
+    void fileThatIsNoReadableFileIsRefused_data();
+    void fileThatIsNoReadableFileIsRefused();
     void nfcLoggerDuringAVolumeReadStays();
     void settingsFileIsWrittenOnlyBesideAVolume();
 };
@@ -546,6 +549,31 @@ void TestLoggerSession::secondOpenWhileReadingIsRefused()
     QCOMPARE(f.session.Storage().FilePath, f.good);
     QVERIFY(f.session.OpenFile(f.good));
     QVERIFY(ended.wait(5000));
+}
+
+void TestLoggerSession::fileThatIsNoReadableFileIsRefused_data()
+{
+    BadInputs::AddRows();
+}
+
+// A FIFO's open would hold the worker for ever, and closing the window with
+// it: the session answers at once, keeps what it shows and opens the next file.
+void TestLoggerSession::fileThatIsNoReadableFileIsRefused()
+{
+    QFETCH(BadInputs::Kind, kind);
+    QFETCH(QString, device);
+    QFETCH(QString, reason);
+    if (BadInputs::RootReadsAll(kind))
+        QSKIP("root reads every file");
+    CommandFixture f;
+    f.Run("open");
+    QString path = f.dir.filePath("ARCHIVE.BIN");
+    QVERIFY(BadInputs::Make(kind, device, path));
+    QString refusal;
+    QCOMPARE(OpenFileAndWait(f.session, path, refusal), LoggerFileError::CannotOpen);
+    QCOMPARE(refusal, reason);
+    QCOMPARE(f.session.Storage().FilePath, f.good);
+    QCOMPARE(OpenFileAndWait(f.session, f.bad, refusal), LoggerFileError::BadCrc);
 }
 
 // An NFC logger arrives while the volume's file is read: it stays shown; the

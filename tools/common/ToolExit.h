@@ -1,7 +1,8 @@
 #pragma once
 
 // Exit codes and one-line errors of the command-line tools, prefixed with the
-// program's name (QCoreApplication::applicationName, which each tool sets).
+// program's name (QCoreApplication::applicationName, which each tool sets),
+// in the user's language (ToolLanguage.h).
 // A message's control characters (from a file name) are escaped, so that it
 // stays one line.
 
@@ -30,9 +31,16 @@ inline int Fail(int code, const QString &message)
 // One line, so that the problem does not scroll away behind the help.
 inline int Usage(const QString &problem)
 {
-    std::fprintf(stderr, "%s: %s; see --help\n", qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(ToolFiles::Printable(problem)));
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(QCoreApplication::translate("ToolExit", "%1; см. --help")
+                                    .arg(ToolFiles::Printable(problem))));
     return UsageError;
+}
+
+// A file that was refused or could not be read or written: its name, then why.
+inline int FileFailed(int code, const QString &path, const QString &reason)
+{
+    return Fail(code, QStringLiteral("%1: %2").arg(path, reason));
 }
 
 } // namespace ToolExit

@@ -4,10 +4,10 @@
 // it. Exit codes: 0 good file, 1 refused file, 2 usage, 4 library unusable.
 
 #include "LoggerFileReport.h"
-#include "base/OutputTarget.h"
 #include "library/LoggerLibrary.h"
 #include "model/LoggerFileIo.h"
 #include "tools/common/ToolExit.h"
+#include "tools/common/ToolLanguage.h"
 #include "tools/common/ToolFiles.h"
 
 #include <QCommandLineParser>
@@ -24,21 +24,28 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-inspect");
     QCoreApplication::setApplicationVersion(TEVROK_VERSION);
+    ToolLanguage::Install();
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Prints what a Tevrok-Vialto logger file holds (SETTINGS.BIN, ARCHIVE.BIN or a bare\n"
-        "131584-byte block area) as JSON. Exit code 0: good file; 1: refused file (also a folder,\n"
-        "FIFO, device or socket, refused without opening it); 2: usage error;\n"
-        "4: the library given cannot be opened or read.");
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "InspectTool",
+        "Выводит в JSON, что хранит файл логгера Tevrok-Vialto (SETTINGS.BIN, ARCHIVE.BIN или\n"
+        "область блоков из 131584 байт). Код выхода 0: файл исправен; 1: файл отклонён (также\n"
+        "папка, FIFO, устройство или сокет, отклонённые без открытия); 2: ошибка в командной\n"
+        "строке; 4: указанную библиотеку не открыть или не прочитать."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption modelOption(
-        "model", "Model code of a bare block area: 1, 2, 3 (USB) or 11, 12, 13 (NFC).", "code");
+        "model",
+        QCoreApplication::translate("InspectTool",
+                                    "Код модели для области блоков: 1, 2, 3 (USB) или 11, 12, 13 (NFC)."),
+        "code");
     const QCommandLineOption libraryOption(
-        "library", "Also say whether the logger library (sqlite:PATH or a PostgreSQL URI) holds the file.",
+        "library",
+        QCoreApplication::translate(
+            "InspectTool", "Также сказать, хранит ли файл библиотека логгеров (sqlite:PATH или URI PostgreSQL)."),
         "URI");
     parser.addOptions({modelOption, libraryOption});
-    parser.addPositionalArgument("file", "The logger file to inspect.");
+    parser.addPositionalArgument("file", QCoreApplication::translate("InspectTool", "Файл логгера."));
 
     if (!parser.parse(app.arguments()))
         return ToolExit::Usage(parser.errorText());
@@ -51,38 +58,45 @@ int main(int argc, char *argv[])
         return ToolExit::Good;
     }
     if (parser.positionalArguments().size() != 1)
-        return ToolExit::Usage("exactly one file is needed");
+        return ToolExit::Usage(QCoreApplication::translate("InspectTool", "нужен ровно один файл"));
 
     std::optional<quint32> model;
     if (parser.isSet(modelOption)) {
         bool ok = false;
         const uint code = parser.value(modelOption).toUInt(&ok);
         if (!ok || !QList<uint>({1, 2, 3, 11, 12, 13}).contains(code))
-            return ToolExit::Usage(QString("no logger model keeps an archive under code \"%1\"").arg(parser.value(modelOption)));
+            return ToolExit::Usage(
+                QCoreApplication::translate("InspectTool", "нет модели логгера с архивом и кодом \"%1\"")
+                    .arg(parser.value(modelOption)));
         model = code;
     }
 
     const QString path = parser.positionalArguments().first();
     // A FIFO or a device would block the read or give it no end.
-    if (const QString refusal = OutputTarget::ReadRefusal(path); !refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::Refused, refusal);
+    if (const QString refusal = LoggerFileReadRefusal(path); !refusal.isEmpty())
+        return ToolExit::FileFailed(ToolExit::Refused, path, refusal);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
     QByteArray bytes;
-    if (ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return ToolExit::FileFailed(ToolExit::Refused, path,
+                                    QCoreApplication::translate("LoggerFile", "не читается: %1")
+                                        .arg(file.errorString()));
 
     LoggerFileReport report = ReportLoggerFile(bytes, model);
     switch (report.outcome) {
     case ReportOutcome::Good:
         break;
     case ReportOutcome::Refused:
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: %2").arg(path, report.reason));
+        return ToolExit::FileFailed(ToolExit::Refused, path, report.reason);
     case ReportOutcome::NeedsModel:
-        return ToolExit::Usage(QString("%1 is a bare block area; say which model wrote it with --model").arg(path));
+        return ToolExit::Usage(QCoreApplication::translate(
+                                   "InspectTool", "%1: только область блоков; какая модель её записала, скажет --model")
+                                   .arg(path));
     case ReportOutcome::ModelNotUsed:
-        return ToolExit::Usage(QString("%1 names its model in its header; --model is only for a bare block area").arg(path));
+        return ToolExit::Usage(
+            QCoreApplication::translate("InspectTool",
+                                        "%1: модель названа в заголовке файла; --model только для области блоков")
+                .arg(path));
     }
     report.json.insert("file", path);
     if (parser.isSet(libraryOption)) {

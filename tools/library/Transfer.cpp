@@ -14,6 +14,7 @@
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,8 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     recorded.details.insert("sha256", Sha256Hex(bytes));
     QString error;
     if (!tool.library.Audit(recorded, error))
-        return ToolExit::Fail(ToolExit::Unavailable, QStringLiteral("nothing written: %1").arg(error));
+        return ToolExit::Fail(ToolExit::Unavailable,
+                              QCoreApplication::translate("LibraryTool", "ничего не записано: %1").arg(error));
     QString reason;
     if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &reason))
         return ToolExit::Good;
@@ -44,8 +46,8 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     QString unrecorded;
     if (!tool.library.Audit({AuditKind::OutputFailed, event.serialText, event.dataSha256, details},
                             unrecorded))
-        reason += QStringLiteral(" (and the failure is not in the trail: %1)").arg(unrecorded);
-    return ToolExit::Fail(ToolExit::WriteFailed, QStringLiteral("%1: %2").arg(path, reason));
+        reason += QCoreApplication::translate("LibraryTool", " (и в журнал эта ошибка не попала: %1)").arg(unrecorded);
+    return ToolExit::FileFailed(ToolExit::WriteFailed, path, reason);
 }
 
 namespace {
@@ -56,10 +58,10 @@ int ExportReport(const LibraryTool &tool, const DownloadSummary &d, const QByteA
     const LoggerFileError error = LoadArchiveBytes(bytes, d.loggerClock, images);
     if (error != LoggerFileError::None)
         return ToolExit::Fail(ToolExit::Refused,
-                              QStringLiteral("download %1 gives no report: %2")
+                              QCoreApplication::translate("LibraryTool", "по загрузке %1 нет отчёта: %2")
                                   .arg(d.id)
                                   .arg(error == LoggerFileError::TooShort
-                                           ? QStringLiteral("it holds settings only")
+                                           ? QCoreApplication::translate("LibraryTool", "в ней только настройки")
                                            : LoggerFileRefusalReason(error, images.header, bytes.size())));
     TLoggerFileReport report(images, ReportValues::All, SystemClock::Now());
     QString failure;
@@ -84,11 +86,14 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
     const QCommandLineParser &parser = tool.parser;
     const bool report = parser.isSet(tool.o.report);
     if (report && (parser.isSet(tool.o.csv) || parser.isSet(tool.o.out)))
-        return ToolExit::Usage("--report DIR goes without --out and --csv");
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "--report DIR указывают без --out и --csv"));
     if (!report && !parser.isSet(tool.o.out))
-        return ToolExit::Usage("export needs --out FILE or --report DIR");
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "export нужен --out FILE или --report DIR"));
     if (report && !QFileInfo(parser.value(tool.o.report)).isDir())
-        return ToolExit::Usage(QStringLiteral("the folder \"%1\" does not exist").arg(parser.value(tool.o.report)));
+        return ToolExit::Usage(QCoreApplication::translate("LibraryTool", "папки \"%1\" нет")
+                                   .arg(parser.value(tool.o.report)));
     QString error;
     const std::optional<DownloadSummary> d = tool.library.Download(id, error);
     const std::optional<QByteArray> bytes = d ? tool.library.DownloadBytes(id, error) : std::nullopt;
@@ -101,7 +106,8 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
     if (csv) {
         TLoggerFileImages images;
         if (LoadArchiveBytes(*bytes, d->loggerClock, images) != LoggerFileError::None)
-            return ToolExit::Fail(ToolExit::Refused, QStringLiteral("download %1 holds no values").arg(id));
+            return ToolExit::Fail(ToolExit::Refused,
+                                  QCoreApplication::translate("LibraryTool", "в загрузке %1 нет значений").arg(id));
         output = MeasurementsCsv(ArchiveValues(*images.archive, images.state.model), images.settings,
                                  images.state.model);
     }
@@ -138,17 +144,16 @@ Entry EntryOf(const QString &path)
     return S_ISDIR(info.st_mode) ? Entry::Folder : Entry::Special;
 }
 
-QString EntryRefusal(Entry entry)
+QString EntryRefusal(Entry entry, const QString &path)
 {
     switch (entry) {
     case Entry::Folder:
-        return QStringLiteral("a folder inside the folder (--recursive imports it)");
-    case Entry::Missing:
-        return QStringLiteral("no such file");
+        return QCoreApplication::translate("LibraryTool", "папка в папке (её импортирует --recursive)");
     case Entry::DanglingLink:
-        return QStringLiteral("a link to nothing");
+        return QCoreApplication::translate("LibraryTool", "ссылка в никуда");
+    case Entry::Missing:
     case Entry::Special:
-        return QStringLiteral("not a regular file (a FIFO, device or socket)");
+        return LoggerFileReadRefusal(path);
     case Entry::File:
         break;
     }
@@ -173,17 +178,17 @@ void Collect(const QString &path, bool recursive, bool named, QVector<Candidate>
             Collect(dir.filePath(name), recursive, false, found);
         return;
     }
-    found << Candidate{path, EntryRefusal(entry), !named && entry != Entry::File};
+    found << Candidate{path, EntryRefusal(entry, path), !named && entry != Entry::File};
 }
 
 // The bytes of one logger file, or its reason for refusal.
 QString ReadOne(const QString &path, QByteArray &bytes, DeviceTime &fileTime)
 {
+    if (const QString refusal = LoggerFileReadRefusal(path); !refusal.isEmpty())
+        return refusal;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    if (ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
-        return file.errorString();
+    if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+        return QCoreApplication::translate("LoggerFile", "не читается: %1").arg(file.errorString());
     DateTimeToDeviceTime(QFileInfo(file).lastModified(), fileTime);
     return QString();
 }
@@ -192,7 +197,8 @@ QString ReadOne(const QString &path, QByteArray &bytes, DeviceTime &fileTime)
 int ImportFiles(const LibraryTool &tool, const QStringList &paths)
 {
     if (paths.isEmpty())
-        return ToolExit::Usage("import needs at least one file or folder");
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "import нужен хотя бы один файл или папка"));
     QVector<Candidate> candidates;
     for (const QString &path : paths)
         Collect(path, tool.parser.isSet(tool.o.recursive), true, candidates);
@@ -214,7 +220,8 @@ int ImportFiles(const LibraryTool &tool, const QStringList &paths)
                     : std::nullopt;
             if (!stored && failure == LoggerLibrary::StoreFailure::Library)
                 return ToolExit::Fail(ToolExit::Unavailable,
-                                      QStringLiteral("%1: not stored: %2").arg(shown, reason));
+                                      QCoreApplication::translate("LibraryTool", "%1: не сохранён: %2")
+                                          .arg(shown, reason));
             id = stored.value_or(0);
         }
         const bool refused = !reason.isEmpty() && !candidate.skipped;
@@ -226,9 +233,9 @@ int ImportFiles(const LibraryTool &tool, const QStringList &paths)
                                    {"refused", refused ? QJsonValue(reason) : QJsonValue()},
                                    {"skipped", candidate.skipped ? QJsonValue(reason) : QJsonValue()}};
         else if (reason.isEmpty())
-            Print(QStringLiteral("%1: download %2\n").arg(shown).arg(id));
+            Print(QCoreApplication::translate("LibraryTool", "%1: загрузка %2\n").arg(shown).arg(id));
         else if (candidate.skipped)
-            Print(QStringLiteral("%1: skipped: %2\n").arg(shown, reason));
+            Print(QCoreApplication::translate("LibraryTool", "%1: пропущен: %2\n").arg(shown, reason));
     }
     if (json)
         PrintJson(results);

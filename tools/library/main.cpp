@@ -2,24 +2,23 @@
 // in LibraryTool.h).
 
 #include "LibraryTool.h"
-#include "resources/Resources.h"
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolLanguage.h"
 
 #include <QCoreApplication>
-#include <QLocale>
-#include <QTranslator>
 
 namespace {
-const char Description[] =
-    "The logger library: every download kept, searchable and audited.\n"
-    "Commands: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
+const char Description[] = QT_TRANSLATE_NOOP(
+    "LibraryTool",
+    "Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.\n"
+    "Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
     "export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |\n"
     "verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |\n"
     "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]\n"
-    "Exit code 0: done; 1: a file refused or the library not intact; 2: usage error;\n"
-    "3: an output could not be written or was refused; 4: the library could not be\n"
-    "opened, read or written (or there is none).";
+    "Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной\n"
+    "строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,\n"
+    "не прочитать или в неё не записать (или её нет).");
 
 bool ParseId(const QString &text, qint64 &id)
 {
@@ -56,20 +55,16 @@ int main(int argc, char *argv[])
     ToolFiles::KeepFileSizeErrors();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-library");
-    Resources::init();
-    // The tool speaks English; texts from the translated layers below (a report's
-    // write failure) follow the user's language, Russian being the source.
-    QTranslator english;
-    if (QLocale::system().language() != QLocale::Russian && english.load("TevrokVialto_en", ":/translations"))
-        QCoreApplication::installTranslator(&english);
+    ToolLanguage::Install();
     QCommandLineParser parser;
-    parser.setApplicationDescription(Description);
+    parser.setApplicationDescription(QCoreApplication::translate("LibraryTool", Description));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const LibraryToolOptions o;
     parser.addOptions({o.library, o.json, o.serial, o.from, o.to, o.violations, o.event, o.out, o.csv,
                        o.report, o.recursive, o.expect, o.checkpoint});
-    parser.addPositionalArgument("command", "list, show, export, import, verify, checkpoint or audit.");
+    parser.addPositionalArgument(
+        "command", QCoreApplication::translate("LibraryTool", "list, show, export, import, verify, checkpoint или audit."));
     if (!parser.parse(app.arguments()))
         return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -85,16 +80,19 @@ int main(int argc, char *argv[])
     const bool takesId = command == "show" || command == "export";
     const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
-        return ToolExit::Usage(command.isEmpty() ? QStringLiteral("a command is needed")
-                                                         : QStringLiteral("no command \"%1\"").arg(command));
+        return ToolExit::Usage(command.isEmpty()
+                                   ? QCoreApplication::translate("LibraryTool", "нужна команда")
+                                   : QCoreApplication::translate("LibraryTool", "нет команды \"%1\"").arg(command));
     qint64 id = 0;
     if (takesId && (arguments.size() != 1 || !ParseId(arguments.first(), id)))
-        return ToolExit::Usage(QStringLiteral("%1 needs one download number").arg(command));
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "%1 нужен один номер загрузки").arg(command));
     const bool auditCsv = command == "audit" && parser.isSet(o.csv);
     if (auditCsv && arguments.size() != 1)
-        return ToolExit::Usage("audit --csv needs one FILE");
+        return ToolExit::Usage(QCoreApplication::translate("LibraryTool", "audit --csv нужен один FILE"));
     if (takesNothing.contains(command) && !auditCsv && !arguments.isEmpty())
-        return ToolExit::Usage(QStringLiteral("%1 takes no arguments").arg(command));
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "%1 не принимает аргументов").arg(command));
 
     QString error;
     const QString uri =

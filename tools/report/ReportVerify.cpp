@@ -1,11 +1,12 @@
 #include "ReportVerify.h"
 
-#include "base/OutputTarget.h"
 #include "library/LoggerLibrary.h"
+#include "model/LoggerFileIo.h"
 #include "reports/ReportDeployment.h"
 #include "reports/ReportSigning.h"
 #include "tools/common/ToolExit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,20 +45,8 @@ void Print(const QString &label, const QString &value)
 // whatever comes: only a regular file (or a missing one) is opened.
 QString NotARegularFile(const QString &path)
 {
-    switch (OutputTarget::Check(path, {}).why) {
-    case OutputTarget::Refused::Folder:
-        return QStringLiteral("%1 is a folder, not a file to read").arg(Shown(path));
-    case OutputTarget::Refused::Device:
-        return QStringLiteral("%1 is a device, not a file to read").arg(Shown(path));
-    case OutputTarget::Refused::Fifo:
-        return QStringLiteral("%1 is a FIFO, not a file to read").arg(Shown(path));
-    case OutputTarget::Refused::Socket:
-        return QStringLiteral("%1 is a socket, not a file to read").arg(Shown(path));
-    case OutputTarget::Refused::NotRegular:
-        return QStringLiteral("%1 is no regular file").arg(Shown(path));
-    default:
-        return QString();
-    }
+    const QString refusal = NonRegularFileRefusal(path);
+    return refusal.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(Shown(path), refusal);
 }
 
 bool ReadAll(const QString &path, QByteArray &bytes)
@@ -214,11 +203,11 @@ int Run(const QString &pdfPath, const QString &textPath, const QString &libraryU
             return ToolExit::Fail(ToolExit::Refused, refusal);
     QByteArray pdf;
     if (!ReadAll(pdfPath, pdf))
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: cannot be read").arg(Shown(pdfPath)));
+        return ToolExit::Fail(ToolExit::Refused, QCoreApplication::translate("ReportTool", "%1: не читается").arg(Shown(pdfPath)));
     const TVerifyTrust trust = LoadReportDeployment().verify;
     const TSignatureCheck check = CheckReportSignature(pdf, trust);
     if (check.outcome == TSignatureCheck::Outcome::Unreadable)
-        return ToolExit::Fail(ToolExit::Refused, QString("%1: not a readable PDF").arg(Shown(pdfPath)));
+        return ToolExit::Fail(ToolExit::Refused, QCoreApplication::translate("ReportTool", "%1: это не PDF или он испорчен").arg(Shown(pdfPath)));
     if (check.outcome == TSignatureCheck::Outcome::NotSigned) {
         Print("signature", "none: the report is not signed");
         return NotSigned;

@@ -16,10 +16,10 @@
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
 #include "reports/TMakePdf.h"
-#include "resources/Resources.h"
 #include "tools/common/LibraryLedger.h"
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolLanguage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -41,12 +40,13 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
     if (error == LoggerFileError::CannotOpen) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        return file.errorString();
+        return QCoreApplication::translate("LoggerFile", "не читается: %1").arg(file.errorString());
     }
     const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::SavedNfcMaxFileSize + 1));
     if (error == LoggerFileError::TooShort && images.header.model != 0 &&
         size >= LoggerFile::HeaderSize(images.header.model))
-        return QStringLiteral("no archive: %1 bytes hold only the header (a SETTINGS.BIN?)").arg(size);
+        return QCoreApplication::translate("ReportTool", "нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)")
+            .arg(size);
     return LoggerFileRefusalReason(error, images.header, size);
 }
 
@@ -93,45 +93,53 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("tevrok-vialto-report");
     QCoreApplication::setApplicationVersion(TEVROK_VERSION);
-    Resources::init();
+    ToolLanguage::Install();
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Writes the text report and the protected PDF report of a Tevrok-Vialto logger's\n"
-        "ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into\n"
-        "DIR, as the application's report button does, and optionally the measurements as CSV.\n"
-        "The last line says whether the PDF report is signed.\n"
-        "With --verify, checks the signature of a PDF report and its text report instead.\n"
-        "A report or CSV file is never written over the logger file, the library's files,\n"
-        "another output of the run, a folder, a device, a FIFO or a socket. With --library,\n"
-        "each output is recorded there before it is written.\n"
-        "Exit code 0: reports written, or the check holds; 1: refused or unreadable file;\n"
-        "2: usage error; 3: a report could not be written (or signed), or its target is\n"
-        "refused; 4: the PDF is not\n"
-        "signed; 5: the signature is not valid; 6: bytes were added after signing;\n"
-        "7: the text report is missing or not the one printed in the PDF; 8: the library\n"
-        "given has no record of the report; 9: the library given cannot be opened or written;\n"
-        "10: a signature this site does not trust, or one the program did not issue.");
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "ReportTool",
+        "Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto\n"
+        "(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,\n"
+        "и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.\n"
+        "С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.\n"
+        "Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого\n"
+        "вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод\n"
+        "записывается в библиотеку до того, как он написан.\n"
+        "Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;\n"
+        "2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место\n"
+        "отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены\n"
+        "байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной\n"
+        "библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не\n"
+        "записать; 10: подпись, которой это место не доверяет, или выданная не программой."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption outOption("out", "Folder for the reports (it must exist).", "DIR");
-    const QCommandLineOption langOption("lang", "Language of the reports: ru (default) or en.", "ru|en",
-                                        "ru");
+    const QCommandLineOption outOption(
+        "out", QCoreApplication::translate("ReportTool", "Папка для отчётов (она должна существовать)."), "DIR");
+    const QCommandLineOption langOption(
+        "lang", QCoreApplication::translate("ReportTool", "Язык отчётов: ru (по умолчанию) или en."), "ru|en",
+        "ru");
     const QCommandLineOption valuesOption(
-        "values", "Values in the report: all (default), violations (alarm and profile loggers) or none.",
+        "values",
+        QCoreApplication::translate("ReportTool", "Значения в отчёте: all (все, по умолчанию), violations (с "
+                                                  "нарушением; логгеры с тревогой и профилем) или none (без них)."),
         "all|violations|none", "all");
-    const QCommandLineOption pdfOnlyOption("pdf-only", "Write the PDF report only.");
-    const QCommandLineOption csvOption("csv", "Also write the measurements as CSV to FILE.", "FILE");
+    const QCommandLineOption pdfOnlyOption("pdf-only",
+                                           QCoreApplication::translate("ReportTool", "Писать только отчёт PDF."));
+    const QCommandLineOption csvOption(
+        "csv", QCoreApplication::translate("ReportTool", "Также записать измерения в CSV в FILE."), "FILE");
     const QCommandLineOption verifyOption(
-        "verify", "Check the signature of REPORT.pdf and that REPORT.txt (default: beside it) is the text "
-                  "report it names; the positional arguments are then REPORT.pdf [REPORT.txt].");
+        "verify",
+        QCoreApplication::translate("ReportTool",
+                                    "Проверить подпись REPORT.pdf и что REPORT.txt (по умолчанию рядом с ним) — "
+                                    "названный в нём текстовый отчёт; тогда аргументы — REPORT.pdf [REPORT.txt]."));
     const QCommandLineOption libraryOption(
         "library",
-        "The logger library (sqlite:PATH or a PostgreSQL URI): the logger file and the reports "
-        "written are recorded there; with --verify, also check that it recorded the report.",
+        QCoreApplication::translate("ReportTool",
+                                    "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
+                                    "логгера и написанные отчёты; с --verify также проверить, что она записала отчёт."),
         "URI");
     parser.addOptions(
         {outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption, libraryOption});
-    parser.addPositionalArgument("ARCHIVE.BIN", "The logger file.");
+    parser.addPositionalArgument("ARCHIVE.BIN", QCoreApplication::translate("ReportTool", "Файл логгера."));
 
     if (!parser.parse(app.arguments()))
         return ToolExit::Usage(parser.errorText());
@@ -146,47 +154,50 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(verifyOption)) {
         if (positional.isEmpty() || positional.size() > 2)
-            return ToolExit::Usage("--verify takes REPORT.pdf and optionally REPORT.txt");
+            return ToolExit::Usage(
+                QCoreApplication::translate("ReportTool", "--verify принимает REPORT.pdf и, по желанию, REPORT.txt"));
         return ReportVerify::Run(positional[0], positional.value(1), parser.value(libraryOption));
     }
     if (positional.size() != 1)
-        return ToolExit::Usage("exactly one logger file is needed");
+        return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нужен ровно один файл логгера"));
     if (!parser.isSet(outOption))
-        return ToolExit::Usage("--out DIR is needed");
+        return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нужен --out DIR"));
     const QString outDir = parser.value(outOption);
     if (!QFileInfo(outDir).isDir())
-        return ToolExit::Usage(QString(QFileInfo::exists(outDir) ? "\"%1\" is not a folder"
-                                                                         : "the folder \"%1\" does not exist")
-                                           .arg(outDir));
+        return ToolExit::Usage((QFileInfo::exists(outDir)
+                                    ? QCoreApplication::translate("ReportTool", "\"%1\" не папка")
+                                    : QCoreApplication::translate("ReportTool", "папки \"%1\" нет"))
+                                   .arg(outDir));
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
-        return ToolExit::Usage(QString("no reports in the language \"%1\"").arg(lang));
+        return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нет отчётов на языке \"%1\"").arg(lang));
     const QMap<QString, ReportValues> choices{
         {"all", ReportValues::All}, {"violations", ReportValues::Violations}, {"none", ReportValues::None}};
     if (!choices.contains(parser.value(valuesOption)))
-        return ToolExit::Usage(QString("--values takes all, violations or none, not \"%1\"").arg(parser.value(valuesOption)));
-
-    QTranslator translator;
-    if (lang == "en") {
-        translator.load("TevrokVialto_en", ":/translations");
-        QCoreApplication::installTranslator(&translator);
-    }
+        return ToolExit::Usage(
+            QCoreApplication::translate("ReportTool", "--values принимает all, violations или none, а не \"%1\"")
+                .arg(parser.value(valuesOption)));
 
     const QString path = parser.positionalArguments().first();
     // A FIFO or a device would block the read or give it no end.
-    if (const QString refusal = OutputTarget::ReadRefusal(path); !refusal.isEmpty())
-        return ToolExit::Fail(ToolExit::Refused, refusal);
+    if (const QString refusal = LoggerFileReadRefusal(path); !refusal.isEmpty())
+        return ToolExit::FileFailed(ToolExit::Refused, path, refusal);
     TLoggerFileImages images;
     const LoggerFileError error = ReadArchiveFile(path, images);
     if (error != LoggerFileError::None)
-        return ToolExit::Fail(ToolExit::Refused,
-                              QString("%1: %2").arg(path, RefusedText(error, images, path)));
+        return ToolExit::FileFailed(ToolExit::Refused, path, RefusedText(error, images, path));
     const ReportValues choice = choices.value(parser.value(valuesOption));
     if (choice == ReportValues::Violations &&
         !IsModelIn(images.state.model, AlarmModelsMask | ProfileModelsMask))
-        return ToolExit::Usage(QString("%1: a logger of model %2 records no violations").arg(path).arg(images.state.model));
+        return ToolExit::Usage(
+            QCoreApplication::translate("ReportTool", "%1: логгер модели %2 не записывает нарушений")
+                .arg(path)
+                .arg(images.state.model));
 
+    // The reports are in the language of --lang, the messages in the user's.
+    ToolLanguage::Use(lang == "en");
     TLoggerFileReport report(images, choice, SystemClock::Now());
+    ToolLanguage::Use(!ToolLanguage::UserReadsRussian());
     const TReportPaths paths = ReportPaths(QDir(outDir).filePath(report.content.DefaultName() + ".txt"));
     const bool withText = !parser.isSet(pdfOnlyOption);
     const QString csv = parser.value(csvOption);
@@ -218,8 +229,11 @@ int main(int argc, char *argv[])
     }
     TMakePdf pdf;
     QString signer;
-    if (!TReportFiles::Write(report.content, pdf, paths, withText, failure, &signer,
-                             TReportGuard{protectedFiles, ledger.get()}))
+    ToolLanguage::Use(lang == "en");
+    const bool written = TReportFiles::Write(report.content, pdf, paths, withText, failure, &signer,
+                                             TReportGuard{protectedFiles, ledger.get()});
+    ToolLanguage::Use(!ToolLanguage::UserReadsRussian());
+    if (!written)
         return ToolExit::Fail(ledger && ledger->issueFailed ? ReportVerify::LibraryUnavailable
                                                             : ToolExit::WriteFailed,
                               failure);
@@ -234,8 +248,8 @@ int main(int argc, char *argv[])
         if (!DurableFile::Write(csv, values, DurableFile::NoSync, &reason)) {
             if (ledger)
                 ledger->OutputFailed({LibraryLedgers::Absolute(csv)}, csv, reason);
-            return ToolExit::Fail(ToolExit::WriteFailed,
-                                  QString("%1: cannot be written: %2").arg(csv, reason));
+            return ToolExit::FileFailed(ToolExit::WriteFailed, csv,
+                                        QCoreApplication::translate("ReportTool", "не записать: %1").arg(reason));
         }
         PrintPath(csv);
     }

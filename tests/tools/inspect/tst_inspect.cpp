@@ -97,7 +97,7 @@ private slots:
         QTest::newRow("broken CRC") << QStringList{Write("crc.bin", SettingsBin(ModelUsbAlarm, Crc::Broken))}
                                     << 1 << "bad header CRC";
         QTest::newRow("unknown prefix")
-            << QStringList{Write("prefix.bin", SettingsBin(unknown))} << 1 << "unknown model prefix \"zz\"";
+            << QStringList{Write("prefix.bin", SettingsBin(unknown))} << 1 << "not a logger file (first bytes: 7A 7A 00 00 00 00 00 00)";
         QTest::newRow("too short") << QStringList{Write("short.bin", SettingsBin(ModelUsbProfile).left(379))}
                                    << 1 << "too short: 379 bytes, the header of model 3 needs 380";
         QTest::newRow("empty") << QStringList{Write("empty.bin", QByteArray())} << 1 << "too short: 0 bytes";
@@ -138,7 +138,7 @@ private slots:
     {
         QTest::addColumn<HostileTargets::Kind>("kind");
         QTest::addColumn<QString>("what");
-        QTest::newRow("FIFO") << HostileTargets::Kind::Fifo << "a FIFO";
+        QTest::newRow("FIFO") << HostileTargets::Kind::Fifo << "a FIFO (named pipe)";
         QTest::newRow("device") << HostileTargets::Kind::Device << "a device";
         QTest::newRow("socket") << HostileTargets::Kind::Socket << "a socket";
         QTest::newRow("folder") << HostileTargets::Kind::Folder << "a folder";
@@ -154,7 +154,7 @@ private slots:
         const Run run = Inspect({path}, 10000);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(QString::fromUtf8(run.err),
-                 "tevrok-vialto-inspect: " + path + " is " + what + ", not a file to read\n");
+                 "tevrok-vialto-inspect: " + path + ": " + what + ", not a file\n");
         QVERIFY(run.out.isEmpty());
     }
 

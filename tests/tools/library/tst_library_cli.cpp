@@ -459,7 +459,7 @@ void TestLibraryCli::importTakesRegularFilesOnly()
                             "%1/dangling: skipped: a link to nothing\n"
                             "%1/inner: skipped: a folder inside the folder (--recursive imports it)\n"
                             "%1/new\\nline\\x1b[2J.bin: download 2\n"
-                            "%1/pipe: skipped: not a regular file (a FIFO, device or socket)\n")
+                            "%1/pipe: skipped: a FIFO (named pipe), not a file\n")
                  .arg(folder));
     const Outcome deep = Run(LIBRARY_PROGRAM, {"--library", imports, "import", "--recursive", folder});
     QVERIFY2(deep.out.contains(folder + "/inner/ARCHIVE.BIN: download 3\n"), qPrintable(deep.out));
@@ -467,7 +467,7 @@ void TestLibraryCli::importTakesRegularFilesOnly()
     const Outcome fifo = Run(LIBRARY_PROGRAM, {"--library", imports, "import", folder + "/pipe"});
     QCOMPARE(fifo.exitCode, 1);
     QCOMPARE(fifo.err,
-             "tevrok-vialto-library: " + folder + "/pipe: not a regular file (a FIFO, device or socket)\n");
+             "tevrok-vialto-library: " + folder + "/pipe: a FIFO (named pipe), not a file\n");
 }
 
 void TestLibraryCli::unwritableLibraryExits4_data()

@@ -97,9 +97,11 @@ void TestReportCli::goodFiles()
     QStringList written = outcome.out.split('\n', Qt::SkipEmptyParts);
     const bool pdfOnly = options.contains("--pdf-only");
     QCOMPARE(written.size(), pdfOnly ? 3 : 4);
-    // Without a deployment that names a signing identity the report says so.
-    QCOMPARE(written.takeLast(),
-             QString(options.contains("en") ? "The report is not signed" : "Отчёт не подписан"));
+    // Without a deployment that names a signing identity the report says so, in
+    // the user's language whatever the report's.
+    QCOMPARE(written.takeLast(), QString(QLocale::system().language() == QLocale::Russian
+                                             ? "Отчёт не подписан"
+                                             : "The report is not signed"));
     QVERIFY(written[0].endsWith(".pdf"));
     QVERIFY(ReadFile(written[0]).startsWith("%PDF-"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), pdfOnly ? 1 : 2);
@@ -124,11 +126,11 @@ void TestReportCli::refusedFiles_data()
     const QByteArray good = ArchiveBin(Golden("basic.scenario"));
     QByteArray badCrc = good;
     badCrc[20] = char(badCrc[20] ^ 0x55);
-    QTest::newRow("missing") << QByteArray() << "No such file";
+    QTest::newRow("missing") << QByteArray() << "no such file";
     QTest::newRow("short") << good.left(100) << "too short: 100 bytes";
     QTest::newRow("broken header") << badCrc << "bad header CRC";
     QTest::newRow("foreign") << QByteArray("PK\x03\x04", 4).append(QByteArray(4000, 'x'))
-                             << "unknown model prefix";
+                             << "not a logger file (first bytes: 50 4B 03 04 78 78 78 78)";
     QTest::newRow("settings only") << good.left(284) << "no archive";
 }
 

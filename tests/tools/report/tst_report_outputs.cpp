@@ -308,7 +308,7 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("what");
-        QTest::newRow("FIFO") << Kind::Fifo << "a FIFO";
+        QTest::newRow("FIFO") << Kind::Fifo << "a FIFO (named pipe)";
         QTest::newRow("device") << Kind::Device << "a device";
         QTest::newRow("socket") << Kind::Socket << "a socket";
         QTest::newRow("folder") << Kind::Folder << "a folder";
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(HostileTargets::Make(kind, input, f.run));
         const Outcome outcome = RunReport(f.dir.path(), {input, "--out", "out"});
         QCOMPARE(outcome.exitCode, 1);
-        QCOMPARE(outcome.err, "tevrok-vialto-report: " + input + " is " + what + ", not a file to read\n");
+        QCOMPARE(outcome.err, "tevrok-vialto-report: " + input + ": " + what + ", not a file\n");
         QVERIFY(QDir(f.dir.filePath("out")).isEmpty());
     }
 

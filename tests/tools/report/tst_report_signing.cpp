@@ -22,6 +22,12 @@ bool ToolsAvailable()
 {
     return SigningFixture::ToolsAvailable({"certutil", "pdfsig", "qpdf", "pdfinfo", "pdftoppm"});
 }
+
+// The signing line speaks the user's language (the program's locale is this test's).
+QString UsersLanguage(const char *russian, const char *english)
+{
+    return QString::fromUtf8(QLocale::system().language() == QLocale::Russian ? russian : english);
+}
 } // namespace
 
 class TestReportSigning : public QObject
@@ -94,7 +100,7 @@ void TestReportSigning::signedReportReadsValid()
     QVERIFY2(report.exitCode == 0, qPrintable(report.err));
     const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[2], QString("Отчёт подписан: %1").arg(Signer));
+    QCOMPARE(lines[2], UsersLanguage("Отчёт подписан: %1", "The report is signed: %1").arg(Signer));
     QVERIFY(!report.err.contains(Password));
     const QString pdf = lines[0];
 
@@ -189,7 +195,7 @@ void TestReportSigning::unsignedReportFailsTheCheck()
     const Outcome report = Report("unsigned", "[report]\ncompany=Test\n");
     QVERIFY2(report.exitCode == 0, qPrintable(report.err));
     const QStringList lines = report.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.last(), QString("Отчёт не подписан"));
+    QCOMPARE(lines.last(), UsersLanguage("Отчёт не подписан", "The report is not signed"));
     QVERIFY(Run("pdfsig", {lines[0]}).out.contains("does not contain any signatures"));
     const Outcome verify = Verify("unsigned", {lines[0]});
     QCOMPARE(verify.exitCode, 4);

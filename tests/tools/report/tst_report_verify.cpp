@@ -407,11 +407,11 @@ void TestReportVerify::notRegularFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("asText");
     QTest::addColumn<QString>("message");
-    QTest::newRow("FIFO as REPORT.pdf") << "fifo" << false << "is a FIFO, not a file to read";
-    QTest::newRow("FIFO as REPORT.txt") << "fifo" << true << "is a FIFO, not a file to read";
-    QTest::newRow("device as REPORT.pdf") << "device" << false << "is a device, not a file to read";
-    QTest::newRow("socket as REPORT.txt") << "socket" << true << "is a socket, not a file to read";
-    QTest::newRow("folder as REPORT.pdf") << "folder" << false << "is a folder, not a file to read";
+    QTest::newRow("FIFO as REPORT.pdf") << "fifo" << false << ": a FIFO (named pipe), not a file";
+    QTest::newRow("FIFO as REPORT.txt") << "fifo" << true << ": a FIFO (named pipe), not a file";
+    QTest::newRow("device as REPORT.pdf") << "device" << false << ": a device, not a file";
+    QTest::newRow("socket as REPORT.txt") << "socket" << true << ": a socket, not a file";
+    QTest::newRow("folder as REPORT.pdf") << "folder" << false << ": a folder, not a file";
 }
 
 void TestReportVerify::notRegularFiles()

@@ -1,0 +1,77 @@
+#pragma once
+
+// Header only: the paths no reader of logger files may open, as rows of a
+// data table: a folder, a FIFO (whose open would wait for a writer for ever),
+// a socket, character devices, an unreadable file and a missing one, each
+// with the reason the reader gives (Russian, the source language).
+
+#include "HostileTargets.h"
+
+#include <QFile>
+#include <QString>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace BadInputs {
+
+enum class Kind
+{
+    Folder,
+    Fifo,
+    Socket,
+    Device, // the path is the device itself
+    Unreadable,
+    Missing,
+};
+
+// The rows, with the columns "kind", "device" (the path of a device) and "reason".
+inline void AddRows()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << Kind::Folder << QString() << QString::fromUtf8("папка, а не файл");
+    QTest::newRow("FIFO") << Kind::Fifo << QString() << QString::fromUtf8("FIFO (именованный канал), а не файл");
+    QTest::newRow("socket") << Kind::Socket << QString() << QString::fromUtf8("сокет, а не файл");
+    QTest::newRow("/dev/null") << Kind::Device << "/dev/null" << QString::fromUtf8("устройство, а не файл");
+    QTest::newRow("/dev/zero") << Kind::Device << "/dev/zero" << QString::fromUtf8("устройство, а не файл");
+    QTest::newRow("unreadable") << Kind::Unreadable << QString()
+                                << QString::fromUtf8("не читается: нет прав на чтение");
+    QTest::newRow("missing") << Kind::Missing << QString() << QString::fromUtf8("нет такого файла");
+}
+
+// Puts the row's input at path, or gives the device's path; false when it
+// cannot be made. Skips the unreadable file for root, who reads every file.
+inline bool Make(Kind kind, const QString &device, QString &path)
+{
+    HostileTargets::Run unused;
+    switch (kind) {
+    case Kind::Folder:
+        return HostileTargets::Make(HostileTargets::Kind::Folder, path, unused);
+    case Kind::Fifo:
+        return HostileTargets::Make(HostileTargets::Kind::Fifo, path, unused);
+    case Kind::Socket:
+        return HostileTargets::Make(HostileTargets::Kind::Socket, path, unused);
+    case Kind::Device:
+        path = device;
+        return true;
+    case Kind::Unreadable: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("fa") == 2 &&
+               file.setPermissions(QFileDevice::WriteOwner);
+    }
+    case Kind::Missing:
+        return true;
+    }
+    return false;
+}
+
+inline bool RootReadsAll(Kind kind)
+{
+    return kind == Kind::Unreadable && ::geteuid() == 0;
+}
+
+} // namespace BadInputs
+
+Q_DECLARE_METATYPE(BadInputs::Kind)

@@ -1,0 +1,248 @@
+// What the command-line tools say about bad input, in the user's language:
+// one line on stderr naming the file and the reason, and the exit code. The
+// same bad inputs go to every tool that reads logger files, under a Russian
+// and two English locales.
+
+#include "HostileTargets.h"
+#include "LoggerFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+enum class Input
+{
+    None, // a usage error: nothing is named
+    Foreign,
+    Folder,
+    Fifo,
+    Socket,
+    Device,
+    Unreadable,
+    Missing,
+    TooShort,
+    BadCrc,
+};
+
+struct Tool
+{
+    const char *name;
+    QString program;
+    QStringList (*arguments)(const QString &file, const QString &work);
+};
+
+QVector<Tool> Tools()
+{
+    return {{"tevrok-vialto-report", REPORT_PROGRAM,
+             [](const QString &file, const QString &work) { return QStringList{file, "--out", work}; }},
+            {"tevrok-vialto-inspect", INSPECT_PROGRAM,
+             [](const QString &file, const QString &) { return QStringList{file}; }},
+            {"tevrok-vialto-library", LIBRARY_PROGRAM, [](const QString &file, const QString &work) {
+                 return QStringList{"import", "--library", "sqlite:" + work + "/library.sqlite", file};
+             }}};
+}
+
+// The first bytes of a file that is no logger's (they are not text either).
+const QByteArray ForeignStart = QByteArray::fromHex("FAFDD3291C731A1E");
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome Run(const QString &program, const QStringList &arguments, const QString &lang)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
+        environment.remove(name);
+    environment.insert("LANG", lang);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Outcome outcome;
+    // A FIFO opened by mistake would hold the tool for ever.
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Puts the input at path (a device is /dev/zero itself); false when it cannot.
+bool Make(Input input, QString &path)
+{
+    using namespace LoggerFixtures;
+    HostileTargets::Run unused;
+    switch (input) {
+    case Input::None:
+    case Input::Missing:
+        return true;
+    case Input::Foreign:
+        return WriteFile(path, ForeignStart + QByteArray(400, 'x'));
+    case Input::Folder:
+        return HostileTargets::Make(HostileTargets::Kind::Folder, path, unused);
+    case Input::Fifo:
+        return HostileTargets::Make(HostileTargets::Kind::Fifo, path, unused);
+    case Input::Socket:
+        return HostileTargets::Make(HostileTargets::Kind::Socket, path, unused);
+    case Input::Device:
+        path = "/dev/zero";
+        return true;
+    case Input::Unreadable:
+        return WriteFile(path, SettingsBin(ModelUsbAlarm)) &&
+               QFile::setPermissions(path, QFileDevice::WriteOwner);
+    case Input::TooShort:
+        return WriteFile(path, SettingsBin(ModelUsbProfile).left(100));
+    case Input::BadCrc:
+        return WriteFile(path, SettingsBin(ModelUsbAlarm, Crc::Broken));
+    }
+    return false;
+}
+
+struct Reason
+{
+    const char *row;
+    Input input;
+    const char *russian; // the reason's start
+    const char *english;
+};
+
+// A usage error of each tool, in both languages.
+struct Usage
+{
+    const char *russian;
+    const char *english;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+
+class TestToolMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusals_data();
+    void refusals();
+    void version_data();
+    void version();
+};
+
+void TestToolMessages::refusals_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason"); // what follows "tool: file: ", or "tool: " for a usage error
+
+    const QVector<Reason> reasons{
+        {"random bytes", Input::Foreign, "не файл логгера (первые байты: FA FD D3 29 1C 73 1A 1E)",
+         "not a logger file (first bytes: FA FD D3 29 1C 73 1A 1E)"},
+        {"folder", Input::Folder, "папка, а не файл", "a folder, not a file"},
+        {"FIFO", Input::Fifo, "FIFO (именованный канал), а не файл", "a FIFO (named pipe), not a file"},
+        {"socket", Input::Socket, "сокет, а не файл", "a socket, not a file"},
+        {"device", Input::Device, "устройство, а не файл", "a device, not a file"},
+        {"unreadable", Input::Unreadable, "не читается: нет прав на чтение", "cannot be read: permission denied"},
+        {"missing", Input::Missing, "нет такого файла", "no such file"},
+        {"too short", Input::TooShort, "слишком короткий: 100 байт, а заголовку модели 3 нужно 380",
+         "too short: 100 bytes, the header of model 3 needs 380"},
+        {"bad CRC", Input::BadCrc, "испорчен заголовок: записана контрольная сумма 0x",
+         "bad header CRC: stored 0x"},
+    };
+    const QMap<QString, Usage> usages{
+        {"tevrok-vialto-report", {"нужен ровно один файл логгера; см. --help", "exactly one logger file is needed; see --help"}},
+        {"tevrok-vialto-inspect", {"нужен ровно один файл; см. --help", "exactly one file is needed; see --help"}},
+        {"tevrok-vialto-library", {"нужна команда; см. --help", "a command is needed; see --help"}},
+    };
+    for (const QString lang : {"ru_RU.UTF-8", "en_US.UTF-8", "C"}) {
+        const bool russian = lang.startsWith("ru");
+        for (const Tool &tool : Tools()) {
+            for (const Reason &reason : reasons) {
+                // A folder named to the library's import is imported, not refused.
+                if (reason.input == Input::Folder && QString(tool.name) == "tevrok-vialto-library")
+                    continue;
+                QTest::addRow("%s, %s, %s", tool.name, reason.row, qPrintable(lang))
+                    << tool.name << tool.program << reason.input << lang << 1
+                    << QString::fromUtf8(russian ? reason.russian : reason.english);
+            }
+            const Usage usage = usages.value(tool.name);
+            QTest::addRow("%s, usage error, %s", tool.name, qPrintable(lang))
+                << tool.name << tool.program << Input::None << lang << 2
+                << QString::fromUtf8(russian ? usage.russian : usage.english);
+        }
+    }
+}
+
+void TestToolMessages::refusals()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, program);
+    QFETCH(Input, input);
+    QFETCH(QString, lang);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    if (input == Input::Unreadable && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir work;
+    QString file = work.filePath("ARCHIVE.BIN");
+    QVERIFY(Make(input, file));
+    QStringList arguments; // none: a usage error
+    if (input != Input::None) {
+        for (const Tool &known : Tools())
+            if (tool == known.name)
+                arguments = known.arguments(file, work.path());
+    }
+    const Outcome outcome = Run(program, arguments, lang);
+    QCOMPARE(outcome.exitCode, exitCode);
+    const QString named = input == Input::None ? QString() : file + ": ";
+    QVERIFY2(outcome.err.startsWith(tool + ": " + named + reason), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.count('\n') == 1 && outcome.err.endsWith('\n'), qPrintable(outcome.err));
+    QVERIFY2(outcome.out.isEmpty(), qPrintable(outcome.out));
+}
+
+void TestToolMessages::version_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("program");
+    for (const Tool &tool : Tools())
+        QTest::newRow(tool.name) << tool.name << tool.program;
+#ifdef SIMULATOR_PROGRAM
+    QTest::newRow("logger-sim") << "logger-sim" << SIMULATOR_PROGRAM;
+#endif
+}
+
+void TestToolMessages::version()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, program);
+    for (const QString lang : {"ru_RU.UTF-8", "C"}) {
+        const Outcome outcome = Run(program, {"--version"}, lang);
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY2(QRegularExpression("^" + tool + " \\d+\\.\\d+(\\.\\d+)?\n$").match(outcome.out).hasMatch(),
+                 qPrintable(outcome.out));
+        QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestToolMessages)
+#include "tst_tool_messages.moc"
