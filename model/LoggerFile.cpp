@@ -312,7 +312,8 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
     switch (error) {
     case LoggerFileError::TooShort:
         return header.model == 0
-                   ? QCoreApplication::translate("LoggerFile", "слишком короткий: %1 байт, нет даже префикса модели")
+                   ? QCoreApplication::translate("LoggerFile",
+                                                 "слишком короткий: %1 байт, нет даже префикса модели")
                          .arg(size)
                    : QCoreApplication::translate("LoggerFile",
                                                  "слишком короткий: %1 байт, а заголовку модели %2 нужно %3")
@@ -328,7 +329,8 @@ QString LoggerFileRefusalReason(LoggerFileError error, const LoggerFileHeader &h
             .arg(Hex16(header.storedCrc), Hex16(header.computedCrc));
     case LoggerFileError::TooLong:
         return QCoreApplication::translate(
-                   "LoggerFile", "слишком длинный: %1 байт, в ARCHIVE.BIN их %2, и сохранённой загрузки NFC за ними нет")
+                   "LoggerFile",
+                   "слишком длинный: %1 байт, в ARCHIVE.BIN их %2, и сохранённой загрузки NFC за ними нет")
             .arg(size)
             .arg(LoggerFile::ArchiveSize);
     case LoggerFileError::ReadFailed:

@@ -79,7 +79,7 @@ enum class LoggerFileError
 struct LoggerFileHeader
 {
     quint32 model = 0;
-    QByteArray prefix; // the prefix text up to its first NUL
+    QByteArray prefix;  // the prefix text up to its first NUL
     QByteArray leading; // the first PrefixSize bytes as they are, to show a foreign file by
     TManufactureSettings factory{};
     // The first SettingsImageSize(model) bytes come from the file; the rest is 0.

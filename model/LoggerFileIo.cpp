@@ -81,7 +81,8 @@ QByteArray LoggerFileBytes(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (!LoggerFileReadRefusal(path).isEmpty() || !file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+    if (!LoggerFileReadRefusal(path).isEmpty() || !file.open(QIODevice::ReadOnly) ||
+        ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
         return QByteArray();
     return bytes;
 }

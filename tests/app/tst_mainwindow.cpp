@@ -428,7 +428,8 @@ void TestMainWindow::badFileChangesNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("bad CRC") << SettingsBin(ModelUsbAlarm, Crc::Broken) << "bad header CRC";
     QTest::newRow("short") << QByteArray("fa") << "too short: 2 bytes";
-    QTest::newRow("unknown prefix") << QByteArray("xx").append(400, '\0') << "not a logger file (first bytes: 78 78 00";
+    QTest::newRow("unknown prefix") << QByteArray("xx").append(400, '\0')
+                                    << "not a logger file (first bytes: 78 78 00";
     QTest::newRow("too long") << AlarmArchive().append('\0') << "too long";
 }
 

@@ -32,7 +32,8 @@ inline void AddRows()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder") << Kind::Folder << QString() << QString::fromUtf8("папка, а не файл");
-    QTest::newRow("FIFO") << Kind::Fifo << QString() << QString::fromUtf8("FIFO (именованный канал), а не файл");
+    QTest::newRow("FIFO") << Kind::Fifo << QString()
+                          << QString::fromUtf8("FIFO (именованный канал), а не файл");
     QTest::newRow("socket") << Kind::Socket << QString() << QString::fromUtf8("сокет, а не файл");
     QTest::newRow("/dev/null") << Kind::Device << "/dev/null" << QString::fromUtf8("устройство, а не файл");
     QTest::newRow("/dev/zero") << Kind::Device << "/dev/zero" << QString::fromUtf8("устройство, а не файл");

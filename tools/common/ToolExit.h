@@ -31,9 +31,10 @@ inline int Fail(int code, const QString &message)
 // One line, so that the problem does not scroll away behind the help.
 inline int Usage(const QString &problem)
 {
-    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(QCoreApplication::translate("ToolExit", "%1; см. --help")
-                                    .arg(ToolFiles::Printable(problem))));
+    std::fprintf(
+        stderr, "%s: %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+        qUtf8Printable(
+            QCoreApplication::translate("ToolExit", "%1; см. --help").arg(ToolFiles::Printable(problem))));
     return UsageError;
 }
 

@@ -7,8 +7,8 @@
 #include "library/LoggerLibrary.h"
 #include "model/LoggerFileIo.h"
 #include "tools/common/ToolExit.h"
-#include "tools/common/ToolLanguage.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolLanguage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption libraryOption(
         "library",
         QCoreApplication::translate(
-            "InspectTool", "Также сказать, хранит ли файл библиотека логгеров (sqlite:PATH или URI PostgreSQL)."),
+            "InspectTool",
+            "Также сказать, хранит ли файл библиотека логгеров (sqlite:PATH или URI PostgreSQL)."),
         "URI");
     parser.addOptions({modelOption, libraryOption});
     parser.addPositionalArgument("file", QCoreApplication::translate("InspectTool", "Файл логгера."));
@@ -78,9 +79,9 @@ int main(int argc, char *argv[])
     QFile file(path);
     QByteArray bytes;
     if (!file.open(QIODevice::ReadOnly) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
-        return ToolExit::FileFailed(ToolExit::Refused, path,
-                                    QCoreApplication::translate("LoggerFile", "не читается: %1")
-                                        .arg(file.errorString()));
+        return ToolExit::FileFailed(
+            ToolExit::Refused, path,
+            QCoreApplication::translate("LoggerFile", "не читается: %1").arg(file.errorString()));
 
     LoggerFileReport report = ReportLoggerFile(bytes, model);
     switch (report.outcome) {
@@ -89,13 +90,14 @@ int main(int argc, char *argv[])
     case ReportOutcome::Refused:
         return ToolExit::FileFailed(ToolExit::Refused, path, report.reason);
     case ReportOutcome::NeedsModel:
-        return ToolExit::Usage(QCoreApplication::translate(
-                                   "InspectTool", "%1: только область блоков; какая модель её записала, скажет --model")
-                                   .arg(path));
-    case ReportOutcome::ModelNotUsed:
         return ToolExit::Usage(
             QCoreApplication::translate("InspectTool",
-                                        "%1: модель названа в заголовке файла; --model только для области блоков")
+                                        "%1: только область блоков; какая модель её записала, скажет --model")
+                .arg(path));
+    case ReportOutcome::ModelNotUsed:
+        return ToolExit::Usage(
+            QCoreApplication::translate(
+                "InspectTool", "%1: модель названа в заголовке файла; --model только для области блоков")
                 .arg(path));
     }
     report.json.insert("file", path);

@@ -5,10 +5,10 @@
 #include "LibraryTool.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
-#include "reports/LoggerFileReports.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFileIo.h"
 #include "model/SystemClock.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/TMakePdf.h"
 #include "tools/common/LibraryLedger.h"
 #include "tools/common/ToolExit.h"
@@ -37,8 +37,9 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     recorded.details.insert("sha256", Sha256Hex(bytes));
     QString error;
     if (!tool.library.Audit(recorded, error))
-        return ToolExit::Fail(ToolExit::Unavailable,
-                              QCoreApplication::translate("LibraryTool", "ничего не записано: %1").arg(error));
+        return ToolExit::Fail(
+            ToolExit::Unavailable,
+            QCoreApplication::translate("LibraryTool", "ничего не записано: %1").arg(error));
     QString reason;
     if (DurableFile::Write(path, bytes, DurableFile::SyncToDevice, &reason))
         return ToolExit::Good;
@@ -46,7 +47,8 @@ int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByt
     QString unrecorded;
     if (!tool.library.Audit({AuditKind::OutputFailed, event.serialText, event.dataSha256, details},
                             unrecorded))
-        reason += QCoreApplication::translate("LibraryTool", " (и в журнал эта ошибка не попала: %1)").arg(unrecorded);
+        reason += QCoreApplication::translate("LibraryTool", " (и в журнал эта ошибка не попала: %1)")
+                      .arg(unrecorded);
     return ToolExit::FileFailed(ToolExit::WriteFailed, path, reason);
 }
 
@@ -57,12 +59,13 @@ int ExportReport(const LibraryTool &tool, const DownloadSummary &d, const QByteA
     TLoggerFileImages images;
     const LoggerFileError error = LoadArchiveBytes(bytes, d.loggerClock, images);
     if (error != LoggerFileError::None)
-        return ToolExit::Fail(ToolExit::Refused,
-                              QCoreApplication::translate("LibraryTool", "по загрузке %1 нет отчёта: %2")
-                                  .arg(d.id)
-                                  .arg(error == LoggerFileError::TooShort
-                                           ? QCoreApplication::translate("LibraryTool", "в ней только настройки")
-                                           : LoggerFileRefusalReason(error, images.header, bytes.size())));
+        return ToolExit::Fail(
+            ToolExit::Refused,
+            QCoreApplication::translate("LibraryTool", "по загрузке %1 нет отчёта: %2")
+                .arg(d.id)
+                .arg(error == LoggerFileError::TooShort
+                         ? QCoreApplication::translate("LibraryTool", "в ней только настройки")
+                         : LoggerFileRefusalReason(error, images.header, bytes.size())));
     TLoggerFileReport report(images, ReportValues::All, SystemClock::Now());
     QString failure;
     const std::optional<ChainHead> head = tool.library.Head(failure);
@@ -92,8 +95,8 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
         return ToolExit::Usage(
             QCoreApplication::translate("LibraryTool", "export нужен --out FILE или --report DIR"));
     if (report && !QFileInfo(parser.value(tool.o.report)).isDir())
-        return ToolExit::Usage(QCoreApplication::translate("LibraryTool", "папки \"%1\" нет")
-                                   .arg(parser.value(tool.o.report)));
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "папки \"%1\" нет").arg(parser.value(tool.o.report)));
     QString error;
     const std::optional<DownloadSummary> d = tool.library.Download(id, error);
     const std::optional<QByteArray> bytes = d ? tool.library.DownloadBytes(id, error) : std::nullopt;
@@ -106,8 +109,9 @@ int ExportDownload(const LibraryTool &tool, qint64 id)
     if (csv) {
         TLoggerFileImages images;
         if (LoadArchiveBytes(*bytes, d->loggerClock, images) != LoggerFileError::None)
-            return ToolExit::Fail(ToolExit::Refused,
-                                  QCoreApplication::translate("LibraryTool", "в загрузке %1 нет значений").arg(id));
+            return ToolExit::Fail(
+                ToolExit::Refused,
+                QCoreApplication::translate("LibraryTool", "в загрузке %1 нет значений").arg(id));
         output = MeasurementsCsv(ArchiveValues(*images.archive, images.state.model), images.settings,
                                  images.state.model);
     }
@@ -219,9 +223,9 @@ int ImportFiles(const LibraryTool &tool, const QStringList &paths)
                     ? tool.library.StoreDownload(bytes, AuditKind::Import, reason, fileTime, &failure)
                     : std::nullopt;
             if (!stored && failure == LoggerLibrary::StoreFailure::Library)
-                return ToolExit::Fail(ToolExit::Unavailable,
-                                      QCoreApplication::translate("LibraryTool", "%1: не сохранён: %2")
-                                          .arg(shown, reason));
+                return ToolExit::Fail(
+                    ToolExit::Unavailable,
+                    QCoreApplication::translate("LibraryTool", "%1: не сохранён: %2").arg(shown, reason));
             id = stored.value_or(0);
         }
         const bool refused = !reason.isEmpty() && !candidate.skipped;

@@ -10,15 +10,14 @@
 
 namespace {
 const char Description[] = QT_TRANSLATE_NOOP(
-    "LibraryTool",
-    "Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.\n"
-    "Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
-    "export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |\n"
-    "verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |\n"
-    "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]\n"
-    "Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной\n"
-    "строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,\n"
-    "не прочитать или в неё не записать (или её нет).");
+    "LibraryTool", "Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.\n"
+                   "Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
+                   "export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |\n"
+                   "verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |\n"
+                   "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]\n"
+                   "Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной\n"
+                   "строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,\n"
+                   "не прочитать или в неё не записать (или её нет).");
 
 bool ParseId(const QString &text, qint64 &id)
 {
@@ -64,7 +63,8 @@ int main(int argc, char *argv[])
     parser.addOptions({o.library, o.json, o.serial, o.from, o.to, o.violations, o.event, o.out, o.csv,
                        o.report, o.recursive, o.expect, o.checkpoint});
     parser.addPositionalArgument(
-        "command", QCoreApplication::translate("LibraryTool", "list, show, export, import, verify, checkpoint или audit."));
+        "command", QCoreApplication::translate("LibraryTool",
+                                               "list, show, export, import, verify, checkpoint или audit."));
     if (!parser.parse(app.arguments()))
         return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -80,9 +80,10 @@ int main(int argc, char *argv[])
     const bool takesId = command == "show" || command == "export";
     const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
-        return ToolExit::Usage(command.isEmpty()
-                                   ? QCoreApplication::translate("LibraryTool", "нужна команда")
-                                   : QCoreApplication::translate("LibraryTool", "нет команды \"%1\"").arg(command));
+        return ToolExit::Usage(
+            command.isEmpty()
+                ? QCoreApplication::translate("LibraryTool", "нужна команда")
+                : QCoreApplication::translate("LibraryTool", "нет команды \"%1\"").arg(command));
     qint64 id = 0;
     if (takesId && (arguments.size() != 1 || !ParseId(arguments.first(), id)))
         return ToolExit::Usage(

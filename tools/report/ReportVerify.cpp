@@ -203,11 +203,15 @@ int Run(const QString &pdfPath, const QString &textPath, const QString &libraryU
             return ToolExit::Fail(ToolExit::Refused, refusal);
     QByteArray pdf;
     if (!ReadAll(pdfPath, pdf))
-        return ToolExit::Fail(ToolExit::Refused, QCoreApplication::translate("ReportTool", "%1: не читается").arg(Shown(pdfPath)));
+        return ToolExit::Fail(
+            ToolExit::Refused,
+            QCoreApplication::translate("ReportTool", "%1: не читается").arg(Shown(pdfPath)));
     const TVerifyTrust trust = LoadReportDeployment().verify;
     const TSignatureCheck check = CheckReportSignature(pdf, trust);
     if (check.outcome == TSignatureCheck::Outcome::Unreadable)
-        return ToolExit::Fail(ToolExit::Refused, QCoreApplication::translate("ReportTool", "%1: это не PDF или он испорчен").arg(Shown(pdfPath)));
+        return ToolExit::Fail(
+            ToolExit::Refused,
+            QCoreApplication::translate("ReportTool", "%1: это не PDF или он испорчен").arg(Shown(pdfPath)));
     if (check.outcome == TSignatureCheck::Outcome::NotSigned) {
         Print("signature", "none: the report is not signed");
         return NotSigned;

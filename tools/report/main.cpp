@@ -9,12 +9,12 @@
 #include "ReportVerify.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
-#include "reports/LoggerFileReports.h"
 #include "library/LoggerLibrary.h"
 #include "model/DurableFile.h"
 #include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "model/SystemClock.h"
+#include "reports/LoggerFileReports.h"
 #include "reports/TMakePdf.h"
 #include "tools/common/LibraryLedger.h"
 #include "tools/common/ToolExit.h"
@@ -45,7 +45,8 @@ QString RefusedText(LoggerFileError error, const TLoggerFileImages &images, cons
     const int size = int(qMin<qint64>(QFileInfo(path).size(), LoggerFile::SavedNfcMaxFileSize + 1));
     if (error == LoggerFileError::TooShort && images.header.model != 0 &&
         size >= LoggerFile::HeaderSize(images.header.model))
-        return QCoreApplication::translate("ReportTool", "нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)")
+        return QCoreApplication::translate("ReportTool",
+                                           "нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)")
             .arg(size);
     return LoggerFileRefusalReason(error, images.header, size);
 }
@@ -113,29 +114,31 @@ int main(int argc, char *argv[])
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outOption(
-        "out", QCoreApplication::translate("ReportTool", "Папка для отчётов (она должна существовать)."), "DIR");
+        "out", QCoreApplication::translate("ReportTool", "Папка для отчётов (она должна существовать)."),
+        "DIR");
     const QCommandLineOption langOption(
         "lang", QCoreApplication::translate("ReportTool", "Язык отчётов: ru (по умолчанию) или en."), "ru|en",
         "ru");
     const QCommandLineOption valuesOption(
         "values",
-        QCoreApplication::translate("ReportTool", "Значения в отчёте: all (все, по умолчанию), violations (с "
-                                                  "нарушением; логгеры с тревогой и профилем) или none (без них)."),
+        QCoreApplication::translate("ReportTool",
+                                    "Значения в отчёте: all (все, по умолчанию), violations (с "
+                                    "нарушением; логгеры с тревогой и профилем) или none (без них)."),
         "all|violations|none", "all");
-    const QCommandLineOption pdfOnlyOption("pdf-only",
-                                           QCoreApplication::translate("ReportTool", "Писать только отчёт PDF."));
+    const QCommandLineOption pdfOnlyOption(
+        "pdf-only", QCoreApplication::translate("ReportTool", "Писать только отчёт PDF."));
     const QCommandLineOption csvOption(
         "csv", QCoreApplication::translate("ReportTool", "Также записать измерения в CSV в FILE."), "FILE");
     const QCommandLineOption verifyOption(
         "verify",
-        QCoreApplication::translate("ReportTool",
-                                    "Проверить подпись REPORT.pdf и что REPORT.txt (по умолчанию рядом с ним) — "
-                                    "названный в нём текстовый отчёт; тогда аргументы — REPORT.pdf [REPORT.txt]."));
+        QCoreApplication::translate(
+            "ReportTool", "Проверить подпись REPORT.pdf и что REPORT.txt (по умолчанию рядом с ним) — "
+                          "названный в нём текстовый отчёт; тогда аргументы — REPORT.pdf [REPORT.txt]."));
     const QCommandLineOption libraryOption(
         "library",
-        QCoreApplication::translate("ReportTool",
-                                    "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
-                                    "логгера и написанные отчёты; с --verify также проверить, что она записала отчёт."),
+        QCoreApplication::translate(
+            "ReportTool", "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
+                          "логгера и написанные отчёты; с --verify также проверить, что она записала отчёт."),
         "URI");
     parser.addOptions(
         {outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption, libraryOption});
@@ -154,8 +157,8 @@ int main(int argc, char *argv[])
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(verifyOption)) {
         if (positional.isEmpty() || positional.size() > 2)
-            return ToolExit::Usage(
-                QCoreApplication::translate("ReportTool", "--verify принимает REPORT.pdf и, по желанию, REPORT.txt"));
+            return ToolExit::Usage(QCoreApplication::translate(
+                "ReportTool", "--verify принимает REPORT.pdf и, по желанию, REPORT.txt"));
         return ReportVerify::Run(positional[0], positional.value(1), parser.value(libraryOption));
     }
     if (positional.size() != 1)
@@ -170,13 +173,14 @@ int main(int argc, char *argv[])
                                    .arg(outDir));
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
-        return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нет отчётов на языке \"%1\"").arg(lang));
+        return ToolExit::Usage(
+            QCoreApplication::translate("ReportTool", "нет отчётов на языке \"%1\"").arg(lang));
     const QMap<QString, ReportValues> choices{
         {"all", ReportValues::All}, {"violations", ReportValues::Violations}, {"none", ReportValues::None}};
     if (!choices.contains(parser.value(valuesOption)))
-        return ToolExit::Usage(
-            QCoreApplication::translate("ReportTool", "--values принимает all, violations или none, а не \"%1\"")
-                .arg(parser.value(valuesOption)));
+        return ToolExit::Usage(QCoreApplication::translate(
+                                   "ReportTool", "--values принимает all, violations или none, а не \"%1\"")
+                                   .arg(parser.value(valuesOption)));
 
     const QString path = parser.positionalArguments().first();
     // A FIFO or a device would block the read or give it no end.
@@ -248,8 +252,9 @@ int main(int argc, char *argv[])
         if (!DurableFile::Write(csv, values, DurableFile::NoSync, &reason)) {
             if (ledger)
                 ledger->OutputFailed({LibraryLedgers::Absolute(csv)}, csv, reason);
-            return ToolExit::FileFailed(ToolExit::WriteFailed, csv,
-                                        QCoreApplication::translate("ReportTool", "не записать: %1").arg(reason));
+            return ToolExit::FileFailed(
+                ToolExit::WriteFailed, csv,
+                QCoreApplication::translate("ReportTool", "не записать: %1").arg(reason));
         }
         PrintPath(csv);
     }

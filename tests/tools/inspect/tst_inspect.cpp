@@ -96,8 +96,8 @@ private slots:
         QTest::newRow("good") << QStringList{good} << 0 << QString();
         QTest::newRow("broken CRC") << QStringList{Write("crc.bin", SettingsBin(ModelUsbAlarm, Crc::Broken))}
                                     << 1 << "bad header CRC";
-        QTest::newRow("unknown prefix")
-            << QStringList{Write("prefix.bin", SettingsBin(unknown))} << 1 << "not a logger file (first bytes: 7A 7A 00 00 00 00 00 00)";
+        QTest::newRow("unknown prefix") << QStringList{Write("prefix.bin", SettingsBin(unknown))} << 1
+                                        << "not a logger file (first bytes: 7A 7A 00 00 00 00 00 00)";
         QTest::newRow("too short") << QStringList{Write("short.bin", SettingsBin(ModelUsbProfile).left(379))}
                                    << 1 << "too short: 379 bytes, the header of model 3 needs 380";
         QTest::newRow("empty") << QStringList{Write("empty.bin", QByteArray())} << 1 << "too short: 0 bytes";

@@ -466,8 +466,7 @@ void TestLibraryCli::importTakesRegularFilesOnly()
     // Named on the command line, a FIFO is refused without being opened: nothing waits for a writer.
     const Outcome fifo = Run(LIBRARY_PROGRAM, {"--library", imports, "import", folder + "/pipe"});
     QCOMPARE(fifo.exitCode, 1);
-    QCOMPARE(fifo.err,
-             "tevrok-vialto-library: " + folder + "/pipe: a FIFO (named pipe), not a file\n");
+    QCOMPARE(fifo.err, "tevrok-vialto-library: " + folder + "/pipe: a FIFO (named pipe), not a file\n");
 }
 
 void TestLibraryCli::unwritableLibraryExits4_data()

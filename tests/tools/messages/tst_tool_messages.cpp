@@ -40,7 +40,9 @@ struct Tool
 QVector<Tool> Tools()
 {
     return {{"tevrok-vialto-report", REPORT_PROGRAM,
-             [](const QString &file, const QString &work) { return QStringList{file, "--out", work}; }},
+             [](const QString &file, const QString &work) {
+                 return QStringList{file, "--out", work};
+             }},
             {"tevrok-vialto-inspect", INSPECT_PROGRAM,
              [](const QString &file, const QString &) { return QStringList{file}; }},
             {"tevrok-vialto-library", LIBRARY_PROGRAM, [](const QString &file, const QString &work) {
@@ -162,7 +164,8 @@ void TestToolMessages::refusals_data()
         {"FIFO", Input::Fifo, "FIFO (именованный канал), а не файл", "a FIFO (named pipe), not a file"},
         {"socket", Input::Socket, "сокет, а не файл", "a socket, not a file"},
         {"device", Input::Device, "устройство, а не файл", "a device, not a file"},
-        {"unreadable", Input::Unreadable, "не читается: нет прав на чтение", "cannot be read: permission denied"},
+        {"unreadable", Input::Unreadable, "не читается: нет прав на чтение",
+         "cannot be read: permission denied"},
         {"missing", Input::Missing, "нет такого файла", "no such file"},
         {"too short", Input::TooShort, "слишком короткий: 100 байт, а заголовку модели 3 нужно 380",
          "too short: 100 bytes, the header of model 3 needs 380"},
@@ -170,8 +173,10 @@ void TestToolMessages::refusals_data()
          "bad header CRC: stored 0x"},
     };
     const QMap<QString, Usage> usages{
-        {"tevrok-vialto-report", {"нужен ровно один файл логгера; см. --help", "exactly one logger file is needed; see --help"}},
-        {"tevrok-vialto-inspect", {"нужен ровно один файл; см. --help", "exactly one file is needed; see --help"}},
+        {"tevrok-vialto-report",
+         {"нужен ровно один файл логгера; см. --help", "exactly one logger file is needed; see --help"}},
+        {"tevrok-vialto-inspect",
+         {"нужен ровно один файл; см. --help", "exactly one file is needed; see --help"}},
         {"tevrok-vialto-library", {"нужна команда; см. --help", "a command is needed; see --help"}},
     };
     for (const QString lang : {"ru_RU.UTF-8", "en_US.UTF-8", "C"}) {

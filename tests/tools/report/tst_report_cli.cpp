@@ -1,8 +1,8 @@
 // tevrok-vialto-report on good files of each USB model and on files it must
 // refuse: what it writes, its exit codes and its one-line errors.
 
-#include "ToolProgram.h"
 #include "Scenario.h"
+#include "ToolProgram.h"
 #include "UsbVolume.h"
 
 #include <QDir>
@@ -99,9 +99,9 @@ void TestReportCli::goodFiles()
     QCOMPARE(written.size(), pdfOnly ? 3 : 4);
     // Without a deployment that names a signing identity the report says so, in
     // the user's language whatever the report's.
-    QCOMPARE(written.takeLast(), QString(QLocale::system().language() == QLocale::Russian
-                                             ? "Отчёт не подписан"
-                                             : "The report is not signed"));
+    QCOMPARE(written.takeLast(),
+             QString(QLocale::system().language() == QLocale::Russian ? "Отчёт не подписан"
+                                                                      : "The report is not signed"));
     QVERIFY(written[0].endsWith(".pdf"));
     QVERIFY(ReadFile(written[0]).startsWith("%PDF-"));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files).size(), pdfOnly ? 1 : 2);
@@ -183,8 +183,9 @@ void TestReportCli::version()
 {
     const Outcome outcome = RunReport({"--version"});
     QCOMPARE(outcome.exitCode, 0);
-    QVERIFY2(QRegularExpression("^tevrok-vialto-report \\d+\\.\\d+(\\.\\d+)?\n$").match(outcome.out).hasMatch(),
-             qPrintable(outcome.out));
+    QVERIFY2(
+        QRegularExpression("^tevrok-vialto-report \\d+\\.\\d+(\\.\\d+)?\n$").match(outcome.out).hasMatch(),
+        qPrintable(outcome.out));
 }
 
 void TestReportCli::csvThatCannotBeWritten()
