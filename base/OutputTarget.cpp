@@ -122,14 +122,12 @@ Refused KindOf(const QString &path)
     return Resolve(path, info) ? KindOf(info) : Refused::None;
 }
 
-QString ReadRefusal(const QString &path)
+Refused KindOf(int descriptor)
 {
-    const Refused kind = KindOf(path);
-    if (kind == Refused::None)
-        return QString();
-    if (kind == Refused::NotRegular)
-        return QStringLiteral("%1 is no regular file").arg(QDir::toNativeSeparators(path));
-    return QStringLiteral("%1 is %2, not a file to read").arg(QDir::toNativeSeparators(path), KindName(kind));
+    struct stat info
+    {
+    };
+    return ::fstat(descriptor, &info) == 0 ? KindOf(info) : Refused::NotRegular;
 }
 
 QStringList SqliteFiles(const QString &databasePath)

@@ -41,10 +41,8 @@ QString Refusal(const QString &path, const QStringList &protectedFiles);
 // What path is, links followed: None for a regular file or for nothing at
 // all, without opening it (opening a FIFO waits for a writer).
 Refused KindOf(const QString &path);
-// One English line when path exists and is no regular file, so that it is
-// refused as an input before anything opens it; empty otherwise.
-QString ReadRefusal(const QString &path);
-
+// What an open file is (NotRegular when fstat fails).
+Refused KindOf(int descriptor);
 // An SQLite library's own files: the database, its -wal and its -shm.
 QStringList SqliteFiles(const QString &databasePath);
 

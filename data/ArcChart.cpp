@@ -20,7 +20,6 @@ constexpr int TopMargin = 32;
 constexpr int BottomMargin = 40;
 constexpr int MaxCelsiusTicks = 8;
 constexpr int TimeLabelWidth = 110;
-constexpr int FlagMarkHeight = 8;
 constexpr int MinRubberBand = 5;
 constexpr double WheelStep = 120.0;
 constexpr double ZoomPerStep = 0.8;
@@ -361,10 +360,10 @@ void ArcChart::drawFlags(QPainter &painter, const ChartMapping &mapping) const
     // Flagged values are marked along the bottom edge: a sensor error has no
     // temperature to place, and a mark on the line would hide the value.
     const double bottom = mapping.Plot().bottom();
-    painter.setPen(QPen(SensorErrorColor, 2));
+    painter.setPen(QPen(SensorErrorColor, FlagMarkWidth, Qt::SolidLine, Qt::FlatCap));
     for (double x : FlagColumns(points, mapping, &ChartPoint::sensorError))
         painter.drawLine(QPointF(x, bottom), QPointF(x, bottom - FlagMarkHeight));
-    painter.setPen(QPen(LowBatteryColor, 2));
+    painter.setPen(QPen(LowBatteryColor, FlagMarkWidth, Qt::SolidLine, Qt::FlatCap));
     for (double x : FlagColumns(points, mapping, &ChartPoint::lowBattery))
         painter.drawLine(QPointF(x, bottom - FlagMarkHeight), QPointF(x, bottom - 2 * FlagMarkHeight));
 }

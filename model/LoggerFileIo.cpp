@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 LoggerFileError ReadLoggerFileBytes(QIODevice &file, QByteArray &bytes)
@@ -77,12 +78,32 @@ QString LoggerFileReadRefusal(const QString &path)
     return ::access(QFile::encodeName(path).constData(), R_OK) == 0 ? QString() : AccessRefusal(errno);
 }
 
+bool OpenRegularFile(QFile &file, const QString &path, QString &refusal)
+{
+    refusal = LoggerFileReadRefusal(path);
+    if (!refusal.isEmpty())
+        return false;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        refusal = AccessRefusal(errno);
+        return false;
+    }
+    refusal = KindRefusal(OutputTarget::KindOf(descriptor));
+    if (refusal.isEmpty() && ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0 &&
+        file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (refusal.isEmpty())
+        refusal = AccessRefusal(errno);
+    ::close(descriptor);
+    return false;
+}
+
 QByteArray LoggerFileBytes(const QString &path)
 {
-    QFile file(path);
+    QFile file;
+    QString refusal;
     QByteArray bytes;
-    if (!LoggerFileReadRefusal(path).isEmpty() || !file.open(QIODevice::ReadOnly) ||
-        ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
+    if (!OpenRegularFile(file, path, refusal) || ReadLoggerFileBytes(file, bytes) != LoggerFileError::None)
         return QByteArray();
     return bytes;
 }
@@ -103,12 +124,12 @@ namespace {
 // Reads the whole file at path into load.bytes; false with load's error set otherwise.
 bool ReadWhole(const QString &path, LoggerFileLoad &load, QString *openError = nullptr)
 {
-    QFile file(path);
-    const QString refusal = LoggerFileReadRefusal(path);
-    if (!refusal.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString refusal;
+    if (!OpenRegularFile(file, path, refusal)) {
         load.images.error = LoggerFileError::CannotOpen;
         if (openError)
-            *openError = refusal.isEmpty() ? file.errorString() : refusal;
+            *openError = refusal;
         return false;
     }
     load.images.error = ReadLoggerFileBytes(file, load.bytes);

@@ -7,6 +7,7 @@
 #include "model/LoggerStorageInfo.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -34,6 +35,11 @@ QString NonRegularFileRefusal(const QString &path);
 // Why the file at path cannot be read, the same way: no regular file, or a
 // missing or an unreadable one. Empty for a readable regular file.
 QString LoggerFileReadRefusal(const QString &path);
+// Opens the file at path for reading when it is a readable regular file;
+// false with the reason otherwise. It is checked before opening and again on
+// the file opened without waiting, so that a FIFO put in its place between
+// the two cannot hold the reader.
+bool OpenRegularFile(QFile &file, const QString &path, QString &refusal);
 // The bytes of the logger file at path as ReadLoggerFileBytes reads them;
 // empty when it is refused, cannot be opened or read whole.
 QByteArray LoggerFileBytes(const QString &path);

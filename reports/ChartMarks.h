@@ -1,7 +1,7 @@
 #pragma once
 
-// The colours of the marks under a chart for flagged values: the same on the
-// screen (data/ArcChart) and on paper (TMakePdf). 8-bit RGB.
+// The marks under a chart for flagged values: the same on the screen
+// (data/ArcChart, pixels) and on paper (TMakePdf, points). Colours 8-bit RGB.
 
 struct TMarkColour
 {
@@ -10,3 +10,6 @@ struct TMarkColour
 
 constexpr TMarkColour SensorErrorMark{210, 60, 60};
 constexpr TMarkColour LowBatteryMark{230, 150, 30};
+
+constexpr int FlagMarkHeight = 8;
+constexpr int FlagMarkWidth = 4; // seen even for a single value

@@ -115,7 +115,7 @@ QVector<TAlarmLabel> AlarmLabels(const TChartAlarm &alarm, const TPdfAxis &scale
     limits.hasLower = alarm.low;
     limits.lower = alarm.lowValue;
     const TAlarmBand band = AlarmBand(limits, scaledAxis, frame);
-    const double bottomEdgeTop = frame.plotBottom + 2 * PdfChart::FlagMarkHeight + 1.5 * fontSize;
+    const double bottomEdgeTop = frame.plotBottom + 2 * FlagMarkHeight + 1.5 * fontSize;
 
     QVector<TAlarmLabel> labels;
     if (alarm.high) {
@@ -277,9 +277,9 @@ TChartCurve ChartCurve(const QVector<ChartPoint> &points, const TPdfAxis &scaled
 
 TBox FlagMarksBox(const TFlagMarks &marks, const TChartFrame &frame)
 {
-    const double halfWidth = PdfChart::FlagMarkWidth / 2;
+    const double halfWidth = FlagMarkWidth / 2.0;
     return {marks.x - halfWidth, frame.plotBottom, marks.x + halfWidth,
-            frame.plotBottom + 2 * PdfChart::FlagMarkHeight};
+            frame.plotBottom + 2 * FlagMarkHeight};
 }
 
 double SessionRowTop(double markerTop, double fontSize, int row)
@@ -332,7 +332,7 @@ QVector<TSessionMarker> SessionMarkers(const QVector<ChartPoint> &points, const 
         const int row = lastRow == 0 || left > lastLabelRight ? 1 : lastRow + 1;
         lastRow = row;
         lastLabelRight = left + width;
-        if (SessionRowTop(markerTop, fontSize, row + 1) < frame.plotBottom + 2 * PdfChart::FlagMarkHeight)
+        if (SessionRowTop(markerTop, fontSize, row + 1) < frame.plotBottom + 2 * FlagMarkHeight)
             continue;
         markers.append({x, row, first.session > 1, row > 1, text, left, width, rightAligned});
     }

@@ -6,6 +6,7 @@
 // computations; TPdfChartRenderer draws what they return.
 
 #include "reports/ChartGeometry.h"
+#include "reports/ChartMarks.h"
 #include "reports/PdfGeometry.h"
 
 #include <QDateTime>
@@ -34,8 +35,6 @@ constexpr double FrameToPlot = 50; // room below the plot for time labels
 constexpr double PlotHeight = FrameHeight - FrameToPlot - 16;
 constexpr double AxisSpacing = 40;
 constexpr double TickLength = 4;
-constexpr double FlagMarkHeight = 8; // as on the screen's chart
-constexpr double FlagMarkWidth = 4;  // seen on paper even for one value
 constexpr double TimeLabelWidth = 80;
 } // namespace PdfChart
 

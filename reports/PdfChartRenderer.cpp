@@ -150,16 +150,16 @@ void TPdfChartRenderer::DrawSessionMarker(const TSessionMarker &marker, double m
 void TPdfChartRenderer::DrawFlagMarks(const TFlagMarks &marks)
 {
     const double bottom = chartFrame.plotBottom;
-    const double height = PdfChart::FlagMarkHeight;
-    const double left = marks.x - PdfChart::FlagMarkWidth / 2;
+    const double height = FlagMarkHeight;
+    const double left = marks.x - FlagMarkWidth / 2.0;
     if (marks.sensorError) {
-        pdf.FillRect(left, bottom, PdfChart::FlagMarkWidth, height, SensorErrorColour);
+        pdf.FillRect(left, bottom, FlagMarkWidth, height, SensorErrorColour);
         if (!legendSensorError)
             DrawLegendEntry(TMakePdf::tr("ошибка датчика"), SensorErrorColour);
         legendSensorError = true;
     }
     if (marks.lowBattery) {
-        pdf.FillRect(left, bottom + height, PdfChart::FlagMarkWidth, height, LowBatteryColour);
+        pdf.FillRect(left, bottom + height, FlagMarkWidth, height, LowBatteryColour);
         if (!legendLowBattery)
             DrawLegendEntry(TMakePdf::tr("низкий заряд"), LowBatteryColour);
         legendLowBattery = true;
@@ -172,8 +172,8 @@ void TPdfChartRenderer::DrawLegendEntry(const QString &text, Colour colour)
     const double width = pdf.TextWidth(pdf.Encode(text), LegendFontSize);
     const double middle = (chartFrame.plotTop + chartFrame.frameTop) / 2;
     const double textLeft = legendRight - width;
-    pdf.FillRect(textLeft - Gap - SwatchWidth, middle - PdfChart::FlagMarkHeight / 2, SwatchWidth,
-                 PdfChart::FlagMarkHeight, colour);
+    pdf.FillRect(textLeft - Gap - SwatchWidth, middle - FlagMarkHeight / 2.0, SwatchWidth,
+                 FlagMarkHeight, colour);
     pdf.DrawText(text, textLeft, chartFrame.frameTop - 1, legendRight, LegendFontSize, TMakePdf::Align::Left,
                  Black);
     legendRight = textLeft - Gap - SwatchWidth - EntryGap;

@@ -606,6 +606,62 @@ opened, read or written (or there is none).</translation>
             <translation>%1: skipped: %2
 </translation>
         </message>
+        <message>
+            <source>--event принимает одно из: %1, а не "%2"</source>
+            <translation>--event takes one of: %1, not "%2"</translation>
+        </message>
+        <message>
+            <source>cmsutil (libnss3-tools) не запускается: %1</source>
+            <translation>cmsutil (libnss3-tools) cannot be run: %1</translation>
+        </message>
+        <message>
+            <source>cmsutil не завершился</source>
+            <translation>cmsutil did not finish</translation>
+        </message>
+        <message>
+            <source>контрольная точка — не сообщение CMS</source>
+            <translation>the checkpoint is no CMS message</translation>
+        </message>
+        <message>
+            <source>в контрольной точке должна быть ровно одна подпись</source>
+            <translation>the checkpoint must carry exactly one signature</translation>
+        </message>
+        <message>
+            <source>подпись контрольной точки недействительна: её изменили или подделали</source>
+            <translation>the checkpoint's signature is not valid: it was changed or forged</translation>
+        </message>
+        <message>
+            <source>в tevrok-vialto-report.ini нет подписи [signing]: контрольную точку нужно подписать</source>
+            <translation>no [signing] identity in tevrok-vialto-report.ini: a checkpoint must be signed</translation>
+        </message>
+        <message>
+            <source>cmsutil не записал подпись</source>
+            <translation>cmsutil wrote no signature</translation>
+        </message>
+        <message>
+            <source>подписавшему контрольную точку (сертификат SHA-256 %1) здесь не доверяют</source>
+            <translation>the checkpoint's signer (certificate SHA-256 %1) is not trusted here</translation>
+        </message>
+        <message>
+            <source>неизвестен</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
+            <source>в контрольной точке нет строки head</source>
+            <translation>the checkpoint names no head</translation>
+        </message>
+        <message>
+            <source>--expect ждёт SEQ:HASH, как verify печатает его после "head"</source>
+            <translation>--expect takes SEQ:HASH as verify prints it after "head"</translation>
+        </message>
+        <message>
+            <source>библиотека цела</source>
+            <translation>the library is intact</translation>
+        </message>
+        <message>
+            <source>checkpoint нужен --out FILE</source>
+            <translation>checkpoint needs --out FILE</translation>
+        </message>
     </context>
     <context>
         <name>LoggerFile</name>

@@ -12,6 +12,8 @@
 using HostileTargets::Kind;
 using OutputTarget::Refused;
 
+Q_DECLARE_METATYPE(Refused)
+
 namespace {
 bool Put(const QString &path, const QByteArray &bytes)
 {
@@ -80,25 +82,22 @@ private slots:
         QCOMPARE(verdict.input, dir.filePath("out/values.csv"));
     }
 
+    // What an input is, found without opening it (links followed).
     void inputsThatAreNoRegularFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("refusal"); // empty: may be read
-        QTest::newRow("regular") << "ARCHIVE.BIN" << QString();
-        QTest::newRow("missing") << "absent.bin" << QString();
-        QTest::newRow("FIFO") << "fifo"
-                              << "is a FIFO, not a file to read";
-        QTest::newRow("socket") << "socket"
-                                << "is a socket, not a file to read";
-        QTest::newRow("folder") << "folder"
-                                << "is a folder, not a file to read";
-        QTest::newRow("device behind a link") << "zero"
-                                              << "is a device, not a file to read";
+        QTest::addColumn<Refused>("kind");
+        QTest::newRow("regular") << "ARCHIVE.BIN" << Refused::None;
+        QTest::newRow("missing") << "absent.bin" << Refused::None;
+        QTest::newRow("FIFO") << "fifo" << Refused::Fifo;
+        QTest::newRow("socket") << "socket" << Refused::Socket;
+        QTest::newRow("folder") << "folder" << Refused::Folder;
+        QTest::newRow("device behind a link") << "zero" << Refused::Device;
     }
     void inputsThatAreNoRegularFile()
     {
         QFETCH(QString, name);
-        QFETCH(QString, refusal);
+        QFETCH(Refused, kind);
         QTemporaryDir dir;
         HostileTargets::Run run;
         QVERIFY(Put(dir.filePath("ARCHIVE.BIN"), "logger"));
@@ -106,11 +105,7 @@ private slots:
         QVERIFY(HostileTargets::Make(Kind::Socket, dir.filePath("socket"), run));
         QVERIFY(HostileTargets::Make(Kind::Folder, dir.filePath("folder"), run));
         QVERIFY(HostileTargets::Link("/dev/zero", dir.filePath("zero")));
-        const QString text = OutputTarget::ReadRefusal(dir.filePath(name));
-        if (refusal.isEmpty())
-            QVERIFY2(text.isEmpty(), qPrintable(text));
-        else
-            QCOMPARE(text, dir.filePath(name) + ' ' + refusal);
+        QCOMPARE(OutputTarget::KindOf(dir.filePath(name)), kind);
     }
 };
 

@@ -461,8 +461,6 @@ private slots:
         QFETCH(BadInputs::Kind, kind);
         QFETCH(QString, device);
         QFETCH(QString, reason);
-        if (BadInputs::RootReadsAll(kind))
-            QSKIP("root reads every file");
         QTemporaryDir folder;
         QString path = folder.filePath("ARCHIVE.BIN");
         QVERIFY(BadInputs::Make(kind, device, path));

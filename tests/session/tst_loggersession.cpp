@@ -563,8 +563,6 @@ void TestLoggerSession::fileThatIsNoReadableFileIsRefused()
     QFETCH(BadInputs::Kind, kind);
     QFETCH(QString, device);
     QFETCH(QString, reason);
-    if (BadInputs::RootReadsAll(kind))
-        QSKIP("root reads every file");
     CommandFixture f;
     f.Run("open");
     QString path = f.dir.filePath("ARCHIVE.BIN");

@@ -2,16 +2,15 @@
 
 // Header only: the paths no reader of logger files may open, as rows of a
 // data table: a folder, a FIFO (whose open would wait for a writer for ever),
-// a socket, character devices, an unreadable file and a missing one, each
-// with the reason the reader gives (Russian, the source language).
+// a socket, character devices and a missing file, each with the reason the
+// reader gives (Russian, the source language). An unreadable file is left to
+// the tools' tests, which run a tool as an unprivileged user: the suite runs
+// as root, who reads every file.
 
 #include "HostileTargets.h"
 
-#include <QFile>
 #include <QString>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace BadInputs {
 
@@ -21,7 +20,6 @@ enum class Kind
     Fifo,
     Socket,
     Device, // the path is the device itself
-    Unreadable,
     Missing,
 };
 
@@ -37,13 +35,11 @@ inline void AddRows()
     QTest::newRow("socket") << Kind::Socket << QString() << QString::fromUtf8("сокет, а не файл");
     QTest::newRow("/dev/null") << Kind::Device << "/dev/null" << QString::fromUtf8("устройство, а не файл");
     QTest::newRow("/dev/zero") << Kind::Device << "/dev/zero" << QString::fromUtf8("устройство, а не файл");
-    QTest::newRow("unreadable") << Kind::Unreadable << QString()
-                                << QString::fromUtf8("не читается: нет прав на чтение");
     QTest::newRow("missing") << Kind::Missing << QString() << QString::fromUtf8("нет такого файла");
 }
 
 // Puts the row's input at path, or gives the device's path; false when it
-// cannot be made. Skips the unreadable file for root, who reads every file.
+// cannot be made.
 inline bool Make(Kind kind, const QString &device, QString &path)
 {
     HostileTargets::Run unused;
@@ -57,20 +53,10 @@ inline bool Make(Kind kind, const QString &device, QString &path)
     case Kind::Device:
         path = device;
         return true;
-    case Kind::Unreadable: {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("fa") == 2 &&
-               file.setPermissions(QFileDevice::WriteOwner);
-    }
     case Kind::Missing:
         return true;
     }
     return false;
-}
-
-inline bool RootReadsAll(Kind kind)
-{
-    return kind == Kind::Unreadable && ::geteuid() == 0;
 }
 
 } // namespace BadInputs

@@ -19,6 +19,23 @@ struct Outcome
     QString err;
 };
 
+// What the started process says until it ends; one still running after
+// timeout ms (a FIFO read by mistake holds a program for ever) is killed.
+inline Outcome Collect(QProcess &process, int timeout = 60000)
+{
+    Outcome outcome;
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        outcome.exitCode = process.exitCode();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
 // configHome: the XDG configuration folder the program reads its deployment
 // file from; empty: the caller's. input goes to its standard input.
 inline Outcome Run(const QString &program, const QStringList &arguments, const QString &configHome = {},
@@ -33,13 +50,7 @@ inline Outcome Run(const QString &program, const QStringList &arguments, const Q
     process.start(program, arguments);
     process.write(input);
     process.closeWriteChannel();
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return Collect(process);
 }
 
 inline QByteArray ReadFile(const QString &path)

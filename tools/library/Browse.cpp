@@ -7,6 +7,7 @@
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,8 +160,9 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     if (const int bad = ReadDateRange(tool, query.from, query.to); bad != ToolExit::Good)
         return bad;
     if (!query.kind.isEmpty() && !AuditKindNames().contains(query.kind))
-        return ToolExit::Usage(QStringLiteral("--event takes one of %1, not \"%2\"")
-                                   .arg(AuditKindNames().join(QStringLiteral(", ")), query.kind));
+        return ToolExit::Usage(
+            QCoreApplication::translate("LibraryTool", "--event принимает одно из: %1, а не \"%2\"")
+                .arg(AuditKindNames().join(QStringLiteral(", ")), query.kind));
     QString error;
     const QVector<AuditRow> rows = tool.library.AuditRows(query, error);
     if (!error.isEmpty())

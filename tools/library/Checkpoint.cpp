@@ -1,5 +1,6 @@
 #include "Checkpoint.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
@@ -29,14 +30,15 @@ bool RunNssTool(const QStringList &arguments, const QByteArray &input, QByteArra
     QProcess process;
     process.start(QStringLiteral("cmsutil"), arguments);
     if (!process.waitForStarted(ToolTimeoutMs)) {
-        error = QStringLiteral("cmsutil (libnss3-tools) cannot be run: %1").arg(process.errorString());
+        error = QCoreApplication::translate("LibraryTool", "cmsutil (libnss3-tools) не запускается: %1")
+                    .arg(process.errorString());
         return false;
     }
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(ToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
-        error = QStringLiteral("cmsutil did not finish");
+        error = QCoreApplication::translate("LibraryTool", "cmsutil не завершился");
         return false;
     }
     output = process.readAllStandardOutput();
@@ -61,18 +63,20 @@ std::optional<QByteArray> SignedContent(const QByteArray &message, QString &sign
     Bio in(BIO_new_mem_buf(message.constData(), message.size()));
     Cms cms(in ? d2i_CMS_bio(in.get(), nullptr) : nullptr);
     if (!cms) {
-        error = QStringLiteral("the checkpoint is no CMS message");
+        error = QCoreApplication::translate("LibraryTool", "контрольная точка — не сообщение CMS");
         return std::nullopt;
     }
     if (CMS_get0_SignerInfos(cms.get()) == nullptr ||
         sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1) {
-        error = QStringLiteral("the checkpoint must carry exactly one signature");
+        error =
+            QCoreApplication::translate("LibraryTool", "в контрольной точке должна быть ровно одна подпись");
         return std::nullopt;
     }
     Bio out(BIO_new(BIO_s_mem()));
     if (!out || CMS_verify(cms.get(), nullptr, nullptr, nullptr, out.get(),
                            CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) != 1) {
-        error = QStringLiteral("the checkpoint's signature is not valid: it was changed or forged");
+        error = QCoreApplication::translate(
+            "LibraryTool", "подпись контрольной точки недействительна: её изменили или подделали");
         return std::nullopt;
     }
     STACK_OF(X509) *signers = CMS_get0_signers(cms.get());
@@ -113,8 +117,9 @@ QByteArray Text(const Library::ChainHead &head, const QString &libraryUri)
 std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &identity, QString &error)
 {
     if (!identity.configured) {
-        error =
-            QStringLiteral("no [signing] identity in tevrok-vialto-report.ini: a checkpoint must be signed");
+        error = QCoreApplication::translate(
+            "LibraryTool",
+            "в tevrok-vialto-report.ini нет подписи [signing]: контрольную точку нужно подписать");
         return std::nullopt;
     }
     // An empty password file answers a database without a password, so that cmsutil never prompts.
@@ -126,7 +131,7 @@ std::optional<QByteArray> Sign(const QByteArray &text, const TSigningIdentity &i
                     text, message, error))
         return std::nullopt;
     if (message.isEmpty()) {
-        error = QStringLiteral("cmsutil wrote no signature");
+        error = QCoreApplication::translate("LibraryTool", "cmsutil не записал подпись");
         return std::nullopt;
     }
     return message;
@@ -141,8 +146,10 @@ std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyT
     const bool listed =
         !signerSha256.isEmpty() && trust.trustedCertificates.contains(signerSha256, Qt::CaseInsensitive);
     if (!listed && !TrustedInDatabase(message, trust.nssDatabase)) {
-        error = QStringLiteral("the checkpoint's signer (certificate SHA-256 %1) is not trusted here")
-                    .arg(signerSha256.isEmpty() ? QStringLiteral("unknown") : signerSha256);
+        error = QCoreApplication::translate(
+                    "LibraryTool", "подписавшему контрольную точку (сертификат SHA-256 %1) здесь не доверяют")
+                    .arg(signerSha256.isEmpty() ? QCoreApplication::translate("LibraryTool", "неизвестен")
+                                                : signerSha256);
         return std::nullopt;
     }
     static const QRegularExpression headLine(QStringLiteral("^head: (\\S+)$"),
@@ -153,7 +160,7 @@ std::optional<Library::ChainHead> Read(const QByteArray &message, const TVerifyT
             ? Library::ChainHead::Parse(headLine.match(text).captured(1))
             : std::nullopt;
     if (!head)
-        error = QStringLiteral("the checkpoint names no head");
+        error = QCoreApplication::translate("LibraryTool", "в контрольной точке нет строки head");
     return head;
 }
 

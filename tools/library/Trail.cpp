@@ -5,31 +5,25 @@
 #include "LibraryTool.h"
 #include "base/OutputTarget.h"
 #include "model/DurableFile.h"
+#include "model/LoggerFileIo.h"
 #include "reports/ReportDeployment.h"
 #include "tools/common/ToolExit.h"
 #include "tools/common/ToolFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-
-#include <sys/stat.h>
 
 using namespace Library;
 
 namespace {
 bool ReadRegularFile(const QString &path, QByteArray &bytes, QString &error)
 {
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = QStringLiteral("%1: no regular file").arg(ToolFiles::Printable(path));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), file.errorString());
+    QFile file;
+    QString refusal;
+    if (!OpenRegularFile(file, path, refusal)) {
+        error = QStringLiteral("%1: %2").arg(ToolFiles::Printable(path), refusal);
         return false;
     }
     bytes = file.read(1 << 20); // a checkpoint is a few kilobytes
@@ -44,8 +38,8 @@ std::optional<ChainHead> ExpectedHead(const LibraryTool &tool, int &failed, QStr
     if (tool.parser.isSet(tool.o.expect)) {
         const std::optional<ChainHead> head = ChainHead::Parse(tool.parser.value(tool.o.expect));
         if (!head)
-            failed =
-                ToolExit::Usage("--expect takes SEQ:HASH as verify prints it after \"head\"");
+            failed = ToolExit::Usage(QCoreApplication::translate(
+                "LibraryTool", "--expect ждёт SEQ:HASH, как verify печатает его после \"head\""));
         return head;
     }
     if (!tool.parser.isSet(tool.o.checkpoint))
@@ -80,7 +74,7 @@ int VerifyLibrary(const LibraryTool &tool)
                               {"problems", QJsonArray::fromStringList(result.problems)},
                               {"head", result.head.Text()}});
     } else {
-        Print(result.ok ? QStringLiteral("the library is intact\n")
+        Print(result.ok ? QCoreApplication::translate("LibraryTool", "библиотека цела") + QLatin1Char('\n')
                         : result.problems.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         Print(QStringLiteral("head %1\n").arg(result.head.Text()));
     }
@@ -90,7 +84,7 @@ int VerifyLibrary(const LibraryTool &tool)
 int WriteCheckpoint(const LibraryTool &tool)
 {
     if (!tool.parser.isSet(tool.o.out))
-        return ToolExit::Usage("checkpoint needs --out FILE");
+        return ToolExit::Usage(QCoreApplication::translate("LibraryTool", "checkpoint нужен --out FILE"));
     const QString path = tool.parser.value(tool.o.out);
     const QString refusal = OutputTarget::Refusal(path, tool.library.OwnFiles());
     if (!refusal.isEmpty())

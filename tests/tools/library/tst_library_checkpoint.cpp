@@ -136,7 +136,7 @@ void TestLibraryCheckpoint::checkpointsRefused_data()
     QTest::newRow("changed after signing")
         << "changed" << false << 1 << "the checkpoint's signature is not valid: it was changed or forged";
     QTest::newRow("no CMS at all") << "garbage" << false << 1 << "the checkpoint is no CMS message";
-    QTest::newRow("a FIFO") << "fifo" << false << 1 << "*: no regular file";
+    QTest::newRow("a FIFO") << "fifo" << false << 1 << "*: a FIFO (named pipe), not a file";
 }
 
 void TestLibraryCheckpoint::checkpointsRefused()

@@ -186,7 +186,7 @@ void TestLibraryCli::commands_data()
                                             << "";
     QTest::newRow("audit of an unknown kind")
         << QStringList{"audit", "--event", "purge"} << 2 << ""
-        << "tevrok-vialto-library: --event takes one of download, [^\\n]*, not \"purge\"; see --help\\n";
+        << "tevrok-vialto-library: --event takes one of: download, [^\\n]*, not \"purge\"; see --help\\n";
     QTest::newRow("expected head malformed") << QStringList{"verify", "--expect", "4:abc"} << 2 << ""
                                              << "tevrok-vialto-library: --expect takes SEQ:HASH(?s).*";
     QTest::newRow("export without a target")

@@ -5,11 +5,13 @@
 
 #include "HostileTargets.h"
 #include "LoggerFixtures.h"
+#include "ToolProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,14 +55,14 @@ QVector<Tool> Tools()
 // The first bytes of a file that is no logger's (they are not text either).
 const QByteArray ForeignStart = QByteArray::fromHex("FAFDD3291C731A1E");
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolProgram::Outcome;
+using ToolProgram::WriteFile;
 
-Outcome Run(const QString &program, const QStringList &arguments, const QString &lang)
+// The suite runs as root, who reads every file: an unreadable file is
+// named to the tool run as the unprivileged user "nobody".
+const QStringList AsNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+
+Outcome Run(const QString &program, const QStringList &arguments, const QString &lang, bool asNobody = false)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
@@ -68,25 +70,11 @@ Outcome Run(const QString &program, const QStringList &arguments, const QString 
     environment.insert("LANG", lang);
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Outcome outcome;
-    // A FIFO opened by mistake would hold the tool for ever.
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (asNobody)
+        process.start("setpriv", AsNobody + QStringList{program} + arguments);
+    else
+        process.start(program, arguments);
+    return ToolProgram::Collect(process, 10000);
 }
 
 // Puts the input at path (a device is /dev/zero itself); false when it cannot.
@@ -206,9 +194,17 @@ void TestToolMessages::refusals()
     QFETCH(QString, lang);
     QFETCH(int, exitCode);
     QFETCH(QString, reason);
-    if (input == Input::Unreadable && ::geteuid() == 0)
-        QSKIP("root reads every file");
     QTemporaryDir work;
+    const bool asNobody = input == Input::Unreadable && ::geteuid() == 0;
+    if (asNobody) {
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("setpriv (util-linux) is not installed: root reads every file");
+        if (Run(program, {"--version"}, lang, true).exitCode != 0)
+            QSKIP("the user nobody cannot run the tool from this build folder: root reads every file");
+        QVERIFY(QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                       QFileDevice::WriteOther | QFileDevice::ExeOther));
+    }
     QString file = work.filePath("ARCHIVE.BIN");
     QVERIFY(Make(input, file));
     QStringList arguments; // none: a usage error
@@ -217,7 +213,7 @@ void TestToolMessages::refusals()
             if (tool == known.name)
                 arguments = known.arguments(file, work.path());
     }
-    const Outcome outcome = Run(program, arguments, lang);
+    const Outcome outcome = Run(program, arguments, lang, asNobody);
     QCOMPARE(outcome.exitCode, exitCode);
     const QString named = input == Input::None ? QString() : file + ": ";
     QVERIFY2(outcome.err.startsWith(tool + ": " + named + reason), qPrintable(outcome.err));

@@ -36,12 +36,7 @@ namespace {
 // The USB logger file's time is its clock, and so names the reports.
 const QDateTime FileTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
 
-struct Outcome
-{
-    int exitCode = -1; // -1: killed after the timeout
-    QString out;
-    QString err;
-};
+using ToolProgram::Outcome;
 
 // The program run in folder, killed when it takes longer than a FIFO's read would let it.
 Outcome RunReport(const QString &folder, const QStringList &arguments, const QStringList &prefix = {})
@@ -52,17 +47,7 @@ Outcome RunReport(const QString &folder, const QStringList &arguments, const QSt
         process.start(REPORT_PROGRAM, arguments);
     else
         process.start(prefix.first(), prefix.mid(1) + QStringList{REPORT_PROGRAM} + arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        outcome.exitCode = process.exitCode();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
+    return ToolProgram::Collect(process, 20000);
 }
 
 // The demo logger as a USB logger; long: with some thousand values more.
