@@ -68,8 +68,8 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
 
 TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValues choice,
                                      const QDateTime &pcNow, const QVector<ArchiveValue> &values)
-    : values(values),
-      statistics(ReportSessions(DecodeStatistics(*images.statistics), images.state.model, images.state.sessions)),
+    : values(values), statistics(ReportSessions(DecodeStatistics(*images.statistics), images.state.model,
+                                                images.state.sessions)),
       archive(ArchiveRowsFor(values, images.state.model, choice)), content(input, statistics, archive)
 {
     input.state = images.state;

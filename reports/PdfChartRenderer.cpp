@@ -172,8 +172,8 @@ void TPdfChartRenderer::DrawLegendEntry(const QString &text, Colour colour)
     const double width = pdf.TextWidth(pdf.Encode(text), LegendFontSize);
     const double middle = (chartFrame.plotTop + chartFrame.frameTop) / 2;
     const double textLeft = legendRight - width;
-    pdf.FillRect(textLeft - Gap - SwatchWidth, middle - FlagMarkHeight / 2.0, SwatchWidth,
-                 FlagMarkHeight, colour);
+    pdf.FillRect(textLeft - Gap - SwatchWidth, middle - FlagMarkHeight / 2.0, SwatchWidth, FlagMarkHeight,
+                 colour);
     pdf.DrawText(text, textLeft, chartFrame.frameTop - 1, legendRight, LegendFontSize, TMakePdf::Align::Left,
                  Black);
     legendRight = textLeft - Gap - SwatchWidth - EntryGap;

@@ -5,6 +5,7 @@
 #include "model/ModelCodes.h"
 #include "reports/PdfChart.h"
 #include "reports/ReportSigning.h"
+#include "reports/SigningSequence.h"
 #include "reports/TMakePdf.h"
 #include "session/SettingsRules.h"
 
@@ -334,6 +335,25 @@ void DrawProfile(TMakePdf &pdf, const SettingsStruct::ProfileTail &profile)
 }
 } // namespace
 
+namespace {
+// One slot for each signature of the sequence, its meaning beside it; each
+// signature fills its slot as a visible field. The report speaks the
+// language of the catalogue in use.
+void DrawSignaturesPage(TMakePdf &pdf, const TSigningSequence &sequence)
+{
+    const bool english = Pdf::tr("ПОДПИСИ") != QStringLiteral("ПОДПИСИ");
+    pdf.NewPage();
+    pdf.AddSectionTitle(Pdf::tr("ПОДПИСИ"), TitleSize);
+    for (int i = 0; i < sequence.meanings.size() && i < TSigningSequence::MaxMeanings; ++i) {
+        const QRectF slot = SignatureSlot(i);
+        const double top = slot.y() + slot.height();
+        pdf.DrawText(sequence.Text(i, english), PdfPage::LeftMargin, top, slot.left() - 10, 16,
+                     TMakePdf::Align::Left, TMakePdf::Black);
+        pdf.FrameRect(slot);
+    }
+}
+} // namespace
+
 bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteArray &textSha256) const
 {
     const DeviceIdentity identity = DescribeDevice(input.state, input.tagUid);
@@ -387,5 +407,7 @@ bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteA
         if (!input.chartOnly)
             archive.WritePdfTables(pdf);
     }
+    if (pdf.Deployment().signing.configured)
+        DrawSignaturesPage(pdf, pdf.Deployment().signing.sequence);
     return true;
 }

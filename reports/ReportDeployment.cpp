@@ -57,8 +57,10 @@ TSigningIdentity LoadSigning(QSettings &file, const QString &path)
     signing.nssDatabase = DatabaseBeside(path, file.value("nss_database").toString());
     signing.nickname = file.value("nickname").toString();
     signing.passwordFile = FileBeside(path, file.value("password_file").toString());
-    signing.reason = file.value("reason").toString();
     signing.location = file.value("location").toString();
+    // QSettings has already split the list at its commas.
+    signing.sequence = TSigningSequence::Parse(file.value("sequence").toStringList(),
+                                               file.value("allow_same_signer").toString() == "true");
     file.endGroup();
     return signing;
 }

@@ -15,8 +15,10 @@
 //   nss_database=sql:/etc/tevrok-vialto/nssdb
 //   nickname=...                ; the signing certificate's nickname in it
 //   password_file=...           ; optional: the key's password is its first line
-//   reason=...                  ; optional: "Отчёт сформирован"
 //   location=...                ; optional
+//   sequence=key:Текст:Text,... ; optional: the meanings of a report's signatures in
+//                               ; their order; missing: authored, reviewed, approved
+//   allow_same_signer=true      ; optional: one certificate may sign a report twice
 //   [verify]                    ; whom --verify trusts
 //   nss_database=sql:...        ; whose trust flags count; missing: that of [signing],
 //                               ; without [signing] the system's default

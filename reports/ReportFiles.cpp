@@ -63,7 +63,10 @@ bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TRe
         return true;
     TReportSigner signer(identity);
     QByteArray signedBytes;
-    if (!signer.Sign(bytes.pdf, signedBytes)) {
+    // The issuing signature is the first of the sequence.
+    const QString meaning =
+        identity.sequence.meanings.isEmpty() ? QString() : identity.sequence.meanings[0].key;
+    if (!signer.Sign(bytes.pdf, meaning, signedBytes)) {
         failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
         return false;
     }

@@ -270,7 +270,12 @@ namespace {
 // the right one from the same top, then onto a new page under its headers.
 struct TableFlow
 {
-    enum Step { SameColumn, RightColumn, NextPage };
+    enum Step
+    {
+        SameColumn,
+        RightColumn,
+        NextPage
+    };
     double rowsTop;
     double y = rowsTop;
     int column = 0;

@@ -80,6 +80,50 @@ bool DatabaseExists(const QString &database)
 }
 } // namespace
 
+namespace {
+constexpr double SignatureFontSize = 16;
+
+// The signed fields in the order they were signed (by where their signed
+// bytes end), each with its meaning and certificate. The caller owns none.
+struct TSignedField
+{
+    std::unique_ptr<Poppler::FormFieldSignature> field;
+    Poppler::SignatureValidationInfo info;
+    qint64 end;
+};
+
+std::vector<TSignedField> SignedFields(const Poppler::Document &document, int validation)
+{
+    std::vector<TSignedField> fields;
+    for (Poppler::FormFieldSignature *field : const_cast<Poppler::Document &>(document).signatures()) {
+        std::unique_ptr<Poppler::FormFieldSignature> owned(field);
+        if (owned->signatureType() == Poppler::FormFieldSignature::UnsignedSignature)
+            continue;
+        Poppler::SignatureValidationInfo info = owned->validate(validation, QDateTime::currentDateTime());
+        const QList<qint64> bounds = info.signedRangeBounds();
+        const qint64 end = bounds.isEmpty() ? 0 : bounds.last();
+        fields.push_back({std::move(owned), info, end});
+    }
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const TSignedField &a, const TSignedField &b) { return a.end < b.end; });
+    return fields;
+}
+
+QVector<TPlacedSignature> PlacedSignatures(const Poppler::Document &document)
+{
+    QVector<TPlacedSignature> placed;
+    // The certificate comes with its check; who signed counts here, not whether it is trusted.
+    const int validation = Poppler::FormFieldSignature::ValidateVerifyCertificate |
+                           Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck;
+    for (const TSignedField &signed_ : SignedFields(document, validation)) {
+        const QByteArray der = signed_.info.certificateInfo().certificateData();
+        placed.append({MeaningOfField(signed_.field->name()),
+                       der.isEmpty() ? QByteArray() : TReportDigests::Sha256(der).toHex()});
+    }
+    return placed;
+}
+} // namespace
+
 TReportSigner::TReportSigner(TSigningIdentity identity) : identity(std::move(identity)) {}
 
 bool TReportSigner::Fail(Failure why, const QString &text)
@@ -89,7 +133,7 @@ bool TReportSigner::Fail(Failure why, const QString &text)
     return false;
 }
 
-bool TReportSigner::Sign(const QByteArray &pdf, QByteArray &signedPdf)
+bool TReportSigner::Sign(const QByteArray &pdf, const QString &meaning, QByteArray &signedPdf)
 {
     failure = Failure::None;
     errorText.clear();
@@ -97,7 +141,25 @@ bool TReportSigner::Sign(const QByteArray &pdf, QByteArray &signedPdf)
     QByteArray password;
     if (!OpenDatabase() || !ReadPassword(password) || !CheckCertificate(password))
         return false;
-    return SignBytes(pdf, password, signedPdf);
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+    if (!document || document->isLocked())
+        return Fail(Failure::SigningFailed, tr("это не отчёт в PDF"));
+    const QString refusal =
+        SequenceRefusal(identity.sequence, PlacedSignatures(*document), meaning, certificateSha256);
+    if (!refusal.isEmpty())
+        return Fail(Failure::OutOfSequence, refusal);
+    const int last = document->numPages() - 1;
+    std::unique_ptr<Poppler::Page> page(last >= 0 ? document->page(last) : nullptr);
+    const QString pageText = page ? page->text(QRectF()) : QString();
+    const bool english = pageText.contains(QStringLiteral("SIGNATURES"));
+    if (!english && !pageText.contains(QStringLiteral("ПОДПИСИ")))
+        return Fail(Failure::OutOfSequence, tr("в отчёте нет страницы подписей"));
+    const int index = identity.sequence.IndexOf(meaning);
+    const QDateTime now = QDateTime::currentDateTime();
+    const TSignatureAppearance appearance{signerName, organisation, now.toOffsetFromUtc(now.offsetFromUtc()),
+                                          identity.sequence.Text(index, english), certificateSha256};
+    return SignBytes(*document, {last, index, SignatureFieldName(meaning), appearance}, password, signedPdf,
+                     pdf);
 }
 
 bool TReportSigner::OpenDatabase()
@@ -120,6 +182,10 @@ bool TReportSigner::OpenDatabase()
 
 bool TReportSigner::ReadPassword(QByteArray &password)
 {
+    if (identity.passwordGiven) {
+        password = identity.password;
+        return true;
+    }
     if (identity.passwordFile.isEmpty())
         return true;
     QFile file(identity.passwordFile);
@@ -146,6 +212,8 @@ bool TReportSigner::CheckCertificate(const QByteArray &password)
     if (questions > 1)
         return Fail(Failure::WrongPassword,
                     tr("неверный пароль базы ключей NSS \"%1\"").arg(identity.nssDatabase));
+    if (identity.nickname.isEmpty() && !ChooseOnlyCertificate(certificates))
+        return false;
     for (const Poppler::CertificateInfo &certificate : certificates) {
         if (certificate.nickName() != identity.nickname)
             continue;
@@ -161,31 +229,57 @@ bool TReportSigner::CheckCertificate(const QByteArray &password)
         signerName = certificate.subjectInfo(Poppler::CertificateInfo::CommonName);
         if (signerName.isEmpty())
             signerName = identity.nickname;
+        organisation = certificate.subjectInfo(Poppler::CertificateInfo::Organization);
+        certificateSha256 = TReportDigests::Sha256(certificate.certificateData()).toHex();
         return true;
     }
     return Fail(Failure::MissingCertificate, tr("в базе ключей NSS \"%1\" нет сертификата с ключом \"%2\"")
                                                  .arg(identity.nssDatabase, identity.nickname));
 }
 
+// Without a nickname the database must hold one certificate with a key: a
+// person's own database does.
+bool TReportSigner::ChooseOnlyCertificate(const QVector<Poppler::CertificateInfo> &certificates)
+{
+    QStringList nicknames;
+    for (const Poppler::CertificateInfo &certificate : certificates)
+        nicknames << certificate.nickName();
+    if (nicknames.size() == 1) {
+        identity.nickname = nicknames.first();
+        return true;
+    }
+    return Fail(Failure::MissingCertificate,
+                nicknames.isEmpty()
+                    ? tr("в базе ключей NSS \"%1\" нет сертификата с ключом").arg(identity.nssDatabase)
+                    : tr("в базе ключей NSS \"%1\" несколько сертификатов с ключом (%2): назовите один")
+                          .arg(identity.nssDatabase, nicknames.join(QStringLiteral(", "))));
+}
+
 // poppler signs into a file: a private temporary folder holds it until its
 // bytes are read back.
-bool TReportSigner::SignBytes(const QByteArray &pdf, const QByteArray &password, QByteArray &signedPdf)
+bool TReportSigner::SignBytes(Poppler::Document &document, const TSignatureSlot &slot,
+                              const QByteArray &password, QByteArray &signedPdf, const QByteArray &pdf)
 {
     const QString failed = tr("подпись не создана");
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
     QTemporaryDir folder;
-    if (!document || document->isLocked() || !folder.isValid())
+    if (!folder.isValid())
         return Fail(Failure::SigningFailed, failed);
     const QString path = folder.filePath("signed.pdf");
-    std::unique_ptr<Poppler::PDFConverter> converter(document->pdfConverter());
+    std::unique_ptr<Poppler::PDFConverter> converter(document.pdfConverter());
     converter->setOutputFileName(path);
     Poppler::PDFConverter::NewSignatureData data;
     data.setCertNickname(identity.nickname);
     data.setPassword(QString::fromUtf8(password));
-    data.setPage(0);
-    data.setBoundingRectangle(QRectF()); // invisible
-    data.setSignatureText(signerName);
-    data.setReason(identity.reason.isEmpty() ? DefaultReason() : identity.reason);
+    data.setPage(slot.page);
+    data.setBoundingRectangle(SignatureSlotOnPage(slot.index));
+    data.setSignatureText(slot.appearance.Text());
+    data.setFontSize(SignatureFontSize);
+    data.setFontColor(Qt::black);
+    data.setBorderColor(Qt::black);
+    data.setBorderWidth(1);
+    data.setBackgroundColor(Qt::white);
+    data.setFieldPartialName(slot.fieldName);
+    data.setReason(slot.appearance.meaning);
     data.setLocation(identity.location);
     Exchange() = PasswordExchange{password, 0};
     const bool signedOk = converter->sign(data);
@@ -303,16 +397,10 @@ bool OpenTrustDatabase(const QString &database, QString &name)
     return false;
 }
 
-TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTrust &trust,
-                       bool trustFlagsCount)
+TSignatureInfo Inspect(const TSignedField &signedField, const TVerifyTrust &trust, bool trustFlagsCount)
 {
     using Info = Poppler::SignatureValidationInfo;
-    // With revocation checks switched off, NSS (through poppler 22.12) reads
-    // even a certificate its trust flags vouch for as "cannot be verified";
-    // the default checks ask a certificate's OCSP responder, if it names one,
-    // and an unreachable one does not fail the check.
-    const Info info =
-        field.validate(Poppler::FormFieldSignature::ValidateVerifyCertificate, QDateTime::currentDateTime());
+    const Info &info = signedField.info;
     TSignatureInfo signature;
     signature.valid = info.signatureStatus() == Info::SignatureValid;
     signature.wholeDocument = info.signsTotalDocument();
@@ -322,6 +410,7 @@ TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTr
     signature.signingTime = QDateTime::fromSecsSinceEpoch(info.signingTime());
     signature.reason = info.reason();
     signature.location = info.location();
+    signature.meaning = MeaningOfField(signedField.field->name());
     const QByteArray der = info.certificateInfo().certificateData();
     if (!der.isEmpty())
         signature.certificateSha256 = TReportDigests::Sha256(der).toHex();
@@ -333,29 +422,33 @@ TSignatureInfo Inspect(const Poppler::FormFieldSignature &field, const TVerifyTr
     return signature;
 }
 
-// The report carries exactly one signature, the program's: any other is a
-// stranger's, however valid.
-TSignatureCheck::Outcome OutcomeOf(const QVector<TSignatureInfo> &signatures)
+// The signatures follow the sequence, in the order they were signed, each
+// by another person unless the site allows one to sign twice; the last one
+// signs the whole file. Any other signature is a stranger's, however valid.
+TSignatureCheck::Outcome OutcomeOf(const QVector<TSignatureInfo> &signatures,
+                                   const TSigningSequence &sequence)
 {
     using Outcome = TSignatureCheck::Outcome;
-    const auto any = [&signatures](bool (*holds)(const TSignatureInfo &)) {
-        return std::any_of(signatures.begin(), signatures.end(), holds);
-    };
     if (signatures.isEmpty())
         return Outcome::NotSigned;
-    if (any([](const TSignatureInfo &s) { return !s.valid; }))
+    if (std::any_of(signatures.begin(), signatures.end(), [](const TSignatureInfo &s) { return !s.valid; }))
         return Outcome::InvalidSignature;
-    // The order of the fields is the document's, not that of signing: one of
-    // them must end with the file.
-    if (!any([](const TSignatureInfo &s) { return s.wholeDocument; }))
+    if (!signatures.last().wholeDocument)
         return Outcome::NotWholeDocument;
-    if (signatures.size() > 1 || any([](const TSignatureInfo &s) { return s.trustedBy.isEmpty(); }))
-        return Outcome::ForeignSignature;
+    QVector<TPlacedSignature> placed;
+    for (const TSignatureInfo &signature : signatures) {
+        if (signature.trustedBy.isEmpty() || signature.meaning.isEmpty())
+            return Outcome::ForeignSignature;
+        if (!SequenceRefusal(sequence, placed, signature.meaning, signature.certificateSha256).isEmpty())
+            return Outcome::OutOfSequence;
+        placed.append({signature.meaning, signature.certificateSha256});
+    }
     return Outcome::Valid;
 }
 } // namespace
 
-TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust)
+TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust,
+                                     const TSigningSequence &sequence)
 {
     TSignatureCheck check;
     // Before anything of NSS runs: the first use opens the database.
@@ -369,13 +462,13 @@ TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &
         check.printedDataSha256 = TReportDigests::PrintedDataSha256(text);
         check.printedLibraryHead = TReportDigests::PrintedLibraryHead(text);
     }
-    // The caller owns the fields.
-    std::vector<std::unique_ptr<Poppler::FormFieldSignature>> fields;
-    for (Poppler::FormFieldSignature *field : document->signatures())
-        fields.emplace_back(field);
-    for (const auto &field : fields)
-        if (field->signatureType() != Poppler::FormFieldSignature::UnsignedSignature)
-            check.signatures << Inspect(*field, trust, trustFlagsCount);
-    check.outcome = OutcomeOf(check.signatures);
+    // With revocation checks switched off, NSS (through poppler 22.12) reads
+    // even a certificate its trust flags vouch for as "cannot be verified";
+    // the default checks ask a certificate's OCSP responder, if it names one,
+    // and an unreachable one does not fail the check.
+    for (const TSignedField &field :
+         SignedFields(*document, Poppler::FormFieldSignature::ValidateVerifyCertificate))
+        check.signatures << Inspect(field, trust, trustFlagsCount);
+    check.outcome = OutcomeOf(check.signatures, sequence);
     return check;
 }

@@ -9,12 +9,19 @@
 // later one naming another database fails instead of signing with the wrong
 // key.
 
+#include "reports/SigningSequence.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+namespace Poppler {
+class CertificateInfo;
+class Document;
+} // namespace Poppler
 
 // The deployment's [signing] group; see ReportDeployment.h.
 struct TSigningIdentity
@@ -23,8 +30,12 @@ struct TSigningIdentity
     QString nssDatabase;     // "sql:/etc/tevrok-vialto/nssdb", or a folder
     QString nickname;
     QString passwordFile; // empty: the database has no password
-    QString reason;       // empty: DefaultReason()
     QString location;
+    TSigningSequence sequence = TSigningSequence::Default();
+    // Given by the person signing (asked for at each signing): it takes the
+    // place of passwordFile.
+    bool passwordGiven = false;
+    QByteArray password;
 };
 
 class TReportSigner
@@ -43,32 +54,45 @@ public:
         MissingCertificate, // no certificate with a private key under the nickname
         CertificateExpired,
         CertificateNotYetValid,
+        OutOfSequence, // not the next signature, or the same signer again
         SigningFailed,
     };
 
     explicit TReportSigner(TSigningIdentity identity);
 
-    // The complete PDF bytes signed; false, with LastFailure() and ErrorText(),
-    // when the identity cannot sign (nothing is signed then).
-    bool Sign(const QByteArray &pdf, QByteArray &signedPdf);
+    // The complete PDF bytes signed with the meaning (a key of the identity's
+    // sequence) in its slot on the last page, as an incremental update;
+    // false, with LastFailure() and ErrorText(), when the identity cannot
+    // sign or the meaning is not the next one (nothing is signed then).
+    bool Sign(const QByteArray &pdf, const QString &meaning, QByteArray &signedPdf);
     Failure LastFailure() const { return failure; }
     QString ErrorText() const { return errorText; }
     // After a signing: the certificate's common name.
     QString SignerName() const { return signerName; }
 
-    static QString DefaultReason() { return tr("Отчёт сформирован"); }
-
 private:
+    struct TSignatureSlot
+    {
+        int page;
+        int index; // in the sequence
+        QString fieldName;
+        TSignatureAppearance appearance;
+    };
+
     bool Fail(Failure why, const QString &text);
     bool OpenDatabase();
     bool ReadPassword(QByteArray &password);
     bool CheckCertificate(const QByteArray &password);
-    bool SignBytes(const QByteArray &pdf, const QByteArray &password, QByteArray &signedPdf);
+    bool ChooseOnlyCertificate(const QVector<Poppler::CertificateInfo> &certificates);
+    bool SignBytes(Poppler::Document &document, const TSignatureSlot &slot, const QByteArray &password,
+                   QByteArray &signedPdf, const QByteArray &pdf);
 
     TSigningIdentity identity;
     Failure failure = Failure::None;
     QString errorText;
     QString signerName;
+    QString organisation;
+    QByteArray certificateSha256; // hex, of the signing certificate
 };
 
 // The first page's lines that tie the text report and the logger data to
@@ -114,6 +138,7 @@ struct TSignatureInfo
     QString signer;
     QDateTime signingTime;
     QString reason, location;
+    QString meaning;              // the key its field is named after; empty: a field of another program
     QByteArray certificateSha256; // hex of the signer's DER certificate; empty: none in the signature
 };
 
@@ -128,19 +153,20 @@ struct TSignatureCheck
         NotSigned,
         InvalidSignature, // changed after signing, or a broken or forged signature
         NotWholeDocument, // bytes follow the signed ones
-        // A signer the site does not trust, or more signatures than the one
-        // the program issues.
+        // A signer the site does not trust, or a signature the program did not make.
         ForeignSignature,
+        OutOfSequence, // signatures out of the sequence's order, or one signer twice
     };
     Outcome outcome = Outcome::Unreadable;
-    QVector<TSignatureInfo> signatures; // the signed fields, in the document's order
+    QVector<TSignatureInfo> signatures; // the signed fields, in the order they were signed
     QString trustDatabase;              // whose trust flags counted, in words
     QByteArray printedTextSha256;       // hex, as the first page prints it
     QByteArray printedDataSha256;
     QString printedLibraryHead; // "SEQ:HASH"; empty: none printed
 };
 
-// Checks every signature of the PDF against the trust given. NSS opens one
-// database per process: a check after another database was opened counts
-// only trust.trustedCertificates.
-TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust);
+// Checks every signature of the PDF against the trust given and their order
+// against the sequence. NSS opens one database per process: a check after
+// another database was opened counts only trust.trustedCertificates.
+TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust,
+                                     const TSigningSequence &sequence);

@@ -27,10 +27,11 @@ struct TSessionReportData
     VialtoDataStruct::SettingsStruct::TSettings settings{};
     quint64 tagUid = 0;
     std::shared_ptr<const VialtoDataStruct::ArcStruct> archive;
-    std::shared_ptr<const QVector<ArchiveValue>> values;          // the archive's, as the session decoded them
-    std::shared_ptr<const QVector<SessionStatistics>> sessions; // the statistics', as the session decoded them
-    bool clockIsFileTime = false;                        // a logger's own file: its clock is the file's time
-    int droppedBlocks = 0;                               // of a download: blocks left out for their CRC
+    std::shared_ptr<const QVector<ArchiveValue>> values; // the archive's, as the session decoded them
+    std::shared_ptr<const QVector<SessionStatistics>>
+        sessions;                 // the statistics', as the session decoded them
+    bool clockIsFileTime = false; // a logger's own file: its clock is the file's time
+    int droppedBlocks = 0;        // of a download: blocks left out for their CRC
     // The bytes the images came from (the file or volume read), or what
     // "SAVE DATA" writes of a download; the report prints their digest.
     QByteArray shownBytes;

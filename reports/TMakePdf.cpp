@@ -248,6 +248,15 @@ void TMakePdf::FillRect(double x, double bottom, double width, double height, Co
     HPDF_Page_Fill(page);
 }
 
+void TMakePdf::FrameRect(const QRectF &rect)
+{
+    if (!Drawing())
+        return;
+    HPDF_Page_SetLineWidth(page, 1);
+    HPDF_Page_SetRGBStroke(page, 0, 0, 0);
+    StrokeRect(rect.x(), rect.y(), rect.width(), rect.height());
+}
+
 void TMakePdf::StrokeRect(double x, double bottom, double width, double height)
 {
     HPDF_Page_Rectangle(page, HPDF_REAL(x), HPDF_REAL(bottom), HPDF_REAL(width), HPDF_REAL(height));

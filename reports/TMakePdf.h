@@ -16,6 +16,7 @@
 #include "reports/ReportDeployment.h"
 
 #include <QCoreApplication>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -88,6 +89,9 @@ public:
     // Lines of text (split at line breaks) in the rectangle, from its top.
     void DrawText(const QString &text, double left, double top, double right, float fontSize, Align align,
                   Colour colour);
+
+    // A thin black frame; rect in points from the page's bottom-left corner (y is its bottom).
+    void FrameRect(const QRectF &rect);
 
     // The deployment's logo at its pixel size, its top-left corner at (left, top).
     void DrawLogo(double left, double top);

@@ -974,35 +974,6 @@ In a local desktop session the active user has access. For a remote session (SSH
             <translation>no archive: %1 bytes hold only the header (a SETTINGS.BIN?)</translation>
         </message>
         <message>
-            <source>Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto
-(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,
-и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.
-С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.
-Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого
-вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод
-записывается в библиотеку до того, как он написан.
-Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;
-2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место
-отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены
-байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной
-библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не
-записать; 10: подпись, которой это место не доверяет, или выданная не программой.</source>
-            <translation>Writes the text report and the protected PDF report of a Tevrok-Vialto logger's
-ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into
-DIR, as the application's report button does, and optionally the measurements as CSV.
-The last line says whether the PDF report is signed.
-With --verify, checks the signature of a PDF report and its text report instead.
-A report or CSV file is never written over the logger file, the library's files,
-another output of the run, a folder, a device, a FIFO or a socket. With --library,
-each output is recorded there before it is written.
-Exit code 0: reports written, or the check holds; 1: refused or unreadable file;
-2: usage error; 3: a report could not be written (or signed), or its target is
-refused; 4: the PDF is not signed; 5: the signature is not valid; 6: bytes were added
-after signing; 7: the text report is missing or not the one printed in the PDF; 8: the
-library given has no record of the report; 9: the library given cannot be opened or
-written; 10: a signature this site does not trust, or one the program did not issue.</translation>
-        </message>
-        <message>
             <source>Папка для отчётов (она должна существовать).</source>
             <translation>Folder for the reports (it must exist).</translation>
         </message>
@@ -1077,6 +1048,81 @@ written; 10: a signature this site does not trust, or one the program did not is
         <message>
             <source>%1: это не PDF или он испорчен</source>
             <translation>%1: not a readable PDF</translation>
+        </message>
+        <message>
+            <source>Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto
+(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,
+и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.
+С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.
+Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого
+вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод
+записывается в библиотеку до того, как он написан.
+Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;
+2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место
+отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены
+байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной
+библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не
+записать; 10: подпись, которой это место не доверяет, или выданная не программой;
+11: подписи не в порядке последовательности подписей или один подписант дважды.
+С --sign добавляет к выданному отчёту подпись со смыслом --meaning ключом из своей базы
+NSS; пароль ключа спрашивается при каждой подписи.</source>
+            <translation>Writes the text report and the protected PDF report of a Tevrok-Vialto logger's
+ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into
+DIR, as the application's report button does, and optionally the measurements as CSV.
+The last line says whether the PDF report is signed.
+With --verify, checks the signature of a PDF report and its text report instead.
+A report or CSV file is never written over the logger file, the library's files,
+another output of the run, a folder, a device, a FIFO or a socket. With --library,
+each output is recorded there before it is written.
+Exit code 0: reports written, or the check holds; 1: refused or unreadable file;
+2: usage error; 3: a report could not be written (or signed), or its target is
+refused; 4: the PDF is not signed; 5: the signature is not valid; 6: bytes were added
+after signing; 7: the text report is missing or not the one printed in the PDF; 8: the
+library given has no record of the report; 9: the library given cannot be opened or
+written; 10: a signature this site does not trust, or one the program did not issue;
+11: signatures out of the order of the signing sequence, or one signer twice.
+With --sign, adds a signature with the meaning --meaning to an issued report, with a key
+of one's own NSS database; the key's password is asked for at every signing.</translation>
+        </message>
+        <message>
+            <source>Подписать выданный отчёт REPORT.pdf своим ключом (проверка, утверждение); тогда аргумент — REPORT.pdf, и нужен --meaning.</source>
+            <translation>Sign an issued report REPORT.pdf with one's own key (review, approval); the argument is then REPORT.pdf, and --meaning is needed.</translation>
+        </message>
+        <message>
+            <source>Смысл подписи из последовательности подписей (по умолчанию authored, reviewed, approved); допускается только следующая.</source>
+            <translation>The signature's meaning from the signing sequence (by default authored, reviewed, approved); only the next one is allowed.</translation>
+        </message>
+        <message>
+            <source>Сертификат подписи в базе NSS (по умолчанию: единственный с ключом).</source>
+            <translation>The signing certificate in the NSS database (default: the only one with a key).</translation>
+        </message>
+        <message>
+            <source>База ключей NSS (по умолчанию своя: sql:~/.pki/nssdb).</source>
+            <translation>The NSS key database (default: one's own, sql:~/.pki/nssdb).</translation>
+        </message>
+        <message>
+            <source>Пароль ключа — первая строка стандартного ввода, а не с терминала.</source>
+            <translation>The key's password is the first line of standard input, not typed at the terminal.</translation>
+        </message>
+        <message>
+            <source>--sign принимает один REPORT.pdf</source>
+            <translation>--sign takes one REPORT.pdf</translation>
+        </message>
+        <message>
+            <source>--sign нужен --meaning</source>
+            <translation>--sign needs --meaning</translation>
+        </message>
+        <message>
+            <source>Пароль ключа для подписи "%1": </source>
+            <translation>Password of the key for the signature "%1": </translation>
+        </message>
+        <message>
+            <source>нет терминала, чтобы спросить пароль ключа: передайте его с --password-stdin</source>
+            <translation>no terminal to ask for the key's password: give it with --password-stdin</translation>
+        </message>
+        <message>
+            <source>Отчёт подписан (%1): %2</source>
+            <translation>The report is signed (%1): %2</translation>
         </message>
     </context>
     <context>
@@ -1766,6 +1812,10 @@ Recorded: %1 sessions, %2 values in total,
             <source>Диапазон %1: %2 °C</source>
             <translation>Range %1: %2 °C</translation>
         </message>
+        <message>
+            <source>ПОДПИСИ</source>
+            <translation>SIGNATURES</translation>
+        </message>
     </context>
     <context>
         <name>TManufactureSettingsWidget</name>
@@ -1875,12 +1925,24 @@ Recorded: %1 sessions, %2 values in total,
             <translation>the signature could not be made</translation>
         </message>
         <message>
-            <source>Отчёт сформирован</source>
-            <translation>Report issued</translation>
-        </message>
-        <message>
             <source>база ключей NSS "%1" защищена паролем, а файл пароля (password_file) не указан</source>
             <translation>the NSS key database "%1" is protected by a password, but no password file (password_file) is given</translation>
+        </message>
+        <message>
+            <source>это не отчёт в PDF</source>
+            <translation>this is no PDF report</translation>
+        </message>
+        <message>
+            <source>в отчёте нет страницы подписей</source>
+            <translation>the report has no signatures page</translation>
+        </message>
+        <message>
+            <source>в базе ключей NSS "%1" нет сертификата с ключом</source>
+            <translation>the NSS key database "%1" holds no certificate with a key</translation>
+        </message>
+        <message>
+            <source>в базе ключей NSS "%1" несколько сертификатов с ключом (%2): назовите один</source>
+            <translation>the NSS key database "%1" holds several certificates with a key (%2): name one</translation>
         </message>
     </context>
     <context>
@@ -1996,6 +2058,37 @@ To apply the settings, you must disconnect the device from the PC.</translation>
         <message>
             <source>Ошибка записи в файл: %1</source>
             <translation>Error writing the file: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>TSigningSequence</name>
+        <message>
+            <source>неверная запись последовательности подписей "%1" (нужно ключ:Текст:Text)</source>
+            <translation>a wrong entry of the signing sequence "%1" (it must be key:Текст:Text)</translation>
+        </message>
+        <message>
+            <source>в последовательности подписей больше %1 записей</source>
+            <translation>the signing sequence has more than %1 entries</translation>
+        </message>
+        <message>
+            <source>подписи "%1" нет в последовательности подписей</source>
+            <translation>there is no signature "%1" in the signing sequence</translation>
+        </message>
+        <message>
+            <source>на отчёте есть подпись вне последовательности подписей</source>
+            <translation>the report carries a signature outside the signing sequence</translation>
+        </message>
+        <message>
+            <source>отчёт уже подписан как "%1"</source>
+            <translation>the report is already signed as "%1"</translation>
+        </message>
+        <message>
+            <source>подпись "%1" может следовать только за подписью "%2"</source>
+            <translation>the signature "%1" can only follow the signature "%2"</translation>
+        </message>
+        <message>
+            <source>этот сертификат уже подписал отчёт; вторую подпись ставит другой человек</source>
+            <translation>this certificate has signed the report already; another person gives the next signature</translation>
         </message>
     </context>
     <context>

@@ -686,28 +686,39 @@ private slots:
         QTest::addColumn<QString>("database"); // "@" stands for the file's folder
         QTest::addColumn<QString>("nickname");
         QTest::addColumn<QString>("passwordFile");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("sequence"); // the keys; "!" for a list that cannot be read
         QTest::addColumn<QString>("location");
         QTest::newRow("absolute")
             << "[signing]\nnss_database=sql:/etc/tevrok-vialto/nssdb\nnickname=Report signer\n"
-               "password_file=/etc/tevrok-vialto/nssdb.pw\nreason=Проверено\nlocation=Склад 2\n"
+               "password_file=/etc/tevrok-vialto/nssdb.pw\nlocation=Склад 2\n"
+               "sequence=authored:Составил:Authored, checked:Проверено ОТК:QC checked\n"
             << true << "sql:/etc/tevrok-vialto/nssdb"
             << "Report signer"
             << "/etc/tevrok-vialto/nssdb.pw"
-            << "Проверено"
+            << "authored checked"
             << "Склад 2";
+        QTest::newRow("sequence without English")
+            << "[signing]\nnss_database=keys\nnickname=s\nsequence=authored:Составил\n"
+            << true << "@/keys"
+            << "s" << QString() << "!" << QString();
+        QTest::newRow("a meaning twice")
+            << "[signing]\nnss_database=keys\nnickname=s\nsequence=a:А:A, a:Б:B\n"
+            << true << "@/keys"
+            << "s" << QString() << "!" << QString();
         QTest::newRow("relative") << "[signing]\nnss_database=sql:nssdb\nnickname=s\npassword_file=pw.txt\n"
                                   << true << "sql:@/nssdb"
                                   << "s"
-                                  << "@/pw.txt" << QString() << QString();
+                                  << "@/pw.txt"
+                                  << "authored reviewed approved" << QString();
         QTest::newRow("plain folder") << "[signing]\nnss_database=keys\nnickname=s\n"
                                       << true << "@/keys"
-                                      << "s" << QString() << QString() << QString();
+                                      << "s" << QString() << "authored reviewed approved" << QString();
         QTest::newRow("misspelt keys only")
             << "[report]\ncompany=A\n[signing]\nnickame=s\n"
-            << true << QString() << QString() << QString() << QString() << QString();
+            << true << QString() << QString() << QString() << "authored reviewed approved" << QString();
         QTest::newRow("no group") << "[report]\ncompany=A\n"
-                                  << false << QString() << QString() << QString() << QString() << QString();
+                                  << false << QString() << QString() << QString()
+                                  << "authored reviewed approved" << QString();
     }
     void signingGroup()
     {
@@ -716,7 +727,7 @@ private slots:
         QFETCH(QString, database);
         QFETCH(QString, nickname);
         QFETCH(QString, passwordFile);
-        QFETCH(QString, reason);
+        QFETCH(QString, sequence);
         QFETCH(QString, location);
         // A file of its own each row: QSettings caches a file it read within the same second.
         const QString folder = dir.filePath(QString("signing/%1").arg(QTest::currentDataTag()));
@@ -730,7 +741,10 @@ private slots:
         QCOMPARE(signing.nssDatabase, QString(database).replace('@', folder));
         QCOMPARE(signing.nickname, nickname);
         QCOMPARE(signing.passwordFile, QString(passwordFile).replace('@', folder));
-        QCOMPARE(signing.reason, reason);
+        QStringList keys;
+        for (const TSigningMeaning &meaning : signing.sequence.meanings)
+            keys << meaning.key;
+        QCOMPARE(signing.sequence.error.isEmpty() ? keys.join(' ') : QString("!"), sequence);
         QCOMPARE(signing.location, location);
     }
 

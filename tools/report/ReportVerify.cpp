@@ -97,13 +97,13 @@ void PrintTrust(const TSignatureCheck &check, const TVerifyTrust &trust)
     Print("trusted certificates", trust.trustedCertificates.isEmpty()
                                       ? QString("none listed")
                                       : QString("%1 listed").arg(trust.trustedCertificates.size()));
-    if (check.signatures.size() > 1)
-        Print("signatures", QString("%1: a report carries one, the others were not issued by this program")
-                                .arg(check.signatures.size()));
+    Print("signatures", QString::number(check.signatures.size()));
 }
 
 void PrintSignature(const TSignatureInfo &signature)
 {
+    Print("meaning",
+          signature.meaning.isEmpty() ? QString("none: not named by this program") : signature.meaning);
     Print("signature", signature.status);
     Print("signer", signature.signer);
     Print("signing time", signature.signingTime.toUTC().toString(Qt::ISODate));
@@ -128,6 +128,8 @@ int SignatureCode(TSignatureCheck::Outcome outcome)
         return NotWholeDocument;
     case TSignatureCheck::Outcome::ForeignSignature:
         return ForeignSignature;
+    case TSignatureCheck::Outcome::OutOfSequence:
+        return OutOfSequence;
     default:
         return ToolExit::Good;
     }
@@ -206,8 +208,9 @@ int Run(const QString &pdfPath, const QString &textPath, const QString &libraryU
         return ToolExit::Fail(
             ToolExit::Refused,
             QCoreApplication::translate("ReportTool", "%1: не читается").arg(Shown(pdfPath)));
-    const TVerifyTrust trust = LoadReportDeployment().verify;
-    const TSignatureCheck check = CheckReportSignature(pdf, trust);
+    const TReportDeployment deployment = LoadReportDeployment();
+    const TVerifyTrust &trust = deployment.verify;
+    const TSignatureCheck check = CheckReportSignature(pdf, trust, deployment.signing.sequence);
     if (check.outcome == TSignatureCheck::Outcome::Unreadable)
         return ToolExit::Fail(
             ToolExit::Refused,

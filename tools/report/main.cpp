@@ -6,6 +6,7 @@
 // could not be written, or its target is refused; 4-8 and 10 the check failed
 // (ReportVerify.h); 9 the library cannot be opened or written.
 
+#include "ReportSign.h"
 #include "ReportVerify.h"
 #include "base/OutputTarget.h"
 #include "base/Sha256.h"
@@ -110,7 +111,10 @@ int main(int argc, char *argv[])
         "отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены\n"
         "байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной\n"
         "библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не\n"
-        "записать; 10: подпись, которой это место не доверяет, или выданная не программой."));
+        "записать; 10: подпись, которой это место не доверяет, или выданная не программой;\n"
+        "11: подписи не в порядке последовательности подписей или один подписант дважды.\n"
+        "С --sign добавляет к выданному отчёту подпись со смыслом --meaning ключом из своей базы\n"
+        "NSS; пароль ключа спрашивается при каждой подписи."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption outOption(
@@ -140,8 +144,32 @@ int main(int argc, char *argv[])
             "ReportTool", "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
                           "логгера и написанные отчёты; с --verify также проверить, что она записала отчёт."),
         "URI");
-    parser.addOptions(
-        {outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption, libraryOption});
+    const QCommandLineOption signOption(
+        "sign", QCoreApplication::translate(
+                    "ReportTool", "Подписать выданный отчёт REPORT.pdf своим ключом (проверка, утверждение); "
+                                  "тогда аргумент — REPORT.pdf, и нужен --meaning."));
+    const QCommandLineOption meaningOption(
+        "meaning",
+        QCoreApplication::translate("ReportTool",
+                                    "Смысл подписи из последовательности подписей (по умолчанию authored, "
+                                    "reviewed, approved); допускается только следующая."),
+        "MEANING");
+    const QCommandLineOption nicknameOption(
+        "nickname",
+        QCoreApplication::translate("ReportTool",
+                                    "Сертификат подписи в базе NSS (по умолчанию: единственный с ключом)."),
+        "NICK");
+    const QCommandLineOption databaseOption(
+        "nss-database",
+        QCoreApplication::translate("ReportTool", "База ключей NSS (по умолчанию своя: sql:~/.pki/nssdb)."),
+        "DB");
+    const QCommandLineOption passwordStdinOption(
+        "password-stdin",
+        QCoreApplication::translate("ReportTool",
+                                    "Пароль ключа — первая строка стандартного ввода, а не с терминала."));
+    parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption,
+                       libraryOption, signOption, meaningOption, nicknameOption, databaseOption,
+                       passwordStdinOption});
     parser.addPositionalArgument("ARCHIVE.BIN", QCoreApplication::translate("ReportTool", "Файл логгера."));
 
     if (!parser.parse(app.arguments()))
@@ -160,6 +188,15 @@ int main(int argc, char *argv[])
             return ToolExit::Usage(QCoreApplication::translate(
                 "ReportTool", "--verify принимает REPORT.pdf и, по желанию, REPORT.txt"));
         return ReportVerify::Run(positional[0], positional.value(1), parser.value(libraryOption));
+    }
+    if (parser.isSet(signOption)) {
+        if (positional.size() != 1)
+            return ToolExit::Usage(
+                QCoreApplication::translate("ReportTool", "--sign принимает один REPORT.pdf"));
+        if (!parser.isSet(meaningOption))
+            return ToolExit::Usage(QCoreApplication::translate("ReportTool", "--sign нужен --meaning"));
+        return ReportSign::Run({positional[0], parser.value(meaningOption), parser.value(nicknameOption),
+                                parser.value(databaseOption), parser.isSet(passwordStdinOption)});
     }
     if (positional.size() != 1)
         return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нужен ровно один файл логгера"));

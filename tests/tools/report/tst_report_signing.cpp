@@ -121,7 +121,8 @@ void TestReportSigning::signedReportReadsValid()
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
     for (const QString &expected :
          {QString("signature:             valid"), QString("signer:                %1").arg(Signer),
-          QString("whole document signed: yes"), QString("Отчёт сформирован"), QString("Test lab"),
+          QString("whole document signed: yes"), QString("reason:                Составил"),
+          QString("meaning:               authored"), QString("Test lab"),
           QString("text report SHA-256:   matches"), QString("certificate SHA-256:   %1").arg(certificate),
           QString("signer trusted:        yes: the NSS database trusts its certificate authority"),
           QString("trust database:        sql:%1").arg(work.filePath("nssdb"))})

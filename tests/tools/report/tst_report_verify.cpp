@@ -88,9 +88,11 @@ private:
     QString Path(const QString &name) const { return work.filePath(name); }
     // A configuration folder whose deployment file holds the site's [signing] and more.
     QString Config(const QString &name, const QString &more = {});
-    // pdfsig -add-signature with a key of the database ("stranger" has no password).
-    bool AddSignature(const QString &in, const QString &out, const QString &database,
-                      const QString &nickname);
+    // pdfsig -add-signature with a key of the database ("stranger" has no
+    // password), in a field named as the program names the issuing one, or
+    // (field empty) as pdfsig names its own.
+    bool AddSignature(const QString &in, const QString &out, const QString &database, const QString &nickname,
+                      const QString &field = "signature-authored");
     // Writes the case's PDF from its recipe; its text report beside it.
     bool Make(const QString &recipe, const QString &pdf, const QString &text);
     bool MakeLibrary();
@@ -111,9 +113,11 @@ QString TestReportVerify::Config(const QString &name, const QString &more)
 }
 
 bool TestReportVerify::AddSignature(const QString &in, const QString &out, const QString &database,
-                                    const QString &nickname)
+                                    const QString &nickname, const QString &field)
 {
     QStringList arguments{"-nssdir", "sql:" + Path(database), "-add-signature", "-nick", nickname};
+    if (!field.isEmpty())
+        arguments << "-new-signature-field-name" << field;
     if (database == "nssdb")
         arguments << "-nss-pwd" << Password << "-kpw" << Password;
     const Outcome outcome = Run("pdfsig", arguments << in << out);
@@ -208,6 +212,8 @@ bool TestReportVerify::Make(const QString &recipe, const QString &pdf, const QSt
         return QFile::copy(signedText, text) && AddSignature(signedPdf, pdf, "stranger", "mallory");
     if (recipe == "the site signs twice")
         return QFile::copy(signedText, text) && AddSignature(signedPdf, pdf, "nssdb", "signer");
+    if (recipe == "the site's key signs in a field of another program")
+        return QFile::copy(signedText, text) && AddSignature(signedPdf, pdf, "nssdb", "signer", QString());
     if (recipe == "forged from scratch") {
         // It prints the digests of the site's real text report and logger file.
         const QString textDigest = Sha256Hex(signedText);
@@ -247,11 +253,15 @@ void TestReportVerify::hostileReports_data()
         << 10 << QStringList{"signature:             valid", "signer trusted:        no: a stranger"};
     QTest::newRow("a stranger adds a signature")
         << 10
-        << QStringList{"signatures:            2: a report carries one",
+        << QStringList{"signatures:            2",
                        "signer trusted:        yes: the NSS database trusts its certificate authority",
                        "signer trusted:        no: a stranger"};
+    // Issued twice: the second is out of the sequence.
     QTest::newRow("the site signs twice")
-        << 10 << QStringList{"signatures:            2: a report carries one"};
+        << 11 << QStringList{"signatures:            2", "meaning:               authored"};
+    QTest::newRow("the site's key signs in a field of another program")
+        << 10
+        << QStringList{"signatures:            2", "meaning:               none: not named by this program"};
     // Everything else holds: the digests printed are those of the real files.
     QTest::newRow("forged from scratch")
         << 10 << QStringList{"signer trusted:        no: a stranger", "text report SHA-256:   matches"};

@@ -1,0 +1,25 @@
+#pragma once
+
+// tevrok-vialto-report --sign: a person adds their signature (review,
+// approval) to an issued report, with their own key, asked for its password.
+
+#include <QString>
+
+namespace ReportSign {
+
+struct Request
+{
+    QString pdfPath;
+    QString meaning;     // a key of the deployment's sequence
+    QString nickname;    // empty: the only certificate with a key in the database
+    QString nssDatabase; // empty: the user's own, ~/.pki/nssdb
+    bool passwordFromStdin = false;
+};
+
+// The signature added as an incremental update, the file replaced whole;
+// exit codes of ToolExit: Refused when the report or the signer is refused
+// (out of sequence, wrong password, no such certificate), WriteFailed when
+// the file cannot be replaced.
+int Run(const Request &request);
+
+} // namespace ReportSign
