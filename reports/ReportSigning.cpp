@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -445,6 +447,89 @@ TSignatureCheck::Outcome OutcomeOf(const QVector<TSignatureInfo> &signatures,
     }
     return Outcome::Valid;
 }
+
+// What a page of one revision shows apart from its annotations (signature
+// appearances are annotations): its text and its picture.
+struct TPageLook
+{
+    QString text;
+    QImage picture;
+    int annotations;
+
+    bool operator==(const TPageLook &other) const
+    {
+        return text == other.text && picture == other.picture && annotations == other.annotations;
+    }
+};
+
+// Fine enough to show a changed figure of a table; a page takes a few milliseconds.
+constexpr double LookResolution = 36;
+
+// Form widgets are drawn even with annotations hidden: the signatures' slots,
+// where only their appearances go, are left out of the last page's picture.
+void BlankSignatureSlots(QImage &picture)
+{
+    QPainter painter(&picture);
+    for (int i = 0; i < TSigningSequence::MaxMeanings; ++i) {
+        const QRectF slot = SignatureSlotOnPage(i);
+        painter.fillRect(QRectF(slot.x() * picture.width(), slot.y() * picture.height(),
+                                slot.width() * picture.width(), slot.height() * picture.height())
+                             .adjusted(-2, -2, 2, 2),
+                         Qt::white);
+    }
+}
+
+// Signatures come as form widgets; any other annotation counts.
+int AnnotationsBesideWidgets(Poppler::Page &page)
+{
+    const QList<Poppler::Annotation *> annotations = page.annotations();
+    const int count =
+        int(std::count_if(annotations.begin(), annotations.end(), [](const Poppler::Annotation *a) {
+            return a->subType() != Poppler::Annotation::AWidget;
+        }));
+    qDeleteAll(annotations);
+    return count;
+}
+
+// The last page's text holds the signatures' appearances: it is left out,
+// and its picture without their slots.
+std::vector<TPageLook> PageLooks(const QByteArray &revision)
+{
+    std::vector<TPageLook> looks;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(revision));
+    if (!document || document->isLocked())
+        return looks;
+    document->setRenderHint(Poppler::Document::HideAnnotations);
+    for (int i = 0; i < document->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page(document->page(i));
+        if (!page)
+            return {};
+        const bool last = i == document->numPages() - 1;
+        QImage picture = page->renderToImage(LookResolution, LookResolution);
+        if (last)
+            BlankSignatureSlots(picture);
+        looks.push_back({last ? QString() : page->text(QRectF()), picture, AnnotationsBesideWidgets(*page)});
+    }
+    return looks;
+}
+
+// Each revision after the first signature's may add a signature and its
+// appearance on the last page, nothing else: every page shows the same (its
+// text, the last page's apart, and its picture without annotations) and no
+// page gains another annotation. The change in words; empty when none.
+QString ChangeAfterFirstSignature(const QByteArray &pdf, const std::vector<qint64> &revisionEnds)
+{
+    const std::vector<TPageLook> first = PageLooks(pdf.left(int(revisionEnds.front())));
+    for (size_t r = 1; r < revisionEnds.size(); ++r) {
+        const std::vector<TPageLook> later = PageLooks(pdf.left(int(revisionEnds[r])));
+        if (later.size() != first.size())
+            return QStringLiteral("signature %1 changes the number of pages").arg(r + 1);
+        for (size_t page = 0; page < first.size(); ++page)
+            if (!(later[page] == first[page]))
+                return QStringLiteral("page %1 changed before signature %2").arg(page + 1).arg(r + 1);
+    }
+    return QString();
+}
 } // namespace
 
 TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust,
@@ -466,9 +551,18 @@ TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &
     // even a certificate its trust flags vouch for as "cannot be verified";
     // the default checks ask a certificate's OCSP responder, if it names one,
     // and an unreachable one does not fail the check.
-    for (const TSignedField &field :
-         SignedFields(*document, Poppler::FormFieldSignature::ValidateVerifyCertificate))
+    const std::vector<TSignedField> fields =
+        SignedFields(*document, Poppler::FormFieldSignature::ValidateVerifyCertificate);
+    for (const TSignedField &field : fields)
         check.signatures << Inspect(field, trust, trustFlagsCount);
     check.outcome = OutcomeOf(check.signatures, sequence);
+    if (check.outcome == TSignatureCheck::Outcome::Valid && fields.size() > 1) {
+        std::vector<qint64> revisionEnds;
+        for (const TSignedField &field : fields)
+            revisionEnds.push_back(field.end);
+        check.changedAfterSigning = ChangeAfterFirstSignature(pdf, revisionEnds);
+        if (!check.changedAfterSigning.isEmpty())
+            check.outcome = TSignatureCheck::Outcome::ChangedAfterSigning;
+    }
     return check;
 }

@@ -156,13 +156,16 @@ struct TSignatureCheck
         // A signer the site does not trust, or a signature the program did not make.
         ForeignSignature,
         OutOfSequence, // signatures out of the sequence's order, or one signer twice
+        // A later revision changed a page, not only adding a signature.
+        ChangedAfterSigning,
     };
     Outcome outcome = Outcome::Unreadable;
     QVector<TSignatureInfo> signatures; // the signed fields, in the order they were signed
     QString trustDatabase;              // whose trust flags counted, in words
     QByteArray printedTextSha256;       // hex, as the first page prints it
     QByteArray printedDataSha256;
-    QString printedLibraryHead; // "SEQ:HASH"; empty: none printed
+    QString printedLibraryHead;  // "SEQ:HASH"; empty: none printed
+    QString changedAfterSigning; // what changed after the first signature, in words; empty: nothing
 };
 
 // Checks every signature of the PDF against the trust given and their order

@@ -1050,41 +1050,6 @@ In a local desktop session the active user has access. For a remote session (SSH
             <translation>%1: not a readable PDF</translation>
         </message>
         <message>
-            <source>Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto
-(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,
-и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.
-С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.
-Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого
-вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод
-записывается в библиотеку до того, как он написан.
-Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;
-2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место
-отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены
-байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной
-библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не
-записать; 10: подпись, которой это место не доверяет, или выданная не программой;
-11: подписи не в порядке последовательности подписей или один подписант дважды.
-С --sign добавляет к выданному отчёту подпись со смыслом --meaning ключом из своей базы
-NSS; пароль ключа спрашивается при каждой подписи.</source>
-            <translation>Writes the text report and the protected PDF report of a Tevrok-Vialto logger's
-ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into
-DIR, as the application's report button does, and optionally the measurements as CSV.
-The last line says whether the PDF report is signed.
-With --verify, checks the signature of a PDF report and its text report instead.
-A report or CSV file is never written over the logger file, the library's files,
-another output of the run, a folder, a device, a FIFO or a socket. With --library,
-each output is recorded there before it is written.
-Exit code 0: reports written, or the check holds; 1: refused or unreadable file;
-2: usage error; 3: a report could not be written (or signed), or its target is
-refused; 4: the PDF is not signed; 5: the signature is not valid; 6: bytes were added
-after signing; 7: the text report is missing or not the one printed in the PDF; 8: the
-library given has no record of the report; 9: the library given cannot be opened or
-written; 10: a signature this site does not trust, or one the program did not issue;
-11: signatures out of the order of the signing sequence, or one signer twice.
-With --sign, adds a signature with the meaning --meaning to an issued report, with a key
-of one's own NSS database; the key's password is asked for at every signing.</translation>
-        </message>
-        <message>
             <source>Подписать выданный отчёт REPORT.pdf своим ключом (проверка, утверждение); тогда аргумент — REPORT.pdf, и нужен --meaning.</source>
             <translation>Sign an issued report REPORT.pdf with one's own key (review, approval); the argument is then REPORT.pdf, and --meaning is needed.</translation>
         </message>
@@ -1123,6 +1088,43 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         <message>
             <source>Отчёт подписан (%1): %2</source>
             <translation>The report is signed (%1): %2</translation>
+        </message>
+        <message>
+            <source>Пишет в DIR текстовый отчёт и защищённый отчёт PDF по ARCHIVE.BIN логгера Tevrok-Vialto
+(логгера USB или загрузки NFC, сохранённой программой), как кнопка отчёта программы,
+и по желанию измерения в CSV. Последняя строка говорит, подписан ли отчёт PDF.
+С --verify вместо этого проверяет подпись отчёта PDF и его текстовый отчёт.
+Отчёт или CSV никогда не пишется поверх файла логгера, файлов библиотеки, другого
+вывода того же запуска, папки, устройства, FIFO или сокета. С --library каждый вывод
+записывается в библиотеку до того, как он написан.
+Код выхода 0: отчёты написаны или проверка прошла; 1: файл отклонён или не читается;
+2: ошибка в командной строке; 3: отчёт не записан (или не подписан), или его место
+отклонено; 4: PDF не подписан; 5: подпись недействительна; 6: после подписи добавлены
+байты; 7: текстового отчёта нет, или он не тот, что назван в PDF; 8: в указанной
+библиотеке нет записи об отчёте; 9: указанную библиотеку не открыть или в неё не
+записать; 10: подпись, которой это место не доверяет, или выданная не программой;
+11: подписи не в порядке последовательности подписей или один подписант дважды;
+12: после первой подписи изменена страница, а не только добавлена подпись.
+С --sign добавляет к выданному отчёту подпись со смыслом --meaning ключом из своей базы
+NSS; пароль ключа спрашивается при каждой подписи.</source>
+            <translation>Writes the text report and the protected PDF report of a Tevrok-Vialto logger's
+ARCHIVE.BIN (a USB logger's, or an NFC download saved by the application) into
+DIR, as the application's report button does, and optionally the measurements as CSV.
+The last line says whether the PDF report is signed.
+With --verify, checks the signature of a PDF report and its text report instead.
+A report or CSV file is never written over the logger file, the library's files,
+another output of the run, a folder, a device, a FIFO or a socket. With --library,
+each output is recorded there before it is written.
+Exit code 0: reports written, or the check holds; 1: refused or unreadable file;
+2: usage error; 3: a report could not be written (or signed), or its target is
+refused; 4: the PDF is not signed; 5: the signature is not valid; 6: bytes were added
+after signing; 7: the text report is missing or not the one printed in the PDF; 8: the
+library given has no record of the report; 9: the library given cannot be opened or
+written; 10: a signature this site does not trust, or one the program did not issue;
+11: signatures out of the order of the signing sequence, or one signer twice;
+12: a page changed after the first signature, not only a signature added.
+With --sign, adds a signature with the meaning --meaning to an issued report, with a key
+of one's own NSS database; the key's password is asked for at every signing.</translation>
         </message>
     </context>
     <context>

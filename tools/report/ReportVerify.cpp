@@ -130,6 +130,8 @@ int SignatureCode(TSignatureCheck::Outcome outcome)
         return ForeignSignature;
     case TSignatureCheck::Outcome::OutOfSequence:
         return OutOfSequence;
+    case TSignatureCheck::Outcome::ChangedAfterSigning:
+        return ChangedAfterSigning;
     default:
         return ToolExit::Good;
     }
@@ -222,6 +224,10 @@ int Run(const QString &pdfPath, const QString &textPath, const QString &libraryU
     PrintTrust(check, trust);
     for (const TSignatureInfo &signature : check.signatures)
         PrintSignature(signature);
+    if (check.signatures.size() > 1 && (check.outcome == TSignatureCheck::Outcome::Valid ||
+                                        check.outcome == TSignatureCheck::Outcome::ChangedAfterSigning))
+        Print("pages since signing",
+              check.changedAfterSigning.isEmpty() ? QString("unchanged") : check.changedAfterSigning);
     QString textVerdict;
     const bool textHolds = CheckText(check, textReport, textVerdict);
     Print("text report SHA-256", textVerdict);

@@ -7,7 +7,7 @@
 
 namespace ReportVerify {
 // Exit codes beside the tool's common ones (0 good, 1 unreadable file, 2 usage).
-// When several checks fail, the first in the order 4, 5, 6, 10, 11, 7, 8, 9 gives the code.
+// When several checks fail, the first in the order 4, 5, 6, 10, 11, 12, 7, 8, 9 gives the code.
 constexpr int NotSigned = 4;
 constexpr int InvalidSignature = 5;   // changed after signing, or a broken signature
 constexpr int NotWholeDocument = 6;   // bytes were added after the signature
@@ -18,6 +18,8 @@ constexpr int LibraryUnavailable = 9; // the logger library named cannot be open
 constexpr int ForeignSignature = 10;
 // Signatures out of the order of the deployment's sequence, or one signer twice.
 constexpr int OutOfSequence = 11;
+// A page changed after the first signature: a later revision did more than add a signature.
+constexpr int ChangedAfterSigning = 12;
 
 // textPath empty: the PDF's name with ".txt", when that file exists. The
 // signers are trusted as the deployment file's [verify] group says. With a

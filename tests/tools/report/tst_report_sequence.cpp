@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poppler-qt5.h>
+
+#include <memory>
+
 namespace {
 using namespace ToolProgram;
 using namespace SigningFixture;
@@ -46,6 +50,7 @@ private slots:
     void sequences();
     void signaturesPage_data();
     void signaturesPage();
+    void pageChangedBetweenReviewAndApproval();
 
 private:
     QString Path(const QString &name) const { return work.filePath(name); }
@@ -263,6 +268,38 @@ void TestReportSequence::signaturesPage()
              0);
     qInfo("signatures page: %s.png; two signatures added %lld bytes", qPrintable(picture),
           QFileInfo(pdf).size() - issued);
+}
+
+// A note put on the first page between review and approval, as an
+// incremental update that keeps every signature valid: the approval still
+// signs, and the check finds the page changed after the first signature.
+void TestReportSequence::pageChangedBetweenReviewAndApproval()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pk12util, pdfsig or pdftotext is not installed");
+    const QString pdf = Issue("changed", "ru");
+    QCOMPARE(Sign(pdf, {"reviewed", "reviewer", "", ReviewerPassword, 0, ""}, "changed").exitCode, 0);
+    {
+        std::unique_ptr<Poppler::Document> document(Poppler::Document::load(pdf));
+        QVERIFY(document && !document->isLocked());
+        std::unique_ptr<Poppler::Page> first(document->page(0));
+        auto *note = new Poppler::TextAnnotation(Poppler::TextAnnotation::Linked);
+        note->setBoundary(QRectF(0.5, 0.5, 0.05, 0.05));
+        note->setContents("-10 °C");
+        first->addAnnotation(note);
+        delete note;
+        std::unique_ptr<Poppler::PDFConverter> converter(document->pdfConverter());
+        converter->setOutputFileName(pdf + ".noted");
+        converter->setPDFOptions(Poppler::PDFConverter::WithChanges);
+        QVERIFY(converter->convert());
+    }
+    QVERIFY(ReadFile(pdf + ".noted").startsWith(ReadFile(pdf))); // an incremental update
+    QVERIFY(QFile::remove(pdf) && QFile::rename(pdf + ".noted", pdf));
+    QCOMPARE(Sign(pdf, {"approved", "approver", "", ApproverPassword, 0, ""}, "changed").exitCode, 0);
+    QCOMPARE(Run("pdfsig", {pdf}).out.count("Signature is Valid."), 3);
+    const Outcome verify = Verify(pdf, "changed");
+    QVERIFY2(verify.exitCode == 12, qPrintable(verify.out + verify.err));
+    QVERIFY2(verify.out.contains("pages since signing:   page 1 changed before signature 3"),
+             qPrintable(verify.out));
 }
 
 QTEST_GUILESS_MAIN(TestReportSequence)
