@@ -1,6 +1,7 @@
 #include "reports/TMakePdf.h"
 
 #include "reports/PdfChartRenderer.h"
+#include "reports/SignatureFont.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,8 @@ bool TMakePdf::LoadFont()
         HPDF_LoadTTFontFromFile(document, QFile::encodeName(fontFile->fileName()).constData(), HPDF_TRUE);
     font = name ? HPDF_GetFont(document, name, "CP1251") : nullptr;
     if (!font)
+        return Fail(tr("Не удалось загрузить шрифт отчёта: %1").arg(LibraryErrorText()));
+    if (deployment.signing.configured && !OfferReportFontForSignatures(document, font))
         return Fail(tr("Не удалось загрузить шрифт отчёта: %1").arg(LibraryErrorText()));
     return true;
 }

@@ -266,8 +266,10 @@ void TestReportSequence::signaturesPage()
                               "-singlefile", pdf, picture})
                  .exitCode,
              0);
-    qInfo("signatures page: %s.png; two signatures added %lld bytes", qPrintable(picture),
-          QFileInfo(pdf).size() - issued);
+    // A signature's appearance uses the report's font: kilobytes, not a system font's half megabyte.
+    const qint64 added = QFileInfo(pdf).size() - issued;
+    QVERIFY2(added < 2 * 64 * 1024, qPrintable(QString::number(added)));
+    qInfo("signatures page: %s.png; two signatures added %lld bytes", qPrintable(picture), added);
 }
 
 // A note put on the first page between review and approval, as an

@@ -42,6 +42,7 @@ private slots:
     void libraryAnswersForItsReports();
     void identityThatCannotSign_data();
     void identityThatCannotSign();
+    void signingAddsKilobytes();
 
 private:
     // Writes the deployment file of a case and runs the report into out/.
@@ -284,6 +285,22 @@ void TestReportSigning::identityThatCannotSign()
     // Nothing that could pass for a signed report.
     QCOMPARE(QDir(work.filePath(name + "/out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(report.out.isEmpty());
+}
+
+// The signatures page, the font offered to the signatures' appearances and
+// the issuing signature: kilobytes, where a signature that embeds a system
+// font for its appearance adds half a megabyte.
+void TestReportSigning::signingAddsKilobytes()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pdfsig, qpdf, pdfinfo or pdftoppm is not installed");
+    const Outcome plain = Report("small-unsigned", "[report]\n", {"--pdf-only"});
+    const Outcome signedReport = Report(
+        "small-signed", Signing(work.filePath("nssdb"), "signer", work.filePath("pw.txt")), {"--pdf-only"});
+    QVERIFY2(plain.exitCode == 0 && signedReport.exitCode == 0, qPrintable(plain.err + signedReport.err));
+    const qint64 added = QFileInfo(signedReport.out.section('\n', 0, 0)).size() -
+                         QFileInfo(plain.out.section('\n', 0, 0)).size();
+    QVERIFY2(added > 0 && added < 64 * 1024, qPrintable(QString::number(added)));
+    QCOMPARE(Run("qpdf", {"--check", signedReport.out.section('\n', 0, 0)}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestReportSigning)
