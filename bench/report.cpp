@@ -4,13 +4,16 @@
 // against a bare libharu loop drawing the same archive cells, and the text
 // report against writing the same lines with a plain text stream, and the
 // signed report (a throwaway key in a temporary NSS database, made with
-// certutil) against the unsigned one. Prints the times, their ratios
-// (targets: at most 2; signing at most 1.2) and the signature's size growth;
-// never fails on speed.
+// certutil) against the unsigned one, then the review and approval
+// signatures added to it, each against the unsigned report, and the check of
+// the report they make. Prints the times, their ratios (targets: at most 2;
+// signing at most 1.2; review and approval at most 1.1 each) and what each
+// signature adds in bytes (target: at most 64 KB); never fails on speed.
 
 #include "BareLibharu.h"
 #include "FullArchive.h"
 #include "reports/LoggerFileReports.h"
+#include "reports/ReportSigning.h"
 #include "reports/TMakePdf.h"
 
 #include <QCoreApplication>
@@ -60,31 +63,79 @@ bool PlainStream(const QStringList &lines, const QString &path)
     return true;
 }
 
-// A key and a self-signed certificate in a new database without a password.
+bool Certutil(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("certutil", arguments);
+    process.closeWriteChannel();
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// A key and a self-signed certificate under nickname in the database.
+bool AddCertificate(const QString &folder, const QString &nickname)
+{
+    QFile noise(folder + "/noise");
+    if (!noise.open(QIODevice::WriteOnly) || noise.write(QByteArray(64, '\x5a') + nickname.toUtf8()) < 0)
+        return false;
+    noise.close();
+    return Certutil({"-S", "-x", "-n", nickname, "-s", "CN=Bench " + nickname, "-t", ",,", "-v", "12", "-d",
+                     "sql:" + folder, "-z", noise.fileName()});
+}
+
+// The issuer's, the reviewer's and the approver's keys in a new database without a password.
 TSigningIdentity ThrowawayIdentity(const QString &folder)
 {
     if (QStandardPaths::findExecutable("certutil").isEmpty())
         return {};
     const QString database = "sql:" + folder;
-    const auto certutil = [](const QStringList &arguments) {
-        QProcess process;
-        process.start("certutil", arguments);
-        process.closeWriteChannel();
-        return process.waitForFinished(60000) && process.exitCode() == 0;
-    };
-    QFile noise(folder + "/noise");
-    if (!noise.open(QIODevice::WriteOnly) || noise.write(QByteArray(64, '\x5a') + folder.toUtf8()) < 0)
+    if (!Certutil({"-N", "-d", database, "--empty-password"}))
         return {};
-    noise.close();
-    if (!certutil({"-N", "-d", database, "--empty-password"}) ||
-        !certutil({"-S", "-x", "-n", "bench", "-s", "CN=Bench signer", "-t", ",,", "-v", "12", "-d", database,
-                   "-z", noise.fileName()}))
-        return {};
+    for (const QString &nickname : {"bench", "reviewer", "approver"})
+        if (!AddCertificate(folder, nickname))
+            return {};
     TSigningIdentity identity;
     identity.configured = true;
     identity.nssDatabase = database;
     identity.nickname = "bench";
     return identity;
+}
+
+// Review and approval added to the signed report, each timed and weighed
+// against the unsigned report, then the check of the three signatures.
+bool AddReviewAndApproval(const QString &signedPath, TSigningIdentity identity, qint64 unsignedReport)
+{
+    QFile file(signedPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray pdf = file.readAll();
+    for (const auto &[meaning, nickname] :
+         {std::pair{"reviewed", "reviewer"}, std::pair{"approved", "approver"}}) {
+        identity.nickname = nickname;
+        TReportSigner signer(identity);
+        QByteArray signedPdf;
+        QElapsedTimer timer;
+        timer.start();
+        if (!signer.Sign(pdf, meaning, signedPdf)) {
+            std::fprintf(stderr, "%s\n", qPrintable(signer.ErrorText()));
+            return false;
+        }
+        const qint64 elapsed = timer.elapsed();
+        std::printf("%s signature:        %lld ms, %lld bytes added; ratio %.2f (target: at most 1.1)\n",
+                    meaning, elapsed, qint64(signedPdf.size() - pdf.size()),
+                    Ratio(unsignedReport + elapsed, unsignedReport));
+        pdf = signedPdf;
+    }
+    // The three self-signed signers trusted by their certificates, as a site lists them.
+    TVerifyTrust trust;
+    for (const TSignatureInfo &signature : CheckReportSignature(pdf, trust, identity.sequence).signatures)
+        trust.trustedCertificates << QString::fromLatin1(signature.certificateSha256);
+    QElapsedTimer timer;
+    timer.start();
+    const TSignatureCheck check = CheckReportSignature(pdf, trust, identity.sequence);
+    std::printf("check of the three:        %lld ms (%d signatures, pages since signing %s)\n",
+                timer.elapsed(), int(check.signatures.size()),
+                check.changedAfterSigning.isEmpty() ? "unchanged" : "changed");
+    return true;
 }
 
 bool TextReport(const TReportContent &content, const QString &path)
@@ -178,5 +229,5 @@ int main(int argc, char **argv)
                 Ratio(signedReport, unsignedReport));
     std::printf("signature size growth:     %lld bytes (%.2fx)\n", signedSize - unsignedSize,
                 double(signedSize) / double(std::max<qint64>(unsignedSize, 1)));
-    return 0;
+    return AddReviewAndApproval(dir.filePath("signed.pdf"), deployment.signing, unsignedReport) ? 0 : 1;
 }
