@@ -85,8 +85,8 @@ bool DatabaseExists(const QString &database)
 namespace {
 constexpr double SignatureFontSize = 16;
 
-// The signed fields in the order they were signed (by where their signed
-// bytes end), each with its meaning and certificate. The caller owns none.
+// A signed field with its check and where its signed bytes end: the end of
+// the revision it signed.
 struct TSignedField
 {
     std::unique_ptr<Poppler::FormFieldSignature> field;
@@ -94,10 +94,11 @@ struct TSignedField
     qint64 end;
 };
 
-std::vector<TSignedField> SignedFields(const Poppler::Document &document, int validation)
+// The signed fields in the order they were signed.
+std::vector<TSignedField> SignedFields(Poppler::Document &document, int validation)
 {
     std::vector<TSignedField> fields;
-    for (Poppler::FormFieldSignature *field : const_cast<Poppler::Document &>(document).signatures()) {
+    for (Poppler::FormFieldSignature *field : document.signatures()) {
         std::unique_ptr<Poppler::FormFieldSignature> owned(field);
         if (owned->signatureType() == Poppler::FormFieldSignature::UnsignedSignature)
             continue;
@@ -111,15 +112,15 @@ std::vector<TSignedField> SignedFields(const Poppler::Document &document, int va
     return fields;
 }
 
-QVector<TPlacedSignature> PlacedSignatures(const Poppler::Document &document)
+QVector<TPlacedSignature> PlacedSignatures(Poppler::Document &document)
 {
     QVector<TPlacedSignature> placed;
     // The certificate comes with its check; who signed counts here, not whether it is trusted.
     const int validation = Poppler::FormFieldSignature::ValidateVerifyCertificate |
                            Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck;
-    for (const TSignedField &signed_ : SignedFields(document, validation)) {
-        const QByteArray der = signed_.info.certificateInfo().certificateData();
-        placed.append({MeaningOfField(signed_.field->name()),
+    for (const TSignedField &signedField : SignedFields(document, validation)) {
+        const QByteArray der = signedField.info.certificateInfo().certificateData();
+        placed.append({MeaningOfField(signedField.field->name()),
                        der.isEmpty() ? QByteArray() : TReportDigests::Sha256(der).toHex()});
     }
     return placed;
