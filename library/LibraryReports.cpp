@@ -28,8 +28,8 @@ QString Iso(const QDateTime &time)
 }
 } // namespace
 
-QVector<ReportSummary> LoggerLibrary::SelectReports(const QString &condition, const QVariantList &bound,
-                                                    QString &error) const
+std::optional<QVector<ReportSummary>>
+LoggerLibrary::SelectReports(const QString &condition, const QVariantList &bound, QString &error) const
 {
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
@@ -39,11 +39,11 @@ QVector<ReportSummary> LoggerLibrary::SelectReports(const QString &condition, co
                       .arg(condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition));
     for (const QVariant &value : bound)
         query.addBindValue(value);
-    QVector<ReportSummary> reports;
     if (!query.exec()) {
         error = Failed(query);
-        return reports;
+        return std::nullopt;
     }
+    QVector<ReportSummary> reports;
     while (query.next()) {
         const QJsonObject options = QJsonDocument::fromJson(query.value(6).toString().toUtf8()).object();
         reports << ReportSummary{query.value(0).toLongLong(),
@@ -62,10 +62,13 @@ QVector<ReportSummary> LoggerLibrary::SelectReports(const QString &condition, co
 // Each report's signatures from the report-signed rows, in the order they were recorded.
 bool LoggerLibrary::AddSignatures(QVector<ReportSummary> &reports, QString &error) const
 {
+    QString failure; // AuditRows() says a failure only by this text
     const QVector<AuditRow> rows =
-        AuditRows({QString(), {}, {}, AuditKindName(AuditKind::ReportSigned)}, error);
-    if (!error.isEmpty())
+        AuditRows({QString(), {}, {}, AuditKindName(AuditKind::ReportSigned)}, failure);
+    if (!failure.isEmpty()) {
+        error = failure;
         return false;
+    }
     std::map<qint64, ReportSummary *> byId;
     for (ReportSummary &report : reports)
         byId[report.id] = &report;
@@ -83,12 +86,13 @@ std::optional<ReportSummary> LoggerLibrary::ReportIssuedAs(const QStringList &ha
     if (hashes.isEmpty())
         return ReportSummary();
     QVariantList bound;
-    QVector<ReportSummary> reports = SelectReports(InCondition("r.pdf_sha256", hashes, bound), bound, error);
-    if (!error.isEmpty() || !AddSignatures(reports, error))
+    std::optional<QVector<ReportSummary>> reports =
+        SelectReports(InCondition("r.pdf_sha256", hashes, bound), bound, error);
+    if (!reports || !AddSignatures(*reports, error))
         return std::nullopt;
     ReportSummary longest;
     int longestIndex = -1;
-    for (const ReportSummary &report : reports) {
+    for (const ReportSummary &report : *reports) {
         const int index = hashes.lastIndexOf(report.pdfSha256);
         if (index > longestIndex) {
             longest = report;
@@ -103,10 +107,10 @@ QVector<ReportSummary> LoggerLibrary::Reports(const QString &serialText, QString
     QVariantList bound;
     const QString condition =
         serialText.isEmpty() ? QString() : SerialCondition(serialText, bound, "d.serial");
-    QVector<ReportSummary> reports = SelectReports(condition, bound, error);
-    if (!error.isEmpty() || !AddSignatures(reports, error))
+    std::optional<QVector<ReportSummary>> reports = SelectReports(condition, bound, error);
+    if (!reports || !AddSignatures(*reports, error))
         return {};
-    return reports;
+    return *reports;
 }
 
 bool LoggerLibrary::RecordSignature(qint64 reportId, const ReportSignature &signature,
@@ -116,10 +120,11 @@ bool LoggerLibrary::RecordSignature(qint64 reportId, const ReportSignature &sign
     if (!transaction.Begun(error))
         return false;
     // Read under the write lock: the row is bound to a report that is there.
-    const QVector<ReportSummary> found = SelectReports(QStringLiteral("r.id = ?"), {reportId}, error);
-    if (!error.isEmpty())
+    const std::optional<QVector<ReportSummary>> found =
+        SelectReports(QStringLiteral("r.id = ?"), {reportId}, error);
+    if (!found)
         return false;
-    if (found.isEmpty()) {
+    if (found->isEmpty()) {
         error = QStringLiteral("the library holds no report %1").arg(reportId);
         return false;
     }
@@ -128,9 +133,9 @@ bool LoggerLibrary::RecordSignature(qint64 reportId, const ReportSignature &sign
                               {"signer", signature.signer},
                               {"certificate_sha256", signature.certificateSha256},
                               {"signing_time", Iso(signature.signingTime)},
-                              {"report_pdf_sha256", found.first().pdfSha256},
+                              {"report_pdf_sha256", found->first().pdfSha256},
                               {"pdf_path", pdfPath}};
-    return AppendAudit({AuditKind::ReportSigned, found.first().serialText, Sha256Hex(signedPdf), details},
+    return AppendAudit({AuditKind::ReportSigned, found->first().serialText, Sha256Hex(signedPdf), details},
                        error) &&
            transaction.Commit(error);
 }

@@ -229,7 +229,8 @@ public:
     bool RecordSignature(qint64 reportId, const ReportSignature &signature, const QByteArray &signedPdf,
                          const QString &pdfPath, QString &error);
     // The recorded reports of a logger (as typed, see SerialCandidates(); empty:
-    // every report), oldest first, each with its later signatures.
+    // every report), oldest first, each with its later signatures; empty with
+    // error when the library cannot say.
     QVector<ReportSummary> Reports(const QString &serialText, QString &error) const;
     bool Audit(const AuditEvent &event, QString &error);
     // The audit rows that match, oldest first.
@@ -258,8 +259,8 @@ private:
     bool BindEarlierRows(QString &error);
     bool SelectDownload(QSqlQuery &query, const QString &columns, qint64 id, QString &error) const;
     // The reports matching the condition on reports (r.) and downloads (d.), by id, without signatures.
-    QVector<ReportSummary> SelectReports(const QString &condition, const QVariantList &bound,
-                                         QString &error) const;
+    std::optional<QVector<ReportSummary>> SelectReports(const QString &condition, const QVariantList &bound,
+                                                        QString &error) const;
     bool AddSignatures(QVector<ReportSummary> &reports, QString &error) const;
 
     struct Private;
