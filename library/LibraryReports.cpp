@@ -1,5 +1,5 @@
 // The reports the library recorded and the signatures added to them after
-// their issue (review, approval): each signature is a report-signed audit
+// they were issued (review, approval): each signature is a report-signed audit
 // row naming its report, inside the hash chain like every other row.
 
 #include "base/Sha256.h"

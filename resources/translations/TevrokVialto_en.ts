@@ -1146,7 +1146,7 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         </message>
         <message>
             <source>%1: библиотека %2 не записала выдачу этого отчёта</source>
-            <translation>%1: the library %2 never recorded the issue of this report</translation>
+            <translation>%1: the library %2 never recorded this report as issued</translation>
         </message>
         <message>
             <source>%1: добавленная подпись не читается</source>

@@ -14,7 +14,7 @@ struct Request
     QString nickname;    // empty: the only certificate with a key in the database
     QString nssDatabase; // empty: the user's own, ~/.pki/nssdb
     bool passwordFromStdin = false;
-    // Non-empty: the library that recorded the report's issue records the
+    // Non-empty: the library that recorded the report when it was issued records the
     // signature before the signed file replaces the report.
     QString libraryUri;
 };
