@@ -52,6 +52,23 @@ inline std::optional<QByteArray> Unpacked(const QSqlQuery &query, int bytesColum
     return UnpackBytes(query.value(bytesColumn).toByteArray(), query.value(packedColumn).toInt());
 }
 
+// "column IN (?, ...)" for the values, appended to bound.
+inline QString InCondition(const char *column, const QStringList &values, QVariantList &bound)
+{
+    QStringList marks;
+    for (const QString &value : values) {
+        bound << value;
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("%1 IN (%2)").arg(QLatin1String(column), marks.join(QStringLiteral(", ")));
+}
+
+// "serial IN (?, ...)" for a serial as typed, its values appended to bound.
+inline QString SerialCondition(const QString &typed, QVariantList &bound, const char *column = "serial")
+{
+    return InCondition(column, SerialCandidates(typed), bound);
+}
+
 inline QString Unreadable(qint64 id)
 {
     return QStringLiteral("download %1: its stored bytes do not unpack").arg(id);

@@ -58,18 +58,6 @@ QString AuditTimeText(const QDateTime &bound)
     return bound.toUTC().toString(Qt::ISODateWithMs);
 }
 
-// "serial IN (?, ...)" for a serial as typed, its values appended to bound.
-QString SerialCondition(const QString &typed, QVariantList &bound)
-{
-    const QStringList candidates = SerialCandidates(typed);
-    for (const QString &candidate : candidates)
-        bound << candidate;
-    QStringList marks;
-    for (int i = 0; i < candidates.size(); ++i)
-        marks << QStringLiteral("?");
-    return QStringLiteral("serial IN (%1)").arg(marks.join(QStringLiteral(", ")));
-}
-
 // Runs select with the conditions (each "column op ?", all to hold) and their values,
 // in the given order, forward only; false with error.
 bool SelectWhere(QSqlQuery &query, QString select, const QStringList &conditions, const QVariantList &bound,

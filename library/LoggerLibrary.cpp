@@ -76,6 +76,8 @@ QString AuditKindName(AuditKind kind)
         return QStringLiteral("factory-write");
     case AuditKind::ReportIssued:
         return QStringLiteral("report-issued");
+    case AuditKind::ReportSigned:
+        return QStringLiteral("report-signed");
     case AuditKind::FileOpened:
         return QStringLiteral("file-opened");
     case AuditKind::Import:

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVector>
 
 #include <memory>
@@ -82,6 +83,8 @@ enum class AuditKind
     StorageCommand,
     FactoryWrite,
     ReportIssued,
+    // A signature added to an issued report (review, approval), bound to its report row.
+    ReportSigned,
     FileOpened,
     Import,
     Export,
@@ -94,6 +97,30 @@ enum class AuditKind
 QString AuditKindName(AuditKind kind);
 // Every kind a row may have, in the order of AuditKind.
 QStringList AuditKindNames();
+
+// A signature on a report, as the signed file says it (the issuing one as the report row recorded it).
+struct ReportSignature
+{
+    QString meaning;           // a key of the signing sequence ("reviewed")
+    QString signer;            // the certificate's common name
+    QString certificateSha256; // hex of its DER bytes; empty for the issuing signature
+    QDateTime signingTime;     // UTC
+    qint64 auditSeq = 0;       // the audit row that recorded it
+};
+
+// A recorded report with the signatures added to it since it was issued.
+struct ReportSummary
+{
+    qint64 id = 0; // 0: no such report
+    qint64 downloadId = 0;
+    QString serialText;
+    QDateTime issuedAt; // UTC
+    QString pdfSha256;  // of the PDF as issued
+    QString pdfPath;
+    QString issuer;                      // the issuing signature's common name; empty: issued unsigned
+    qint64 auditSeq = 0;                 // the report-issued row
+    QVector<ReportSignature> signatures; // added later, in the order recorded
+};
 
 // Empty or invalid: no limit; both bounds are inclusive instants (a local
 // time is compared as the UTC time it is). kind is an AuditKindName().
@@ -192,6 +219,19 @@ public:
     // Whether a report with exactly these PDF bytes was recorded; nullopt with error when the library cannot
     // say.
     std::optional<bool> ReportRecorded(const QByteArray &pdfBytes, QString &error) const;
+    // The report issued as the longest of these PDFs, given by their hex SHA-256
+    // (a signed file's revisions, shortest first); id 0 when the library
+    // recorded none of them, nullopt with error when it cannot say.
+    std::optional<ReportSummary> ReportIssuedAs(const QStringList &pdfSha256s, QString &error) const;
+    // A signature added to a recorded report: its report-signed audit row names
+    // the report and carries the signature and the SHA-256 of the file as
+    // signed (written after this row, at pdfPath).
+    bool RecordSignature(qint64 reportId, const ReportSignature &signature, const QByteArray &signedPdf,
+                         const QString &pdfPath, QString &error);
+    // The recorded reports of a logger (as typed, see SerialCandidates(); empty:
+    // every report), oldest first, each with its later signatures; empty with
+    // error when the library cannot say.
+    QVector<ReportSummary> Reports(const QString &serialText, QString &error) const;
     bool Audit(const AuditEvent &event, QString &error);
     // The audit rows that match, oldest first.
     QVector<AuditRow> AuditRows(const AuditQuery &query, QString &error) const;
@@ -218,6 +258,10 @@ private:
     // Schema step RowBindingStep: every row stored before it, bound by one audit row.
     bool BindEarlierRows(QString &error);
     bool SelectDownload(QSqlQuery &query, const QString &columns, qint64 id, QString &error) const;
+    // The reports matching the condition on reports (r.) and downloads (d.), by id, without signatures.
+    std::optional<QVector<ReportSummary>> SelectReports(const QString &condition, const QVariantList &bound,
+                                                        QString &error) const;
+    bool AddSignatures(QVector<ReportSummary> &reports, QString &error) const;
 
     struct Private;
     std::unique_ptr<Private> d;

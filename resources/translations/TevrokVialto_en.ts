@@ -505,28 +505,6 @@ FIFO, device or socket, refused without opening it); 2: usage error;
     <context>
         <name>LibraryTool</name>
         <message>
-            <source>Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.
-Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
-export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
-verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
-audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]
-Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной
-строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,
-не прочитать или в неё не записать (или её нет).</source>
-            <translation>The logger library: every download kept, searchable and audited.
-Commands: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
-export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
-verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
-audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]
-Exit code 0: done; 1: a file refused or the library not intact; 2: usage error;
-3: an output could not be written or was refused; 4: the library could not be
-opened, read or written (or there is none).</translation>
-        </message>
-        <message>
-            <source>list, show, export, import, verify, checkpoint или audit.</source>
-            <translation>list, show, export, import, verify, checkpoint or audit.</translation>
-        </message>
-        <message>
             <source>нужна команда</source>
             <translation>a command is needed</translation>
         </message>
@@ -661,6 +639,46 @@ opened, read or written (or there is none).</translation>
         <message>
             <source>checkpoint нужен --out FILE</source>
             <translation>checkpoint needs --out FILE</translation>
+        </message>
+        <message>
+            <source>Библиотека логгеров: каждая загрузка хранится, находится и попадает в журнал.
+Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
+export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
+verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |
+reports [--serial S] [--waiting MEANING]
+Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной
+строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,
+не прочитать или в неё не записать (или её нет).</source>
+            <translation>The logger library: every download kept, searchable and audited.
+Commands: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
+export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
+verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |
+reports [--serial S] [--waiting MEANING]
+Exit code 0: done; 1: a file refused or the library not intact; 2: usage error;
+3: an output could not be written or was refused; 4: the library could not be
+opened, read or written (or there is none).</translation>
+        </message>
+        <message>
+            <source>list, show, export, import, verify, checkpoint, audit или reports.</source>
+            <translation>list, show, export, import, verify, checkpoint, audit or reports.</translation>
+        </message>
+        <message>
+            <source>нет подписей</source>
+            <translation>no signatures</translation>
+        </message>
+        <message>
+            <source>подписан полностью</source>
+            <translation>complete</translation>
+        </message>
+        <message>
+            <source>ждёт: %1</source>
+            <translation>waits for: %1</translation>
+        </message>
+        <message>
+            <source>--waiting принимает одно из: %1, а не "%2"</source>
+            <translation>--waiting takes one of: %1, not "%2"</translation>
         </message>
     </context>
     <context>
@@ -998,10 +1016,6 @@ In a local desktop session the active user has access. For a remote session (SSH
             <translation>Check the signature of REPORT.pdf and that REPORT.txt (default: beside it) is the text report it names; the positional arguments are then REPORT.pdf [REPORT.txt].</translation>
         </message>
         <message>
-            <source>Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл логгера и написанные отчёты; с --verify также проверить, что она записала отчёт.</source>
-            <translation>The logger library (sqlite:PATH or a PostgreSQL URI): the logger file and the reports written are recorded there; with --verify, also check that it recorded the report.</translation>
-        </message>
-        <message>
             <source>Файл логгера.</source>
             <translation>The logger file.</translation>
         </message>
@@ -1125,6 +1139,18 @@ written; 10: a signature this site does not trust, or one the program did not is
 12: a page changed after the first signature, not only a signature added.
 With --sign, adds a signature with the meaning --meaning to an issued report, with a key
 of one's own NSS database; the key's password is asked for at every signing.</translation>
+        </message>
+        <message>
+            <source>Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл логгера и написанные отчёты, с --sign — подпись до того, как файл заменён; с --verify также проверить, что она записала отчёт.</source>
+            <translation>The logger library (sqlite:PATH or a PostgreSQL URI): the logger file and the reports written are recorded there, with --sign the signature before the file is replaced; with --verify, also check that it recorded the report.</translation>
+        </message>
+        <message>
+            <source>%1: библиотека %2 не записала выдачу этого отчёта</source>
+            <translation>%1: the library %2 never recorded this report as issued</translation>
+        </message>
+        <message>
+            <source>%1: добавленная подпись не читается</source>
+            <translation>%1: the signature just added cannot be read back</translation>
         </message>
     </context>
     <context>

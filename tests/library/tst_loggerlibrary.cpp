@@ -78,6 +78,8 @@ private slots:
     void reportsAreRecorded();
     void auditRowsAndHead_data();
     void auditRowsAndHead();
+    void signaturesBoundToTheirReport_data();
+    void signaturesBoundToTheirReport();
 
 private:
     void AddBackends();
@@ -804,6 +806,63 @@ void TestLoggerLibrary::auditRowsAndHead()
     for (const QString text :
          QStringList{"3:", "x:" + head->hash, "3:" + head->hash.toUpper(), "3:" + head->hash + " ", "-3:" + head->hash})
         QVERIFY2(!ChainHead::Parse(text), qPrintable(text));
+}
+
+void TestLoggerLibrary::signaturesBoundToTheirReport_data()
+{
+    AddBackends();
+    QTest::addColumn<QString>("sql"); // run after the signatures; empty: none
+    QTest::addColumn<QString>("problem");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const QByteArray b = backend.toLatin1();
+        QTest::addRow("%s: untouched", b.data()) << backend << QString() << QString();
+        QTest::addRow("%s: signer changed", b.data())
+            << backend << "UPDATE audit SET details = replace(details, 'Anna', 'Eve') WHERE seq = 3"
+            << "audit row 3 (report-signed, *): changed";
+    }
+}
+
+void TestLoggerLibrary::signaturesBoundToTheirReport()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, problem);
+    FRESH_LIBRARY(uri);
+    QString error;
+    const auto library = LoggerLibrary::Open(uri, error);
+    QVERIFY2(library, qPrintable(error));
+    const auto id = library->StoreDownload(AlarmArchive(8, Morning()), AuditKind::Download, error);
+    QVERIFY(id);
+    QVERIFY2(
+        library->RecordReport(*id, "text", "issued", {{"signer", "Ivan"}}, "/r/a.txt", "/r/a.pdf", error),
+        qPrintable(error));
+    const auto sha = [](const QByteArray &bytes) {
+        return QString(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    // The longest revision the library recorded; none of these: no report.
+    const auto found = library->ReportIssuedAs({sha("iss"), sha("issued"), sha("issued+review")}, error);
+    QVERIFY2(found && found->id == 1 && found->issuer == "Ivan", qPrintable(error));
+    QCOMPARE(library->ReportIssuedAs({sha("other")}, error)->id, qint64(0));
+    const QDateTime when(QDate(2026, 12, 18), QTime(10, 15), Qt::UTC);
+    QVERIFY2(library->RecordSignature(1, {"approved", "Anna", "ab12", when, 0}, "issued+approval", "/r/a.pdf",
+                                      error),
+             qPrintable(error));
+    QVERIFY(!library->RecordSignature(7, {"approved", "Anna", "ab12", when, 0}, "x", "/r/x.pdf", error));
+    QCOMPARE(error, QString("the library holds no report 7"));
+    const QVector<ReportSummary> reports = library->Reports("fa000008", error);
+    QVERIFY2(reports.size() == 1, qPrintable(error));
+    QCOMPARE(reports[0].signatures.size(), 1);
+    const ReportSignature recorded = reports[0].signatures[0];
+    QCOMPARE(recorded.meaning + recorded.signer + recorded.certificateSha256, QString("approvedAnnaab12"));
+    QCOMPARE(recorded.signingTime, when);
+    QCOMPARE(recorded.auditSeq, qint64(3));
+    QVERIFY(library->Reports("fa000009", error).isEmpty());
+    if (!sql.isEmpty())
+        Client(uri, sql);
+    const VerifyResult result = library->Verify();
+    QVERIFY2(result.ok == problem.isEmpty(), qPrintable(result.problems.join('\n')));
+    if (!problem.isEmpty())
+        QVERIFY2(QRegExp(problem, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(result.problems.value(0)),
+                 qPrintable(result.problems.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestLoggerLibrary)

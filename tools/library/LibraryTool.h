@@ -16,7 +16,7 @@ struct LibraryToolOptions
     QCommandLineOption library{"library", "The library: sqlite:PATH, a postgresql:// URI or service=NAME.",
                                "URI"};
     QCommandLineOption json{"json", "Print JSON."};
-    QCommandLineOption serial{"serial", "list, audit: only this logger (fa654321, or 654321).", "S"};
+    QCommandLineOption serial{"serial", "list, audit, reports: only this logger (fa654321, or 654321).", "S"};
     QCommandLineOption from{"from", "list, audit: from DATE (YYYY-MM-DD, optionally with THH:MM[:SS]).",
                             "DATE"};
     QCommandLineOption to{
@@ -24,6 +24,8 @@ struct LibraryToolOptions
     QCommandLineOption violations{"violations", "list: only downloads with violations."};
     QCommandLineOption event{"event", "audit: only rows of this kind (download, settings-write, ...).",
                              "KIND"};
+    QCommandLineOption waiting{
+        "waiting", "reports: only those whose next signature has this meaning (reviewed, ...).", "MEANING"};
     QCommandLineOption out{"out", "export, checkpoint: the file to write.", "FILE"};
     // A switch for export; audit takes the file after it ("audit --csv FILE").
     QCommandLineOption csv{"csv", "export: the measurements as CSV instead of the stored bytes;"
@@ -57,6 +59,8 @@ int VerifyLibrary(const LibraryTool &tool);
 int WriteCheckpoint(const LibraryTool &tool);
 // csvFile: empty, or the file of audit --csv FILE.
 int ShowAudit(const LibraryTool &tool, const QString &csvFile);
+// The recorded reports, their signatures and the next signature each waits for.
+int ListReports(const LibraryTool &tool);
 
 // Shared by the commands.
 void Print(const QString &text);

@@ -14,7 +14,8 @@ const char Description[] = QT_TRANSLATE_NOOP(
                    "Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
                    "export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |\n"
                    "verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |\n"
-                   "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE]\n"
+                   "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |\n"
+                   "reports [--serial S] [--waiting MEANING]\n"
                    "Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной\n"
                    "строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,\n"
                    "не прочитать или в неё не записать (или её нет).");
@@ -40,6 +41,8 @@ int Run(const LibraryTool &tool, const QString &command, const QStringList &argu
         return WriteCheckpoint(tool);
     if (command == "audit")
         return ShowAudit(tool, arguments.value(0));
+    if (command == "reports")
+        return ListReports(tool);
     return VerifyLibrary(tool);
 }
 } // namespace
@@ -60,11 +63,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const LibraryToolOptions o;
-    parser.addOptions({o.library, o.json, o.serial, o.from, o.to, o.violations, o.event, o.out, o.csv,
-                       o.report, o.recursive, o.expect, o.checkpoint});
+    parser.addOptions({o.library, o.json, o.serial, o.from, o.to, o.violations, o.event, o.waiting, o.out,
+                       o.csv, o.report, o.recursive, o.expect, o.checkpoint});
     parser.addPositionalArgument(
-        "command", QCoreApplication::translate("LibraryTool",
-                                               "list, show, export, import, verify, checkpoint или audit."));
+        "command", QCoreApplication::translate(
+                       "LibraryTool", "list, show, export, import, verify, checkpoint, audit или reports."));
     if (!parser.parse(app.arguments()))
         return ToolExit::Usage(parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -78,7 +81,7 @@ int main(int argc, char *argv[])
     QStringList arguments = parser.positionalArguments();
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
     const bool takesId = command == "show" || command == "export";
-    const QStringList takesNothing{"list", "verify", "checkpoint", "audit"};
+    const QStringList takesNothing{"list", "verify", "checkpoint", "audit", "reports"};
     if (!takesId && !takesNothing.contains(command) && command != "import")
         return ToolExit::Usage(
             command.isEmpty()

@@ -14,12 +14,17 @@ struct Request
     QString nickname;    // empty: the only certificate with a key in the database
     QString nssDatabase; // empty: the user's own, ~/.pki/nssdb
     bool passwordFromStdin = false;
+    // Non-empty: the library that recorded the report when it was issued records the
+    // signature before the signed file replaces the report.
+    QString libraryUri;
 };
 
 // The signature added as an incremental update, the file replaced whole;
 // exit codes of ToolExit: Refused when the report or the signer is refused
 // (out of sequence, wrong password, no such certificate), WriteFailed when
-// the file cannot be replaced.
+// the file cannot be replaced; with a library, ReportVerify::NotFromLibrary
+// when it never recorded the report and LibraryUnavailable when it cannot be
+// opened or written (the file is then left as it was).
 int Run(const Request &request);
 
 } // namespace ReportSign

@@ -142,8 +142,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption libraryOption(
         "library",
         QCoreApplication::translate(
-            "ReportTool", "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
-                          "логгера и написанные отчёты; с --verify также проверить, что она записала отчёт."),
+            "ReportTool",
+            "Библиотека логгеров (sqlite:PATH или URI PostgreSQL): в неё записываются файл "
+            "логгера и написанные отчёты, с --sign — подпись до того, как файл заменён; с --verify "
+            "также проверить, что она записала отчёт."),
         "URI");
     const QCommandLineOption signOption(
         "sign", QCoreApplication::translate(
@@ -197,7 +199,8 @@ int main(int argc, char *argv[])
         if (!parser.isSet(meaningOption))
             return ToolExit::Usage(QCoreApplication::translate("ReportTool", "--sign нужен --meaning"));
         return ReportSign::Run({positional[0], parser.value(meaningOption), parser.value(nicknameOption),
-                                parser.value(databaseOption), parser.isSet(passwordStdinOption)});
+                                parser.value(databaseOption), parser.isSet(passwordStdinOption),
+                                parser.value(libraryOption)});
     }
     if (positional.size() != 1)
         return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нужен ровно один файл логгера"));
