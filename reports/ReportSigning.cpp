@@ -533,6 +533,19 @@ QString ChangeAfterFirstSignature(const QByteArray &pdf, const std::vector<qint6
 }
 } // namespace
 
+QVector<TSignatureInfo> ReportSignatures(const QByteArray &pdf)
+{
+    QVector<TSignatureInfo> signatures;
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+    if (!document || document->isLocked())
+        return signatures;
+    const int validation = Poppler::FormFieldSignature::ValidateVerifyCertificate |
+                           Poppler::FormFieldSignature::ValidateWithoutOCSPRevocationCheck;
+    for (const TSignedField &field : SignedFields(*document, validation))
+        signatures << Inspect(field, TVerifyTrust{}, false);
+    return signatures;
+}
+
 TSignatureCheck CheckReportSignature(const QByteArray &pdf, const TVerifyTrust &trust,
                                      const TSigningSequence &sequence)
 {

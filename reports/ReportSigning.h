@@ -168,6 +168,10 @@ struct TSignatureCheck
     QString changedAfterSigning; // what changed after the first signature, in words; empty: nothing
 };
 
+// The signatures of the PDF in the order they were signed, as they read,
+// without the check of trust, sequence or pages.
+QVector<TSignatureInfo> ReportSignatures(const QByteArray &pdf);
+
 // Checks every signature of the PDF against the trust given and their order
 // against the sequence. NSS opens one database per process: a check after
 // another database was opened counts only trust.trustedCertificates.

@@ -83,23 +83,21 @@ int FindReport(const Request &request, const QByteArray &pdf, Ledger &ledger)
 }
 
 // The signature just added, as the signed file says it; empty meaning when it cannot be read back.
-Library::ReportSignature AddedSignature(const QByteArray &signedPdf, const TSigningIdentity &identity)
+Library::ReportSignature AddedSignature(const QByteArray &signedPdf)
 {
-    const TSignatureCheck check =
-        CheckReportSignature(signedPdf, TVerifyTrust{identity.nssDatabase, {}}, identity.sequence);
-    const TSignatureInfo added = check.signatures.value(check.signatures.size() - 1);
+    const QVector<TSignatureInfo> signatures = ReportSignatures(signedPdf);
+    const TSignatureInfo added = signatures.value(signatures.size() - 1);
     return {added.meaning, added.signer, QString::fromLatin1(added.certificateSha256),
             added.signingTime.toUTC(), 0};
 }
 
 // The signature recorded before the signed file replaces the report, so that
 // no signature the library does not know of appears.
-int Record(Ledger &ledger, const Request &request, const TSigningIdentity &identity,
-           const QByteArray &signedPdf)
+int Record(Ledger &ledger, const Request &request, const QByteArray &signedPdf)
 {
     if (!ledger.library)
         return ToolExit::Good;
-    const Library::ReportSignature signature = AddedSignature(signedPdf, identity);
+    const Library::ReportSignature signature = AddedSignature(signedPdf);
     if (signature.meaning != request.meaning)
         return ToolExit::Fail(ToolExit::WriteFailed,
                               QCoreApplication::translate("ReportTool", "%1: добавленная подпись не читается")
@@ -153,7 +151,7 @@ int Run(const Request &request)
     if (!signer.Sign(pdf, request.meaning, signedPdf))
         return ToolExit::Fail(ToolExit::Refused,
                               QStringLiteral("%1: %2").arg(request.pdfPath, signer.ErrorText()));
-    if (const int failed = Record(ledger, request, identity, signedPdf); failed != ToolExit::Good)
+    if (const int failed = Record(ledger, request, signedPdf); failed != ToolExit::Good)
         return failed;
     QString reason;
     if (!DurableFile::Write(request.pdfPath, signedPdf, DurableFile::SyncToDevice, &reason)) {
