@@ -1,6 +1,7 @@
 #include "app/LibraryPage.h"
 
 #include "app/AuditPage.h"
+#include "app/ReportsPage.h"
 #include "library/LibraryWorker.h"
 #include "model/ModelCodes.h"
 #include "ui/Styles.h"
@@ -54,7 +55,6 @@ QDateTime Bound(const QDateEdit *field, bool upper)
     return QDateTime(field->date(), upper ? QTime(23, 59, 59, 999) : QTime(0, 0));
 }
 
-// Headers keep their whole text in a tooltip when the columns are too narrow for it.
 void SetHeaders(QTableWidget *table, const QStringList &headers)
 {
     table->setColumnCount(headers.size());
@@ -104,7 +104,7 @@ LibraryPage::LibraryPage(QWidget *parent)
       searchButton(new QPushButton(this)), loggersTable(Table(this, "loggersTable")),
       downloadsTable(Table(this, "downloadsTable")), openButton(new QPushButton(this)),
       historyButton(new QPushButton(this)), messageLabel(new QLabel(this)), auditPage(new AuditPage(this)),
-      tabs(new QTabWidget(this))
+      reportsPage(new ReportsPage(this)), tabs(new QTabWidget(this))
 {
     serialEdit->setObjectName("serialEdit");
     serialEdit->setStyleSheet(FieldStyle);
@@ -121,14 +121,12 @@ LibraryPage::LibraryPage(QWidget *parent)
     for (QPushButton *button : {searchButton, openButton, historyButton})
         button->setStyleSheet(ButtonStyle12);
     auditPage->setObjectName("auditPage");
+    reportsPage->setObjectName("reportsPage");
     tabs->setObjectName("libraryTabs");
     tabs->setStyleSheet(TabBarStyle.arg(12).arg(160).arg(20).arg(0));
     buildLayout();
-    // The trail may be long: it is read when its page is looked at.
-    connect(tabs, &QTabWidget::currentChanged, this, [this] {
-        if (auditShown())
-            auditPage->Refresh();
-    });
+    // The trail may be long: it is read when its page is looked at, as are the reports.
+    connect(tabs, &QTabWidget::currentChanged, this, &LibraryPage::refreshShownTab);
     connect(searchButton, &QPushButton::clicked, this, [this] { ask(false); });
     connect(serialEdit, &QLineEdit::returnPressed, this, [this] { ask(false); });
     connect(openButton, &QPushButton::clicked, this, &LibraryPage::openSelected);
@@ -170,6 +168,7 @@ void LibraryPage::buildLayout()
     buttons->addStretch(1);
     layout->addLayout(buttons);
     tabs->addTab(downloadsView, QString());
+    tabs->addTab(reportsPage, QString());
     tabs->addTab(auditPage, QString());
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +178,9 @@ void LibraryPage::buildLayout()
 void LibraryPage::Retranslate()
 {
     tabs->setTabText(0, tr("ЗАГРУЗКИ"));
+    tabs->setTabText(tabs->indexOf(reportsPage), tr("ОТЧЁТЫ"));
     tabs->setTabText(tabs->indexOf(auditPage), tr("ЖУРНАЛ"));
+    reportsPage->Retranslate();
     auditPage->Retranslate();
     serialLabel->setText(tr("Заводской номер:"));
     fromLabel->setText(tr("с"));
@@ -202,6 +203,7 @@ void LibraryPage::SetLibrary(Library::LibraryWorker *worker)
 {
     library = worker;
     auditPage->SetLibrary(worker);
+    reportsPage->SetLibrary(worker);
     Refresh();
 }
 
@@ -211,16 +213,18 @@ void LibraryPage::say(const QString &text)
     messageLabel->setVisible(!text.isEmpty());
 }
 
-bool LibraryPage::auditShown() const
+void LibraryPage::refreshShownTab()
 {
-    return tabs->currentWidget() == auditPage;
+    if (tabs->currentWidget() == auditPage)
+        auditPage->Refresh();
+    else if (tabs->currentWidget() == reportsPage)
+        reportsPage->Refresh();
 }
 
 void LibraryPage::Refresh()
 {
     ask(true);
-    if (auditShown())
-        auditPage->Refresh();
+    refreshShownTab();
 }
 
 namespace {

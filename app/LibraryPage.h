@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class AuditPage;
+class ReportsPage;
 class QCheckBox;
 class QDateEdit;
 class QHBoxLayout;
@@ -27,6 +28,8 @@ QDateEdit *DateField(QWidget *parent, const char *name);
 // Invalid for no limit; else the start of the day, or its last millisecond for an upper bound.
 QDateTime Bound(const QDateEdit *field, bool upper);
 QTableWidget *Table(QWidget *parent, const char *name);
+// Headers keep their whole text in a tooltip when the columns are too narrow for it.
+void SetHeaders(QTableWidget *table, const QStringList &headers);
 // Fills a row's cells, each carrying the id.
 void SetRow(QTableWidget *table, int row, const QStringList &cells, qint64 id = 0);
 // The filters' second row: "from" and "to" with their dates, then room.
@@ -66,10 +69,12 @@ private:
     void showDownloads(const QVector<Library::DownloadSummary> &downloads);
     void openSelected();
     void say(const QString &text);
-    // What the page says once the library answered: why it cannot be read, or that it is empty and what will fill it.
+    // What the page says once the library answered: why it cannot be read, or that it is empty and what will
+    // fill it.
     QString answerText(const QString &error) const;
     void offerButtons();
-    bool auditShown() const;
+    // The page of the tabs that reads the library when looked at: the trail or the reports.
+    void refreshShownTab();
 
     Library::LibraryWorker *library = nullptr;
     // The newest question of each kind: an older answer is not shown.
@@ -89,5 +94,6 @@ private:
     QPushButton *historyButton;
     QLabel *messageLabel;
     AuditPage *auditPage;
+    ReportsPage *reportsPage;
     QTabWidget *tabs;
 };

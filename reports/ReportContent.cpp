@@ -1,5 +1,6 @@
 #include "reports/ReportContent.h"
 
+#include "base/Language.h"
 #include "model/DeviceIdentity.h"
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
@@ -337,11 +338,10 @@ void DrawProfile(TMakePdf &pdf, const SettingsStruct::ProfileTail &profile)
 
 namespace {
 // One slot for each signature of the sequence, its meaning beside it; each
-// signature fills its slot as a visible field. The report speaks the
-// language of the catalogue in use.
+// signature fills its slot as a visible field.
 void DrawSignaturesPage(TMakePdf &pdf, const TSigningSequence &sequence)
 {
-    const bool english = Pdf::tr("ПОДПИСИ") != QStringLiteral("ПОДПИСИ");
+    const bool english = Language::EnglishInUse();
     pdf.NewPage();
     pdf.AddSectionTitle(Pdf::tr("ПОДПИСИ"), TitleSize);
     for (int i = 0; i < sequence.meanings.size() && i < TSigningSequence::MaxMeanings; ++i) {

@@ -353,6 +353,13 @@ FIFO, device or socket, refused without opening it); 2: usage error;
         </message>
     </context>
     <context>
+        <name>Language</name>
+        <message>
+            <source>русский</source>
+            <translation>English</translation>
+        </message>
+    </context>
+    <context>
         <name>LibraryPage</name>
         <message>
             <source>Заводской номер:</source>
@@ -477,6 +484,10 @@ FIFO, device or socket, refused without opening it); 2: usage error;
         <message>
             <source>Выберите прибор в верхнем списке</source>
             <translation>Select a logger in the upper list</translation>
+        </message>
+        <message>
+            <source>ОТЧЁТЫ</source>
+            <translation>REPORTS</translation>
         </message>
     </context>
     <context>
@@ -1151,6 +1162,61 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         <message>
             <source>%1: добавленная подпись не читается</source>
             <translation>%1: the signature just added cannot be read back</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReportsPage</name>
+        <message>
+            <source>Заводской номер:</source>
+            <translation>Serial number:</translation>
+        </message>
+        <message>
+            <source>НАЙТИ</source>
+            <translation>SEARCH</translation>
+        </message>
+        <message>
+            <source>№</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>Прибор</source>
+            <translation>Logger</translation>
+        </message>
+        <message>
+            <source>Выдан</source>
+            <translation>Issued</translation>
+        </message>
+        <message>
+            <source>Файл</source>
+            <translation>File</translation>
+        </message>
+        <message>
+            <source>Подписи</source>
+            <translation>Signatures</translation>
+        </message>
+        <message>
+            <source>Ожидает подписи</source>
+            <translation>Waits for</translation>
+        </message>
+        <message>
+            <source>Чтение библиотеки…</source>
+            <translation>Reading the library…</translation>
+        </message>
+        <message>
+            <source>Библиотека недоступна: %1</source>
+            <translation>The library is not available: %1</translation>
+        </message>
+        <message>
+            <source>Отчётов, выданных с записью в библиотеку, нет.</source>
+            <translation>No report was issued with a record in the library yet.</translation>
+        </message>
+        <message>
+            <source>не подписан</source>
+            <translation>not signed</translation>
+        </message>
+        <message>
+            <source>все подписи</source>
+            <translation>all signed</translation>
         </message>
     </context>
     <context>

@@ -16,6 +16,7 @@
 #include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
 #include "app/VialtoWidgets.h"
+#include "base/Sha256.h"
 #include "data/ArcView.h"
 #include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
@@ -29,6 +30,7 @@
 #include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -153,6 +155,8 @@ private slots:
     void emptyLibraryExplainsItself();
     void unusableLibraryKeepsTheData();
     void loggerValuesFromSeveralDownloads();
+    void reportsWaitingForSignatures_data();
+    void reportsWaitingForSignatures();
     void slowStoreLeavesTheWindowFree();
     void silentServerAtStartUp();
     void closingFinishesTheStores();
@@ -263,7 +267,8 @@ void TestLibraryWindow::emptyLibraryExplainsItself()
     }
     auto *downloads = page->findChild<QTableWidget *>("downloadsTable");
     for (int column = 0; column < downloads->columnCount(); ++column)
-        QCOMPARE(downloads->horizontalHeaderItem(column)->toolTip(), downloads->horizontalHeaderItem(column)->text());
+        QCOMPARE(downloads->horizontalHeaderItem(column)->toolTip(),
+                 downloads->horizontalHeaderItem(column)->text());
 }
 
 void TestLibraryWindow::unusableLibraryKeepsTheData()
@@ -338,6 +343,65 @@ void TestLibraryWindow::loggerValuesFromSeveralDownloads()
     QVERIFY(QFile::exists(reports.filePath("history.pdf")));
     w.findChild<QPushButton *>("historyBackButton")->click();
     QVERIFY(w.findChild<LibraryPage *>("libraryPage")->isVisible());
+}
+
+void TestLibraryWindow::reportsWaitingForSignatures_data()
+{
+    QTest::addColumn<bool>("switched"); // the language button clicked once
+    QTest::newRow("the language started in") << false;
+    QTest::newRow("the other language") << true;
+}
+
+// Reports recorded with their signatures: the reports tab names each
+// signature by its meaning and what each report waits for next, in the
+// window's language.
+void TestLibraryWindow::reportsWaitingForSignatures()
+{
+    QFETCH(bool, switched);
+    using namespace LoggerFixtures;
+    const DeviceTime t = 1709294400;
+    MainWindow w(nullptr, callerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    if (switched)
+        w.findChild<QPushButton *>("languageButton")->click();
+    const bool windowEnglish = w.findChild<QPushButton *>("languageButton")->text() == "RU";
+    QString error;
+    bool recorded = false;
+    QVERIFY(OnLibrary(w, [&](Library::LoggerLibrary &library) {
+        const auto id = library.StoreDownload(
+            ArchiveBin(HeaderFor(ModelUsbAlarm), {DataBlock(ModelUsbAlarm, 1, t, 1, 20)}),
+            Library::AuditKind::Import, error, t + 3000);
+        recorded = id &&
+                   library.RecordReport(*id, "text", "issued", {{"signer", "Ivan Testsigner"}}, "/r/a.txt",
+                                        "/r/a.pdf", error) &&
+                   library.RecordReport(*id, "text", "second", {{"signer", "Ivan Testsigner"}}, "/r/b.txt",
+                                        "/r/b.pdf", error) &&
+                   library.RecordReport(*id, "text", "plain", {}, "/r/c.txt", "/r/c.pdf", error);
+        const auto first = recorded ? library.ReportIssuedAs({Sha256Hex("issued")}, error) : std::nullopt;
+        recorded =
+            first && first->id > 0 &&
+            library.RecordSignature(
+                first->id, {"reviewed", "Пётр Петров", QString(64, 'a'), QDateTime::currentDateTimeUtc(), 0},
+                "issued+reviewed", "/r/a.pdf", error);
+    }));
+    QVERIFY2(recorded, qPrintable(error));
+
+    w.findChild<QPushButton *>("libraryButton")->click();
+    auto *tabs = w.findChild<QTabWidget *>("libraryTabs");
+    tabs->setCurrentWidget(w.findChild<QWidget *>("reportsPage"));
+    auto *table = w.findChild<QTableWidget *>("reportsTable");
+    QTRY_COMPARE(table->rowCount(), 3);
+    const auto cell = [table](int row, int column) { return table->item(row, column)->text(); };
+    QCOMPARE(cell(0, 4), QString("a.pdf"));
+    QVERIFY2(cell(0, 5).startsWith(windowEnglish ? "Authored: Ivan Testsigner" : "Составил: Ivan Testsigner"),
+             qPrintable(cell(0, 5)));
+    QVERIFY2(cell(0, 5).contains(windowEnglish ? "; Reviewed: Пётр Петров" : "; Проверил: Пётр Петров"),
+             qPrintable(cell(0, 5)));
+    QCOMPARE(cell(0, 3), windowEnglish ? QString("Approved") : QString("Утвердил"));
+    QCOMPARE(cell(1, 3), windowEnglish ? QString("Reviewed") : QString("Проверил"));
+    QCOMPARE(cell(2, 3), windowEnglish ? QString("not signed") : QString("не подписан"));
+    SaveScreenshot(w, "library-reports");
 }
 
 // A store that waits 5 s for another desk's write lock on the library: the
