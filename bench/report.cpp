@@ -90,7 +90,7 @@ TSigningIdentity ThrowawayIdentity(const QString &folder)
     const QString database = "sql:" + folder;
     if (!Certutil({"-N", "-d", database, "--empty-password"}))
         return {};
-    for (const QString &nickname : {"bench", "reviewer", "approver"})
+    for (const char *nickname : {"bench", "reviewer", "approver"})
         if (!AddCertificate(folder, nickname))
             return {};
     TSigningIdentity identity;

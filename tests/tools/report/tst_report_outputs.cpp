@@ -158,7 +158,7 @@ private slots:
         const Outcome outcome = RunReport(f.dir.path(), f.Arguments(csv));
         QCOMPARE(outcome.exitCode, 3);
         // The line names the target, or the output that would land on it.
-        QVERIFY2(outcome.err.startsWith("tevrok-vialto-report: ") && outcome.err.contains(target + " is") ||
+        QVERIFY2((outcome.err.startsWith("tevrok-vialto-report: ") && outcome.err.contains(target + " is")) ||
                      outcome.err.endsWith(target + ", which must not be overwritten\n"),
                  qPrintable(outcome.err));
         QCOMPARE(outcome.err.count('\n'), 1);
