@@ -1,12 +1,12 @@
 #include "app/AuditPage.h"
 
 #include "app/LibraryPage.h"
+#include "base/OutputRefusal.h"
 #include "base/Sha256.h"
 #include "library/AuditText.h"
 #include "library/LibraryWorker.h"
 #include "model/DurableFile.h"
 #include "ui/Dialogs.h"
-#include "base/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QComboBox>
@@ -28,7 +28,6 @@ using namespace LibraryWidgets;
 
 namespace {
 constexpr int DetailsColumn = 7, Columns = 9;
-const QString ProblemStyle = QStringLiteral("QLabel {color: rgb(200,0,0); font: 12pt;}");
 
 QString TimeText(const QDateTime &time)
 {
@@ -216,7 +215,7 @@ void AuditPage::verify()
                 lines << tr("Библиотека повреждена:") << result.problems;
             lines << tr("Голова журнала: %1").arg(result.head.Text());
             verifyLabel->setText(lines.join(QLatin1Char('\n')));
-            verifyLabel->setStyleSheet(result.ok ? LabelStyle : ProblemStyle);
+            verifyLabel->setStyleSheet(result.ok ? LabelStyle : ProblemLabelStyle);
             verifyButton->setEnabled(true);
             emit Answered();
         });

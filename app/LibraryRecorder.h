@@ -27,7 +27,14 @@ struct LoggerStorageInfo;
 // it is said again in the language the user switches to.
 struct LibraryStatus
 {
-    enum Kind { Fine, Opening, Unavailable, NotStored, NotAudited };
+    enum Kind
+    {
+        Fine,
+        Opening,
+        Unavailable,
+        NotStored,
+        NotAudited
+    };
     Kind kind = Fine;
     QString detail; // the library's own words: why
 };

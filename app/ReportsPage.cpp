@@ -1,6 +1,7 @@
 #include "app/ReportsPage.h"
 
 #include "app/LibraryPage.h"
+#include "app/SignDialog.h"
 #include "base/Language.h"
 #include "library/LibraryWorker.h"
 #include "reports/ReportDeployment.h"
@@ -29,8 +30,14 @@ QString TimeText(const QDateTime &utc)
 
 ReportsPage::ReportsPage(QWidget *parent)
     : QWidget(parent), serialLabel(new QLabel(this)), serialEdit(new QLineEdit(this)),
-      searchButton(new QPushButton(this)), messageLabel(new QLabel(this)), table(Table(this, "reportsTable"))
+      searchButton(new QPushButton(this)), messageLabel(new QLabel(this)), table(Table(this, "reportsTable")),
+      signButton(new QPushButton(this)), signingLabel(new QLabel(this)), signing(new ReportSigning(this))
 {
+    signingLabel->setObjectName("signingMessage");
+    signingLabel->setWordWrap(true);
+    signingLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    signButton->setObjectName("signButton");
+    signButton->setStyleSheet(ButtonStyle12);
     serialEdit->setObjectName("reportsSerialEdit");
     serialEdit->setStyleSheet(FieldStyle);
     serialEdit->setClearButtonEnabled(true);
@@ -44,6 +51,13 @@ ReportsPage::ReportsPage(QWidget *parent)
     buildLayout();
     connect(searchButton, &QPushButton::clicked, this, &ReportsPage::Refresh);
     connect(serialEdit, &QLineEdit::returnPressed, this, &ReportsPage::Refresh);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &ReportsPage::offerSigning);
+    connect(signButton, &QPushButton::clicked, this, &ReportsPage::sign);
+    connect(signing, &ReportSigning::Finished, this, [this](bool signedOk, const QString &said) {
+        signingLabel->setText(said);
+        signingLabel->setStyleSheet(signedOk ? LabelStyle : ProblemLabelStyle);
+        Refresh();
+    });
     Retranslate();
 }
 
@@ -57,12 +71,19 @@ void ReportsPage::buildLayout()
     layout->addLayout(serialRow);
     layout->addWidget(messageLabel);
     layout->addWidget(table, 1);
+    layout->addWidget(signingLabel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(signButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
 }
 
 void ReportsPage::Retranslate()
 {
     serialLabel->setText(tr("Заводской номер:"));
     searchButton->setText(tr("НАЙТИ"));
+    signButton->setText(tr("ПОДПИСАТЬ"));
     SetHeaders(table, {tr("№"), tr("Прибор"), tr("Выдан"), tr("Ожидает подписи"), tr("Файл"), tr("Подписи")});
     showReports();
 }
@@ -132,15 +153,55 @@ QString ReportsPage::signaturesText(const Library::ReportSummary &report) const
     return parts.join(QStringLiteral("; "));
 }
 
-// The next meaning of the sequence; an unsigned report waits for none.
+// An unsigned report waits for none; a signed one for the next of the sequence.
+int ReportsPage::nextMeaning(const Library::ReportSummary &report) const
+{
+    const int next = 1 + report.signatures.size();
+    return report.issuer.isEmpty() || next >= sequence.meanings.size() ? -1 : next;
+}
+
 QString ReportsPage::waitsText(const Library::ReportSummary &report) const
 {
     if (report.issuer.isEmpty())
         return tr("не подписан");
-    const int next = 1 + report.signatures.size();
-    if (next >= sequence.meanings.size())
-        return tr("все подписи");
-    return sequence.Text(next, Language::EnglishInUse());
+    const int next = nextMeaning(report);
+    return next < 0 ? tr("все подписи") : sequence.Text(next, Language::EnglishInUse());
+}
+
+int ReportsPage::selectedWaiting() const
+{
+    const QList<QTableWidgetItem *> selected = table->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    const int row = selected.first()->row();
+    return row < shown.size() && nextMeaning(shown[row]) >= 0 ? row : -1;
+}
+
+void ReportsPage::offerSigning()
+{
+    const bool waiting = selectedWaiting() >= 0;
+    signButton->setEnabled(waiting && !signing->Running());
+    signButton->setToolTip(waiting ? QString() : tr("Выберите отчёт, который ожидает подписи"));
+}
+
+void ReportsPage::sign()
+{
+    const int row = selectedWaiting();
+    if (row < 0 || !library)
+        return;
+    const Library::ReportSummary report = shown[row];
+    const int next = nextMeaning(report);
+    const QString meaning = sequence.meanings[next].key;
+    auto *dialog =
+        new SignDialog(report.pdfPath, meaning, sequence.Text(next, Language::EnglishInUse()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, report, meaning] {
+        signingLabel->setText(tr("Подпись отчёта…"));
+        signingLabel->setStyleSheet(LabelStyle);
+        signing->Start(report.pdfPath, meaning, dialog->Nickname(), dialog->Password(), library->Uri());
+        offerSigning();
+    });
+    dialog->open();
 }
 
 void ReportsPage::showReports()
@@ -155,4 +216,5 @@ void ReportsPage::showReports()
         table->item(row, FileColumn)->setToolTip(QDir::toNativeSeparators(report.pdfPath));
         table->item(row, SignaturesColumn)->setToolTip(signaturesText(report));
     }
+    offerSigning();
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class ReportSigning;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -40,6 +41,12 @@ private:
     QString signaturesText(const Library::ReportSummary &report) const;
     QString waitsText(const Library::ReportSummary &report) const;
     void say(const QString &text);
+    // The selected report's index in shown, when it waits for a signature; else -1.
+    int selectedWaiting() const;
+    // The index of the meaning a report waits for; -1 for none.
+    int nextMeaning(const Library::ReportSummary &report) const;
+    void offerSigning();
+    void sign();
 
     Library::LibraryWorker *library = nullptr;
     quint64 asked = 0; // the newest search: an older answer is not shown
@@ -50,4 +57,7 @@ private:
     QPushButton *searchButton;
     QLabel *messageLabel;
     QTableWidget *table;
+    QPushButton *signButton;
+    QLabel *signingLabel; // the last signing's outcome, kept while the reports are read again
+    ReportSigning *signing;
 };

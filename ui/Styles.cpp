@@ -44,8 +44,9 @@ const QString ButtonStyle12 = QStringLiteral(
     "url(:/images/border_but0_pressed.png) 10;border-width: 10px;color: white;font: 12pt; }");
 
 const QString ToggleButtonStyle12 =
-    ButtonStyle12 + QStringLiteral(":checked {border-image: url(:/images/border_but0_pressed.png) 10;border-width: "
-                                   "10px;color: white;font: 12pt; }");
+    ButtonStyle12 +
+    QStringLiteral(":checked {border-image: url(:/images/border_but0_pressed.png) 10;border-width: "
+                   "10px;color: white;font: 12pt; }");
 
 const QString ButtonStyle10 = QStringLiteral(
     ":enabled {border-image: url(:/images/border_but0_enabled.png) 10;border-width: 10px;color: white;font: "
@@ -120,3 +121,5 @@ const QString RadioStyle = QStringLiteral(
     "{ color: rgb(154,154,154);}\tQRadioButton::indicator:checked { border-width: 0px; image: "
     "url(:/images/but_on_enabled.png);}\tQRadioButton::indicator:unchecked { border-width: 0px; image: "
     "url(:/images/but_off_enabled.png);}");
+
+const QString ProblemLabelStyle = QStringLiteral("QLabel {color: rgb(200,0,0); font: 12pt;}");

@@ -22,5 +22,7 @@ extern const QString ScrollBarStyle;
 extern const QString TreeStyle;
 extern const QString ListStyle;
 extern const QString LabelStyle;
+// LabelStyle for a line that says something failed.
+extern const QString ProblemLabelStyle;
 extern const QString TabBarStyle;
 extern const QString RadioStyle;

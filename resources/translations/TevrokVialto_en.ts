@@ -997,6 +997,13 @@ In a local desktop session the active user has access. For a remote session (SSH
         </message>
     </context>
     <context>
+        <name>ReportSigning</name>
+        <message>
+            <source>программа tevrok-vialto-report не найдена</source>
+            <translation>the program tevrok-vialto-report is not found</translation>
+        </message>
+    </context>
+    <context>
         <name>ReportTool</name>
         <message>
             <source>нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)</source>
@@ -1218,6 +1225,18 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
             <source>все подписи</source>
             <translation>all signed</translation>
         </message>
+        <message>
+            <source>ПОДПИСАТЬ</source>
+            <translation>SIGN</translation>
+        </message>
+        <message>
+            <source>Выберите отчёт, который ожидает подписи</source>
+            <translation>Choose a report that waits for a signature</translation>
+        </message>
+        <message>
+            <source>Подпись отчёта…</source>
+            <translation>Signing the report…</translation>
+        </message>
     </context>
     <context>
         <name>SettingsForm</name>
@@ -1324,6 +1343,41 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         <message>
             <source>Время задержки старта (%1..%2мин)</source>
             <translation>Start delay time (%1..%2min)</translation>
+        </message>
+    </context>
+    <context>
+        <name>SignDialog</name>
+        <message>
+            <source>Подпись отчёта</source>
+            <translation>Signing a report</translation>
+        </message>
+        <message>
+            <source>единственный сертификат с ключом</source>
+            <translation>the only certificate with a key</translation>
+        </message>
+        <message>
+            <source>ПОДПИСАТЬ</source>
+            <translation>SIGN</translation>
+        </message>
+        <message>
+            <source>ОТМЕНА</source>
+            <translation>CANCEL</translation>
+        </message>
+        <message>
+            <source>Отчёт:</source>
+            <translation>Report:</translation>
+        </message>
+        <message>
+            <source>Подпись:</source>
+            <translation>Signature:</translation>
+        </message>
+        <message>
+            <source>Сертификат:</source>
+            <translation>Certificate:</translation>
+        </message>
+        <message>
+            <source>Пароль ключа:</source>
+            <translation>Key password:</translation>
         </message>
     </context>
     <context>

@@ -86,6 +86,34 @@ inline bool MakeSiteDatabase(const QString &database, const QString &passwordFil
                             "digitalSignature,nonRepudiation"});
 }
 
+// A person's own database under their password (a file beside it, "<folder>.pw"),
+// holding their certificate issued by the site's CA with its key: made in the
+// site's database, then moved as PKCS #12. validity: months from now it starts.
+struct Person
+{
+    const char *database, *nickname, *subject, *password, *serial, *validity;
+};
+
+inline bool MakePersonDatabase(const QString &work, const QString &site, const QString &sitePassword,
+                               const QString &noise, const Person &person)
+{
+    const QString folder = QDir(work).filePath(person.database);
+    const QString passwordFile = folder + ".pw";
+    const QString p12 = folder + ".p12";
+    return ToolProgram::WriteFile(passwordFile, QByteArray(person.password) + "\n") &&
+           MakeCertificate(site, sitePassword, noise,
+                           {"-n", person.nickname, "-s", QString::fromUtf8(person.subject), "-c", "Test CA",
+                            "-t", ",,", "-w", person.validity, "-v", "12", "-m", person.serial, "--keyUsage",
+                            "digitalSignature,nonRepudiation"}) &&
+           ToolProgram::Run("pk12util", {"-o", p12, "-n", person.nickname, "-d", "sql:" + site, "-k",
+                                         sitePassword, "-W", person.password})
+                   .exitCode == 0 &&
+           MakeDatabase(folder, passwordFile) &&
+           ToolProgram::Run("pk12util",
+                            {"-i", p12, "-d", "sql:" + folder, "-k", passwordFile, "-W", person.password})
+                   .exitCode == 0;
+}
+
 // The hex SHA-256 of a certificate's DER bytes, as --verify prints it and
 // trusted_certificates lists it; empty when certutil cannot give it.
 inline QString CertificateSha256(const QString &database, const QString &nickname)

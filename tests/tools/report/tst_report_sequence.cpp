@@ -103,29 +103,12 @@ void TestReportSequence::initTestCase()
     QVERIFY(MakeSiteDatabase(Path("site"), Path("pw.txt"), z));
     // Each person's own database, their certificate issued by the site's CA
     // (made in the site's database, then moved with its key as PKCS #12).
-    const struct
-    {
-        const char *database, *nickname, *subject, *password, *serial, *validity;
-    } people[] = {{"reviewer", "petrov", "CN=Пётр Петров,O=ООО «Северфарм»", ReviewerPassword, "201", "0"},
-                  {"approver", "smirnova", "CN=Anna Smirnova,O=Quality", ApproverPassword, "202", "0"},
-                  {"expired", "old", "CN=Old Reviewer,O=Quality", ReviewerPassword, "203", "-13"}};
-    for (const auto &person : people) {
-        QVERIFY(WriteFile(Path(QString(person.database) + ".pw"), QByteArray(person.password) + "\n"));
-        QVERIFY(MakeCertificate(Path("site"), Path("pw.txt"), z,
-                                {"-n", person.nickname, "-s", QString::fromUtf8(person.subject), "-c",
-                                 "Test CA", "-t", ",,", "-w", person.validity, "-v", "12", "-m",
-                                 person.serial, "--keyUsage", "digitalSignature,nonRepudiation"}));
-        const QString p12 = Path(QString(person.database) + ".p12");
-        QCOMPARE(Run("pk12util", {"-o", p12, "-n", person.nickname, "-d", "sql:" + Path("site"), "-k",
-                                  Path("pw.txt"), "-W", person.password})
-                     .exitCode,
-                 0);
-        QVERIFY(MakeDatabase(Path(person.database), Path(QString(person.database) + ".pw")));
-        QCOMPARE(Run("pk12util", {"-i", p12, "-d", "sql:" + Path(person.database), "-k",
-                                  Path(QString(person.database) + ".pw"), "-W", person.password})
-                     .exitCode,
-                 0);
-    }
+    const Person people[] = {
+        {"reviewer", "petrov", "CN=Пётр Петров,O=ООО «Северфарм»", ReviewerPassword, "201", "0"},
+        {"approver", "smirnova", "CN=Anna Smirnova,O=Quality", ApproverPassword, "202", "0"},
+        {"expired", "old", "CN=Old Reviewer,O=Quality", ReviewerPassword, "203", "-13"}};
+    for (const Person &person : people)
+        QVERIFY(MakePersonDatabase(work.path(), Path("site"), Path("pw.txt"), z, person));
     // A database holding a certificate without its key.
     QVERIFY(MakeDatabase(Path("nokey")));
     QVERIFY(

@@ -1,0 +1,127 @@
+#include "app/SignDialog.h"
+
+#include "ui/Styles.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+SignDialog::SignDialog(const QString &pdfPath, const QString &meaning, const QString &meaningText,
+                       QWidget *parent)
+    : QDialog(parent), identityCombo(new QComboBox(this)), passwordEdit(new QLineEdit(this))
+{
+    setObjectName("signDialog");
+    setWindowTitle(tr("Подпись отчёта"));
+    identityCombo->setObjectName("signIdentity");
+    identityCombo->setEditable(true);
+    identityCombo->lineEdit()->setPlaceholderText(tr("единственный сертификат с ключом"));
+    passwordEdit->setObjectName("signPassword");
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    auto *fileLabel = new QLabel(QFileInfo(pdfPath).fileName(), this);
+    fileLabel->setToolTip(QDir::toNativeSeparators(pdfPath));
+    auto *meaningLabel = new QLabel(QStringLiteral("%1 (%2)").arg(meaningText, meaning), this);
+    meaningLabel->setObjectName("signMeaning");
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("ПОДПИСАТЬ"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("signConfirm");
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("ОТМЕНА"));
+    auto *form = new QFormLayout(this);
+    form->addRow(tr("Отчёт:"), fileLabel);
+    form->addRow(tr("Подпись:"), meaningLabel);
+    form->addRow(tr("Сертификат:"), identityCombo);
+    form->addRow(tr("Пароль ключа:"), passwordEdit);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The password is never kept once the dialog is done with.
+    connect(this, &QDialog::finished, passwordEdit, &QLineEdit::clear, Qt::QueuedConnection);
+    listCertificates();
+}
+
+QString SignDialog::Nickname() const
+{
+    return identityCombo->currentText().trimmed();
+}
+
+QByteArray SignDialog::Password() const
+{
+    return passwordEdit->text().toUtf8();
+}
+
+QString SignDialog::UserDatabase()
+{
+    return QStringLiteral("sql:") + QDir::home().filePath(QStringLiteral(".pki/nssdb"));
+}
+
+void SignDialog::listCertificates()
+{
+    const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
+    if (certutil.isEmpty())
+        return;
+    // "u" among a certificate's trust flags: its key is in the database.
+    connect(&lister, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, [this] {
+        static const QRegularExpression withKey(QStringLiteral("^(.*\\S)\\s+\\S*u\\S*,\\S*,\\S*$"));
+        for (const QString &line : QString::fromLocal8Bit(lister.readAllStandardOutput()).split('\n')) {
+            const QRegularExpressionMatch match = withKey.match(line.trimmed());
+            if (match.hasMatch() && identityCombo->findText(match.captured(1)) < 0)
+                identityCombo->addItem(match.captured(1));
+        }
+    });
+    lister.start(certutil, {QStringLiteral("-L"), QStringLiteral("-d"), UserDatabase()});
+}
+
+ReportSigning::ReportSigning(QObject *parent) : QObject(parent)
+{
+    connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this](int code, QProcess::ExitStatus status) {
+                const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+                // Only the program's own line: the signing library may add one of its own at exit.
+                const QString err = QString::fromUtf8(process.readAllStandardError()).section('\n', 0, 0);
+                const bool signedOk = status == QProcess::NormalExit && code == 0;
+                emit Finished(signedOk, signedOk ? out : err.section(QStringLiteral(": "), 1));
+            });
+    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit Finished(false, process.errorString());
+    });
+}
+
+QString ReportSigning::Program()
+{
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tevrok-vialto-report"));
+    return QFileInfo(beside).isExecutable()
+               ? beside
+               : QStandardPaths::findExecutable(QStringLiteral("tevrok-vialto-report"));
+}
+
+void ReportSigning::Start(const QString &pdfPath, const QString &meaning, const QString &nickname,
+                          QByteArray password, const QString &libraryUri)
+{
+    QStringList arguments{QStringLiteral("--sign"),
+                          pdfPath,
+                          QStringLiteral("--meaning"),
+                          meaning,
+                          QStringLiteral("--password-stdin"),
+                          QStringLiteral("--library"),
+                          libraryUri};
+    if (!nickname.isEmpty())
+        arguments << QStringLiteral("--nickname") << nickname;
+    const QString program = Program();
+    if (program.isEmpty()) {
+        emit Finished(false, tr("программа tevrok-vialto-report не найдена"));
+        return;
+    }
+    process.start(program, arguments);
+    process.write(password + '\n');
+    process.closeWriteChannel();
+    password.fill('\0');
+}
