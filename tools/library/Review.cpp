@@ -112,7 +112,10 @@ void DrawRows(TMakePdf &pdf, const QVector<AuditRow> &rows)
 // The unsigned document, or the engine's error.
 std::optional<QByteArray> DrawReview(const Review &review, const QString &path, QString &error)
 {
-    TMakePdf pdf;
+    // Always signed: the signature's visible text takes the document's font, as a signed report's does.
+    TReportDeployment deployment = LoadReportDeployment();
+    deployment.signing.configured = true;
+    TMakePdf pdf(deployment);
     const QString title = AuditReview::tr("ПРОВЕРКА ЖУРНАЛА БИБЛИОТЕКИ");
     if (!pdf.BeginDocument(path, title, review.chain.head.Text())) {
         error = pdf.ErrorText();
