@@ -108,17 +108,25 @@ void TestLibraryReview::initTestCase()
 void TestLibraryReview::reviewSignsTheSelectedRows_data()
 {
     QTest::addColumn<QStringList>("filters");
-    QTest::newRow("every row") << QStringList();
-    QTest::newRow("one logger") << QStringList{"--serial", "7"};
-    QTest::newRow("one kind") << QStringList{"--event", "import"};
-    QTest::newRow("one logger's kind") << QStringList{"--serial", "8", "--event", "download"};
-    QTest::newRow("nothing matches") << QStringList{"--to", "2001-01-01"};
+    QTest::addColumn<QByteArray>("locale");    // the user's, the PDF's language
+    QTest::addColumn<QStringList>("headings"); // the title and the signatures page's
+    const QStringList english{"AUDIT TRAIL REVIEW", "SIGNATURES"},
+        russian{"ПРОВЕРКА ЖУРНАЛА БИБЛИОТЕКИ", "ПОДПИСИ"};
+    QTest::newRow("every row") << QStringList() << QByteArray("C.UTF-8") << english;
+    QTest::newRow("one logger") << QStringList{"--serial", "7"} << QByteArray("ru_RU.UTF-8") << russian;
+    QTest::newRow("one kind") << QStringList{"--event", "import"} << QByteArray("en_GB.UTF-8") << english;
+    QTest::newRow("one logger's kind")
+        << QStringList{"--serial", "8", "--event", "download"} << QByteArray("ru_RU.UTF-8") << russian;
+    QTest::newRow("nothing matches") << QStringList{"--to", "2001-01-01"} << QByteArray("C.UTF-8") << english;
 }
 
 void TestLibraryReview::reviewSignsTheSelectedRows()
 {
     QFETCH(QStringList, filters);
+    QFETCH(QByteArray, locale);
+    QFETCH(QStringList, headings);
     NEEDS_SIGNING_TOOLS();
+    qputenv("LC_ALL", locale); // the tool inherits it
     const QJsonArray all = AuditJson(), selected = AuditJson(filters);
     QVERIFY(!all.isEmpty());
     const QString head = all.last()["seq"].toVariant().toString() + ':' + all.last()["hash"].toString();
@@ -137,6 +145,8 @@ void TestLibraryReview::reviewSignsTheSelectedRows()
     QString text = ToolProgram::Run("pdftotext", {pdf, "-"}).out;
     QVERIFY2(text.contains(head), qPrintable(text));
     text.remove(head); // the head's hash is the last row's
+    for (const QString &heading : headings)
+        QVERIFY2(text.contains(heading), qPrintable(heading));
     QStringList selectedHashes;
     for (const QJsonValue &row : selected)
         selectedHashes << row["hash"].toString().left(HashShown);
