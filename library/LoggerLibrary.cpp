@@ -86,6 +86,8 @@ QString AuditKindName(AuditKind kind)
         return QStringLiteral("export");
     case AuditKind::OutputFailed:
         return QStringLiteral("output-failed");
+    case AuditKind::AuditReviewed:
+        return QStringLiteral("audit-reviewed");
     case AuditKind::Migration:
         return QStringLiteral("migration");
     }

@@ -90,6 +90,8 @@ enum class AuditKind
     Export,
     // An export or a report audited before its file was written, whose write then failed.
     OutputFailed,
+    // The printed rows of the trail signed as reviewed by the person who ran the review.
+    AuditReviewed,
     // Rows stored before the library bound rows to the trail, bound as they were found.
     Migration
 };

@@ -336,9 +336,6 @@ void DrawProfile(TMakePdf &pdf, const SettingsStruct::ProfileTail &profile)
 }
 } // namespace
 
-namespace {
-// One slot for each signature of the sequence, its meaning beside it; each
-// signature fills its slot as a visible field.
 void DrawSignaturesPage(TMakePdf &pdf, const TSigningSequence &sequence)
 {
     const bool english = Language::EnglishInUse();
@@ -352,7 +349,6 @@ void DrawSignaturesPage(TMakePdf &pdf, const TSigningSequence &sequence)
         pdf.FrameRect(slot);
     }
 }
-} // namespace
 
 bool TReportContent::DrawPdf(TMakePdf &pdf, const QString &pdfPath, const QByteArray &textSha256) const
 {

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class TMakePdf;
+struct TSigningSequence;
 
 // What the report says about the logger, and what the user chose to include.
 struct TReportInput
@@ -42,6 +43,11 @@ struct TReportInput
 // A report's file name without folder and suffix: serial text, "_" and the
 // logger clock (when set) or else lastShownEnd.
 QString ReportName(const VialtoDataStruct::StateStruct &state, quint64 tagUid, const QDateTime &lastShownEnd);
+
+// A new last page, "ПОДПИСИ", with one slot for each signature of the
+// sequence, its meaning beside it; each signature fills its slot as a visible
+// field. Every signed document ends with it: the signer looks for it there.
+void DrawSignaturesPage(TMakePdf &pdf, const TSigningSequence &sequence);
 
 // The recording-mode texts, index = storeMode.
 class TStoreModes

@@ -248,6 +248,81 @@ ARCHIVE
         </message>
     </context>
     <context>
+        <name>AuditReview</name>
+        <message>
+            <source>все строки</source>
+            <translation>all rows</translation>
+        </message>
+        <message>
+            <source>нет</source>
+            <translation>none</translation>
+        </message>
+        <message>
+            <source>%1 (с %2 по %3)</source>
+            <translation>%1 (%2 to %3)</translation>
+        </message>
+        <message>
+            <source>№</source>
+            <translation>No.</translation>
+        </message>
+        <message>
+            <source>Время (UTC)</source>
+            <translation>Time (UTC)</translation>
+        </message>
+        <message>
+            <source>Пользователь</source>
+            <translation>User</translation>
+        </message>
+        <message>
+            <source>Компьютер</source>
+            <translation>Computer</translation>
+        </message>
+        <message>
+            <source>Событие</source>
+            <translation>Event</translation>
+        </message>
+        <message>
+            <source>Номер</source>
+            <translation>Serial</translation>
+        </message>
+        <message>
+            <source>Изменения (было -&gt; стало)</source>
+            <translation>Changes (old -&gt; new)</translation>
+        </message>
+        <message>
+            <source>Хеш</source>
+            <translation>Hash</translation>
+        </message>
+        <message>
+            <source>ПРОВЕРКА ЖУРНАЛА БИБЛИОТЕКИ</source>
+            <translation>AUDIT TRAIL REVIEW</translation>
+        </message>
+        <message>
+            <source>Библиотека</source>
+            <translation>Library</translation>
+        </message>
+        <message>
+            <source>Отбор</source>
+            <translation>Filters</translation>
+        </message>
+        <message>
+            <source>Последняя строка журнала</source>
+            <translation>Head of the trail</translation>
+        </message>
+        <message>
+            <source>Цепочка журнала</source>
+            <translation>Chain of the trail</translation>
+        </message>
+        <message>
+            <source>цел</source>
+            <translation>intact</translation>
+        </message>
+        <message>
+            <source>Строк</source>
+            <translation>Rows</translation>
+        </message>
+    </context>
+    <context>
         <name>CommandLine</name>
         <message>
             <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
@@ -656,7 +731,8 @@ FIFO, device or socket, refused without opening it); 2: usage error;
 Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
 export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
 verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
-audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE |
+--report DIR [--nickname NICK] [--nss-database DB] [--password-stdin]] |
 reports [--serial S] [--waiting MEANING]
 Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной
 строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,
@@ -665,7 +741,8 @@ reports [--serial S] [--waiting MEANING]
 Commands: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |
 export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |
 verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |
-audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |
+audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE |
+--report DIR [--nickname NICK] [--nss-database DB] [--password-stdin]] |
 reports [--serial S] [--waiting MEANING]
 Exit code 0: done; 1: a file refused or the library not intact; 2: usage error;
 3: an output could not be written or was refused; 4: the library could not be
@@ -690,6 +767,24 @@ opened, read or written (or there is none).</translation>
         <message>
             <source>--waiting принимает одно из: %1, а не "%2"</source>
             <translation>--waiting takes one of: %1, not "%2"</translation>
+        </message>
+        <message>
+            <source>%1: файл уже есть</source>
+            <translation>%1: the file already exists</translation>
+        </message>
+        <message>
+            <source>Пароль ключа для подписи проверки журнала: </source>
+            <translation>Password of the key to sign the audit trail review: </translation>
+        </message>
+        <message>
+            <source>нет терминала, чтобы спросить пароль ключа: передайте его с --password-stdin</source>
+            <translation>no terminal to ask for the key's password: give it with --password-stdin</translation>
+        </message>
+        <message>
+            <source>Проверка журнала подписана (%1): %2
+</source>
+            <translation>Audit trail review signed (%1): %2
+</translation>
         </message>
     </context>
     <context>

@@ -4,6 +4,8 @@
 // file-size limit gives an error instead of killing the program, and names
 // are printed so that they cannot act on the terminal.
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QString>
 
 #include <csignal>
@@ -38,6 +40,16 @@ inline QString Printable(const QString &text)
             shown += c;
     }
     return shown;
+}
+
+// Empty when dir is a folder to write into; else why not, in one line.
+inline QString FolderRefusal(const QString &dir)
+{
+    if (QFileInfo(dir).isDir())
+        return QString();
+    return (QFileInfo::exists(dir) ? QCoreApplication::translate("ReportTool", "\"%1\" не папка")
+                                   : QCoreApplication::translate("ReportTool", "папки \"%1\" нет"))
+        .arg(Printable(dir));
 }
 
 } // namespace ToolFiles

@@ -148,10 +148,6 @@ QJsonObject AuditJson(const AuditRow &row)
 }
 } // namespace
 
-// Writes bytes to a file the user named, recorded in the trail before the file appears.
-int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByteArray &bytes,
-                        const AuditEvent &event);
-
 int ShowAudit(const LibraryTool &tool, const QString &csvFile)
 {
     AuditQuery query;
@@ -167,6 +163,8 @@ int ShowAudit(const LibraryTool &tool, const QString &csvFile)
     const QVector<AuditRow> rows = tool.library.AuditRows(query, error);
     if (!error.isEmpty())
         return ToolExit::Fail(ToolExit::Unavailable, error);
+    if (tool.parser.isSet(tool.o.report))
+        return ReviewAudit(tool, query, rows);
     if (!csvFile.isEmpty()) {
         const int written =
             WriteRecordedOutput(tool, csvFile, AuditCsv(rows),

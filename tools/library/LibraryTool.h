@@ -6,6 +6,7 @@
 // be opened, read or written.
 
 #include "library/LoggerLibrary.h"
+#include "tools/common/PersonSigning.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -30,7 +31,10 @@ struct LibraryToolOptions
     // A switch for export; audit takes the file after it ("audit --csv FILE").
     QCommandLineOption csv{"csv", "export: the measurements as CSV instead of the stored bytes;"
                                   " audit --csv FILE: also write the rows as CSV to FILE."};
-    QCommandLineOption report{"report", "export: the text and PDF reports into DIR.", "DIR"};
+    QCommandLineOption report{"report",
+                              "export: the text and PDF reports into DIR; audit: the rows as a PDF"
+                              " signed \"reviewed\" by you, into DIR.",
+                              "DIR"};
     QCommandLineOption recursive{"recursive", "import: also the folders inside a folder."};
     QCommandLineOption expect{"expect", "verify: the trail must still hold this head (SEQ:HASH).",
                               "SEQ:HASH"};
@@ -38,6 +42,8 @@ struct LibraryToolOptions
                                   "verify: the trail must still hold the head of this signed "
                                   "checkpoint.",
                                   "FILE"};
+    // audit --report: the reviewer's own key.
+    PersonSigning::Options person;
 };
 
 struct LibraryTool
@@ -59,12 +65,20 @@ int VerifyLibrary(const LibraryTool &tool);
 int WriteCheckpoint(const LibraryTool &tool);
 // csvFile: empty, or the file of audit --csv FILE.
 int ShowAudit(const LibraryTool &tool, const QString &csvFile);
+// audit --report: the rows printed, signed "reviewed" with the person's key and
+// recorded as an audit-reviewed row before the file appears.
+int ReviewAudit(const LibraryTool &tool, const Library::AuditQuery &query,
+                const QVector<Library::AuditRow> &rows);
 // The recorded reports, their signatures and the next signature each waits for.
 int ListReports(const LibraryTool &tool);
 
 // Shared by the commands.
 void Print(const QString &text);
 void PrintJson(const QJsonValue &value);
+// Writes bytes to a file the user named, recorded in the trail (event with the
+// path and the bytes' SHA-256) before the file appears.
+int WriteRecordedOutput(const LibraryTool &tool, const QString &path, const QByteArray &bytes,
+                        const Library::AuditEvent &event);
 // --from and --to as given: ToolExit::Good, or the usage error for anything but a
 // strict date with an optional time.
 int ReadDateRange(const LibraryTool &tool, QDateTime &from, QDateTime &to);

@@ -14,7 +14,8 @@ const char Description[] = QT_TRANSLATE_NOOP(
                    "Команды: list [--serial S] [--from DATE] [--to DATE] [--violations] | show ID |\n"
                    "export ID --out FILE [--csv] | export ID --report DIR | import [--recursive] PATH... |\n"
                    "verify [--expect SEQ:HASH | --checkpoint FILE] | checkpoint --out FILE |\n"
-                   "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE] |\n"
+                   "audit [--serial S] [--from DATE] [--to DATE] [--event KIND] [--csv FILE |\n"
+                   "--report DIR [--nickname NICK] [--nss-database DB] [--password-stdin]] |\n"
                    "reports [--serial S] [--waiting MEANING]\n"
                    "Код выхода 0: готово; 1: файл отклонён или библиотека не цела; 2: ошибка в командной\n"
                    "строке; 3: вывод не записан или его место отклонено; 4: библиотеку не открыть,\n"
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionOption = parser.addVersionOption();
     const LibraryToolOptions o;
     parser.addOptions({o.library, o.json, o.serial, o.from, o.to, o.violations, o.event, o.waiting, o.out,
-                       o.csv, o.report, o.recursive, o.expect, o.checkpoint});
+                       o.csv, o.report, o.recursive, o.expect, o.checkpoint, o.person.nickname,
+                       o.person.database, o.person.passwordStdin});
     parser.addPositionalArgument(
         "command", QCoreApplication::translate(
                        "LibraryTool", "list, show, export, import, verify, checkpoint, audit или reports."));
@@ -92,6 +94,8 @@ int main(int argc, char *argv[])
         return ToolExit::Usage(
             QCoreApplication::translate("LibraryTool", "%1 нужен один номер загрузки").arg(command));
     const bool auditCsv = command == "audit" && parser.isSet(o.csv);
+    if (auditCsv && parser.isSet(o.report))
+        return ToolExit::Usage("audit --csv and --report go one at a time");
     if (auditCsv && arguments.size() != 1)
         return ToolExit::Usage(QCoreApplication::translate("LibraryTool", "audit --csv нужен один FILE"));
     if (takesNothing.contains(command) && !auditCsv && !arguments.isEmpty())

@@ -8,10 +8,8 @@
 #include "reports/ReportDeployment.h"
 #include "reports/ReportSigning.h"
 #include "tools/common/ToolExit.h"
-#include "tools/common/ToolPassword.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -21,18 +19,6 @@
 
 namespace ReportSign {
 namespace {
-QString UserDatabase()
-{
-    return QStringLiteral("sql:") + QDir::home().filePath(QStringLiteral(".pki/nssdb"));
-}
-
-std::optional<QByteArray> AskPassword(const Request &request)
-{
-    if (request.passwordFromStdin)
-        return ToolPassword::FromStdin();
-    return ToolPassword::FromTerminal(
-        QCoreApplication::translate("ReportTool", "Пароль ключа для подписи \"%1\": ").arg(request.meaning));
-}
 // The file as it stood at the end of each revision, shortest first, by hex
 // SHA-256: the report as issued is one of them, each later signature an
 // incremental update after it.
@@ -136,17 +122,13 @@ int Run(const Request &request)
     if (const int refused = FindReport(request, pdf, ledger); refused != ToolExit::Good)
         return refused;
 
-    const std::optional<QByteArray> password = AskPassword(request);
-    if (!password)
+    const std::optional<TSigningIdentity> identity = PersonSigning::Identity(
+        request.key,
+        QCoreApplication::translate("ReportTool", "Пароль ключа для подписи \"%1\": ").arg(request.meaning));
+    if (!identity)
         return ToolExit::Usage(QCoreApplication::translate(
             "ReportTool", "нет терминала, чтобы спросить пароль ключа: передайте его с --password-stdin"));
-    TSigningIdentity identity = LoadReportDeployment().signing;
-    identity.nssDatabase = request.nssDatabase.isEmpty() ? UserDatabase() : request.nssDatabase;
-    identity.nickname = request.nickname;
-    identity.passwordFile.clear();
-    identity.passwordGiven = true;
-    identity.password = *password;
-    TReportSigner signer(identity);
+    TReportSigner signer(*identity);
     QByteArray signedPdf;
     if (!signer.Sign(pdf, request.meaning, signedPdf))
         return ToolExit::Fail(ToolExit::Refused,

@@ -3,6 +3,8 @@
 // tevrok-vialto-report --sign: a person adds their signature (review,
 // approval) to an issued report, with their own key, asked for its password.
 
+#include "tools/common/PersonSigning.h"
+
 #include <QString>
 
 namespace ReportSign {
@@ -10,10 +12,8 @@ namespace ReportSign {
 struct Request
 {
     QString pdfPath;
-    QString meaning;     // a key of the deployment's sequence
-    QString nickname;    // empty: the only certificate with a key in the database
-    QString nssDatabase; // empty: the user's own, ~/.pki/nssdb
-    bool passwordFromStdin = false;
+    QString meaning; // a key of the deployment's sequence
+    PersonSigning::Key key;
     // Non-empty: the library that recorded the report when it was issued records the
     // signature before the signed file replaces the report.
     QString libraryUri;

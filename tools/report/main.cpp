@@ -157,22 +157,10 @@ int main(int argc, char *argv[])
                                     "Смысл подписи из последовательности подписей (по умолчанию authored, "
                                     "reviewed, approved); допускается только следующая."),
         "MEANING");
-    const QCommandLineOption nicknameOption(
-        "nickname",
-        QCoreApplication::translate("ReportTool",
-                                    "Сертификат подписи в базе NSS (по умолчанию: единственный с ключом)."),
-        "NICK");
-    const QCommandLineOption databaseOption(
-        "nss-database",
-        QCoreApplication::translate("ReportTool", "База ключей NSS (по умолчанию своя: sql:~/.pki/nssdb)."),
-        "DB");
-    const QCommandLineOption passwordStdinOption(
-        "password-stdin",
-        QCoreApplication::translate("ReportTool",
-                                    "Пароль ключа — первая строка стандартного ввода, а не с терминала."));
+    const PersonSigning::Options person;
     parser.addOptions({outOption, langOption, valuesOption, pdfOnlyOption, csvOption, verifyOption,
-                       libraryOption, signOption, meaningOption, nicknameOption, databaseOption,
-                       passwordStdinOption});
+                       libraryOption, signOption, meaningOption, person.nickname, person.database,
+                       person.passwordStdin});
     parser.addPositionalArgument("ARCHIVE.BIN", QCoreApplication::translate("ReportTool", "Файл логгера."));
 
     if (!parser.parse(app.arguments()))
@@ -198,8 +186,10 @@ int main(int argc, char *argv[])
                 QCoreApplication::translate("ReportTool", "--sign принимает один REPORT.pdf"));
         if (!parser.isSet(meaningOption))
             return ToolExit::Usage(QCoreApplication::translate("ReportTool", "--sign нужен --meaning"));
-        return ReportSign::Run({positional[0], parser.value(meaningOption), parser.value(nicknameOption),
-                                parser.value(databaseOption), parser.isSet(passwordStdinOption),
+        return ReportSign::Run({positional[0],
+                                parser.value(meaningOption),
+                                {parser.value(person.nickname), parser.value(person.database),
+                                 parser.isSet(person.passwordStdin)},
                                 parser.value(libraryOption)});
     }
     if (positional.size() != 1)
@@ -207,11 +197,8 @@ int main(int argc, char *argv[])
     if (!parser.isSet(outOption))
         return ToolExit::Usage(QCoreApplication::translate("ReportTool", "нужен --out DIR"));
     const QString outDir = parser.value(outOption);
-    if (!QFileInfo(outDir).isDir())
-        return ToolExit::Usage((QFileInfo::exists(outDir)
-                                    ? QCoreApplication::translate("ReportTool", "\"%1\" не папка")
-                                    : QCoreApplication::translate("ReportTool", "папки \"%1\" нет"))
-                                   .arg(outDir));
+    if (const QString refusal = ToolFiles::FolderRefusal(outDir); !refusal.isEmpty())
+        return ToolExit::Usage(refusal);
     const QString lang = parser.value(langOption);
     if (lang != "ru" && lang != "en")
         return ToolExit::Usage(
