@@ -1,5 +1,6 @@
 #include "app/SignDialog.h"
 
+#include "reports/ReportSigning.h"
 #include "ui/Styles.h"
 
 #include <QComboBox>
@@ -56,11 +57,6 @@ QByteArray SignDialog::Password() const
     return passwordEdit->text().toUtf8();
 }
 
-QString SignDialog::UserDatabase()
-{
-    return QStringLiteral("sql:") + QDir::home().filePath(QStringLiteral(".pki/nssdb"));
-}
-
 void SignDialog::listCertificates()
 {
     const QString certutil = QStandardPaths::findExecutable(QStringLiteral("certutil"));
@@ -75,7 +71,7 @@ void SignDialog::listCertificates()
                 identityCombo->addItem(match.captured(1));
         }
     });
-    lister.start(certutil, {QStringLiteral("-L"), QStringLiteral("-d"), UserDatabase()});
+    lister.start(certutil, {QStringLiteral("-L"), QStringLiteral("-d"), PersonalNssDatabase()});
 }
 
 ReportSigning::ReportSigning(QObject *parent) : QObject(parent)

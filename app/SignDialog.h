@@ -25,9 +25,6 @@ public:
     QString Nickname() const;
     QByteArray Password() const;
 
-    // The person's own database, as the report program's --sign takes it by default.
-    static QString UserDatabase();
-
 private:
     // Fills the certificates from certutil's list, when there is one; typing a nickname stays possible.
     void listCertificates();

@@ -127,6 +127,11 @@ QVector<TPlacedSignature> PlacedSignatures(Poppler::Document &document)
 }
 } // namespace
 
+QString PersonalNssDatabase()
+{
+    return QStringLiteral("sql:") + QDir::home().filePath(QStringLiteral(".pki/nssdb"));
+}
+
 TReportSigner::TReportSigner(TSigningIdentity identity) : identity(std::move(identity)) {}
 
 bool TReportSigner::Fail(Failure why, const QString &text)

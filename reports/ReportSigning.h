@@ -38,6 +38,10 @@ struct TSigningIdentity
     QByteArray password;
 };
 
+// A person's own NSS database, the standard one of a Linux user: where their
+// key for reviewing and approving is.
+QString PersonalNssDatabase();
+
 class TReportSigner
 {
     Q_DECLARE_TR_FUNCTIONS(TReportSigner)

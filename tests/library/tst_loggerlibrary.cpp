@@ -803,8 +803,8 @@ void TestLoggerLibrary::auditRowsAndHead()
     QCOMPARE(ChainHead::Parse(head->Text()), head);
     QCOMPARE(library->HoldsHead(*head, error), std::optional<bool>(true));
     QCOMPARE(library->HoldsHead({2, head->hash}, error), std::optional<bool>(false));
-    for (const QString text : QStringList{"3:", "x:" + head->hash, "3:" + head->hash.toUpper(),
-                                          "3:" + head->hash + " ", "-3:" + head->hash})
+    for (const QString &text : QStringList{"3:", "x:" + head->hash, "3:" + head->hash.toUpper(),
+                                           "3:" + head->hash + " ", "-3:" + head->hash})
         QVERIFY2(!ChainHead::Parse(text), qPrintable(text));
 }
 

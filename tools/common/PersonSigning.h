@@ -41,11 +41,6 @@ struct Key
     bool passwordFromStdin = false;
 };
 
-inline QString UserDatabase()
-{
-    return QStringLiteral("sql:") + QDir::home().filePath(QStringLiteral(".pki/nssdb"));
-}
-
 // The deployment's identity with the person's key and the password they give
 // now (never the deployment's password file); nullopt when there is no
 // terminal to ask. prompt: the question at the terminal.
@@ -56,7 +51,7 @@ inline std::optional<TSigningIdentity> Identity(const Key &key, const QString &p
     if (!password)
         return std::nullopt;
     TSigningIdentity identity = LoadReportDeployment().signing;
-    identity.nssDatabase = key.nssDatabase.isEmpty() ? UserDatabase() : key.nssDatabase;
+    identity.nssDatabase = key.nssDatabase.isEmpty() ? PersonalNssDatabase() : key.nssDatabase;
     identity.nickname = key.nickname;
     identity.passwordFile.clear();
     identity.passwordGiven = true;
