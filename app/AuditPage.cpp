@@ -1,11 +1,14 @@
 #include "app/AuditPage.h"
 
 #include "app/LibraryPage.h"
+#include "app/SignDialog.h"
+#include "base/Language.h"
 #include "base/OutputRefusal.h"
 #include "base/Sha256.h"
 #include "library/AuditText.h"
 #include "library/LibraryWorker.h"
 #include "model/DurableFile.h"
+#include "reports/SigningSequence.h"
 #include "ui/Dialogs.h"
 #include "ui/Styles.h"
 
@@ -41,8 +44,11 @@ AuditPage::AuditPage(QWidget *parent)
       fromEdit(DateField(this, "auditFromEdit")), toLabel(new QLabel(this)),
       toEdit(DateField(this, "auditToEdit")), searchButton(new QPushButton(this)),
       messageLabel(new QLabel(this)), verifyLabel(new QLabel(this)), table(Table(this, "auditTable")),
-      verifyButton(new QPushButton(this)), exportButton(new QPushButton(this))
+      verifyButton(new QPushButton(this)), exportButton(new QPushButton(this)),
+      reviewButton(new QPushButton(this)), reviewLabel(new QLabel(this)), reviewing(new SigningProgram(this))
 {
+    reviewButton->setObjectName("reviewButton");
+    reviewLabel->setObjectName("reviewMessage");
     serialEdit->setObjectName("auditSerialEdit");
     serialEdit->setStyleSheet(FieldStyle);
     serialEdit->setClearButtonEnabled(true);
@@ -55,11 +61,11 @@ AuditPage::AuditPage(QWidget *parent)
     searchButton->setObjectName("auditSearchButton");
     verifyButton->setObjectName("verifyButton");
     exportButton->setObjectName("exportCsvButton");
-    for (QPushButton *button : {searchButton, verifyButton, exportButton})
+    for (QPushButton *button : {searchButton, verifyButton, exportButton, reviewButton})
         button->setStyleSheet(ButtonStyle12);
     messageLabel->setObjectName("auditMessage");
     verifyLabel->setObjectName("verifyResult");
-    for (QLabel *label : {messageLabel, verifyLabel}) {
+    for (QLabel *label : {messageLabel, verifyLabel, reviewLabel}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->hide();
@@ -70,6 +76,13 @@ AuditPage::AuditPage(QWidget *parent)
     connect(serialEdit, &QLineEdit::returnPressed, this, &AuditPage::Refresh);
     connect(verifyButton, &QPushButton::clicked, this, &AuditPage::verify);
     connect(exportButton, &QPushButton::clicked, this, &AuditPage::exportCsv);
+    connect(reviewButton, &QPushButton::clicked, this, &AuditPage::review);
+    connect(reviewing, &SigningProgram::Finished, this, [this](bool signedOk, const QString &said) {
+        reviewLabel->setText(said);
+        reviewLabel->setStyleSheet(signedOk ? LabelStyle : ProblemLabelStyle);
+        reviewButton->setEnabled(true);
+        Refresh(); // the review is a row of the trail
+    });
     Retranslate();
 }
 
@@ -87,12 +100,14 @@ void AuditPage::buildLayout()
     buttons->addStretch(1);
     buttons->addWidget(verifyButton);
     buttons->addWidget(exportButton);
+    buttons->addWidget(reviewButton);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(serialRow);
     layout->addLayout(datesRow);
     layout->addWidget(messageLabel);
     layout->addWidget(verifyLabel);
+    layout->addWidget(reviewLabel);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
 }
@@ -107,6 +122,7 @@ void AuditPage::Retranslate()
     searchButton->setText(tr("НАЙТИ"));
     verifyButton->setText(tr("ПРОВЕРИТЬ"));
     exportButton->setText(tr("ЭКСПОРТ CSV"));
+    reviewButton->setText(tr("ПОДПИСАТЬ ПРОВЕРКУ"));
     // What happened to which logger comes first; who did it, the details and the hash follow.
     table->setColumnCount(Columns);
     table->setHorizontalHeaderLabels({tr("№"), tr("Время (UTC)"), tr("Время (местное)"), tr("Событие"),
@@ -186,6 +202,36 @@ void AuditPage::showRows(const QVector<Library::AuditRow> &rows, const QString &
         table->item(row, DetailsColumn)->setToolTip(details);
     }
     exportButton->setEnabled(!shown.isEmpty());
+}
+
+void AuditPage::review()
+{
+    if (!library)
+        return;
+    const QString folder = Dialogs::DocumentsFolder();
+    QStringList arguments{QStringLiteral("--library"), library->Uri(), QStringLiteral("audit"),
+                          QStringLiteral("--report"), folder};
+    if (!serialEdit->text().trimmed().isEmpty())
+        arguments << QStringLiteral("--serial") << serialEdit->text().trimmed();
+    if (!kindCombo->currentData().toString().isEmpty())
+        arguments << QStringLiteral("--event") << kindCombo->currentData().toString();
+    for (const auto &[option, field] : {std::pair{"--from", fromEdit}, std::pair{"--to", toEdit}})
+        if (Bound(field, false).isValid())
+            arguments << QLatin1String(option) << field->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const int reviewed = 1; // the meaning of a review in the default sequence
+    auto *dialog = new SignDialog(tr("журнал: строки поиска"), QDir::toNativeSeparators(folder),
+                                  TSigningSequence::Default().meanings[reviewed].key,
+                                  TSigningSequence::Default().Text(reviewed, Language::EnglishInUse()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, arguments] {
+        reviewLabel->setText(tr("Подпись проверки журнала…"));
+        reviewLabel->setStyleSheet(LabelStyle);
+        reviewLabel->show();
+        reviewButton->setEnabled(false);
+        reviewing->Start(QStringLiteral("tevrok-vialto-library"), arguments, dialog->Nickname(),
+                         dialog->Password());
+    });
+    dialog->open();
 }
 
 void AuditPage::verify()

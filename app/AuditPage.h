@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class SigningProgram;
 
 namespace Library {
 class LibraryWorker;
@@ -43,6 +44,8 @@ private:
     void showRows(const QVector<Library::AuditRow> &rows, const QString &serial);
     void verify();
     void exportCsv();
+    // The rows of the current search reviewed: a signed PDF of them, in the documents folder.
+    void review();
     void say(const QString &text);
 
     Library::LibraryWorker *library = nullptr;
@@ -64,4 +67,7 @@ private:
     QTableWidget *table;
     QPushButton *verifyButton;
     QPushButton *exportButton;
+    QPushButton *reviewButton;
+    QLabel *reviewLabel; // the last review's outcome
+    SigningProgram *reviewing;
 };

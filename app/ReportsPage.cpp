@@ -31,7 +31,7 @@ QString TimeText(const QDateTime &utc)
 ReportsPage::ReportsPage(QWidget *parent)
     : QWidget(parent), serialLabel(new QLabel(this)), serialEdit(new QLineEdit(this)),
       searchButton(new QPushButton(this)), messageLabel(new QLabel(this)), table(Table(this, "reportsTable")),
-      signButton(new QPushButton(this)), signingLabel(new QLabel(this)), signing(new ReportSigning(this))
+      signButton(new QPushButton(this)), signingLabel(new QLabel(this)), signing(new SigningProgram(this))
 {
     signingLabel->setObjectName("signingMessage");
     signingLabel->setWordWrap(true);
@@ -53,7 +53,7 @@ ReportsPage::ReportsPage(QWidget *parent)
     connect(serialEdit, &QLineEdit::returnPressed, this, &ReportsPage::Refresh);
     connect(table, &QTableWidget::itemSelectionChanged, this, &ReportsPage::offerSigning);
     connect(signButton, &QPushButton::clicked, this, &ReportsPage::sign);
-    connect(signing, &ReportSigning::Finished, this, [this](bool signedOk, const QString &said) {
+    connect(signing, &SigningProgram::Finished, this, [this](bool signedOk, const QString &said) {
         signingLabel->setText(said);
         signingLabel->setStyleSheet(signedOk ? LabelStyle : ProblemLabelStyle);
         Refresh();
@@ -193,12 +193,16 @@ void ReportsPage::sign()
     const int next = nextMeaning(report);
     const QString meaning = sequence.meanings[next].key;
     auto *dialog =
-        new SignDialog(report.pdfPath, meaning, sequence.Text(next, Language::EnglishInUse()), this);
+        new SignDialog(QFileInfo(report.pdfPath).fileName(), QDir::toNativeSeparators(report.pdfPath),
+                       meaning, sequence.Text(next, Language::EnglishInUse()), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, report, meaning] {
         signingLabel->setText(tr("Подпись отчёта…"));
         signingLabel->setStyleSheet(LabelStyle);
-        signing->Start(report.pdfPath, meaning, dialog->Nickname(), dialog->Password(), library->Uri());
+        signing->Start(QStringLiteral("tevrok-vialto-report"),
+                       {QStringLiteral("--sign"), report.pdfPath, QStringLiteral("--meaning"), meaning,
+                        QStringLiteral("--library"), library->Uri()},
+                       dialog->Nickname(), dialog->Password());
         offerSigning();
     });
     dialog->open();

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QLabel;
-class ReportSigning;
+class SigningProgram;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -59,5 +59,5 @@ private:
     QTableWidget *table;
     QPushButton *signButton;
     QLabel *signingLabel; // the last signing's outcome, kept while the reports are read again
-    ReportSigning *signing;
+    SigningProgram *signing;
 };

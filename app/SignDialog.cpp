@@ -15,19 +15,19 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-SignDialog::SignDialog(const QString &pdfPath, const QString &meaning, const QString &meaningText,
-                       QWidget *parent)
+SignDialog::SignDialog(const QString &document, const QString &documentTip, const QString &meaning,
+                       const QString &meaningText, QWidget *parent)
     : QDialog(parent), identityCombo(new QComboBox(this)), passwordEdit(new QLineEdit(this))
 {
     setObjectName("signDialog");
-    setWindowTitle(tr("Подпись отчёта"));
+    setWindowTitle(tr("Подпись"));
     identityCombo->setObjectName("signIdentity");
     identityCombo->setEditable(true);
     identityCombo->lineEdit()->setPlaceholderText(tr("единственный сертификат с ключом"));
     passwordEdit->setObjectName("signPassword");
     passwordEdit->setEchoMode(QLineEdit::Password);
-    auto *fileLabel = new QLabel(QFileInfo(pdfPath).fileName(), this);
-    fileLabel->setToolTip(QDir::toNativeSeparators(pdfPath));
+    auto *documentLabel = new QLabel(document, this);
+    documentLabel->setToolTip(documentTip);
     auto *meaningLabel = new QLabel(QStringLiteral("%1 (%2)").arg(meaningText, meaning), this);
     meaningLabel->setObjectName("signMeaning");
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -35,7 +35,7 @@ SignDialog::SignDialog(const QString &pdfPath, const QString &meaning, const QSt
     buttons->button(QDialogButtonBox::Ok)->setObjectName("signConfirm");
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("ОТМЕНА"));
     auto *form = new QFormLayout(this);
-    form->addRow(tr("Отчёт:"), fileLabel);
+    form->addRow(tr("Документ:"), documentLabel);
     form->addRow(tr("Подпись:"), meaningLabel);
     form->addRow(tr("Сертификат:"), identityCombo);
     form->addRow(tr("Пароль ключа:"), passwordEdit);
@@ -74,7 +74,7 @@ void SignDialog::listCertificates()
     lister.start(certutil, {QStringLiteral("-L"), QStringLiteral("-d"), PersonalNssDatabase()});
 }
 
-ReportSigning::ReportSigning(QObject *parent) : QObject(parent)
+SigningProgram::SigningProgram(QObject *parent) : QObject(parent)
 {
     connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this](int code, QProcess::ExitStatus status) {
@@ -90,30 +90,21 @@ ReportSigning::ReportSigning(QObject *parent) : QObject(parent)
     });
 }
 
-QString ReportSigning::Program()
+QString SigningProgram::Locate(const QString &name)
 {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tevrok-vialto-report"));
-    return QFileInfo(beside).isExecutable()
-               ? beside
-               : QStandardPaths::findExecutable(QStringLiteral("tevrok-vialto-report"));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    return QFileInfo(beside).isExecutable() ? beside : QStandardPaths::findExecutable(name);
 }
 
-void ReportSigning::Start(const QString &pdfPath, const QString &meaning, const QString &nickname,
-                          QByteArray password, const QString &libraryUri)
+void SigningProgram::Start(const QString &name, QStringList arguments, const QString &nickname,
+                           QByteArray password)
 {
-    QStringList arguments{QStringLiteral("--sign"),
-                          pdfPath,
-                          QStringLiteral("--meaning"),
-                          meaning,
-                          QStringLiteral("--password-stdin"),
-                          QStringLiteral("--library"),
-                          libraryUri};
+    arguments << QStringLiteral("--password-stdin");
     if (!nickname.isEmpty())
         arguments << QStringLiteral("--nickname") << nickname;
-    const QString program = Program();
+    const QString program = Locate(name);
     if (program.isEmpty()) {
-        emit Finished(false, tr("программа tevrok-vialto-report не найдена"));
+        emit Finished(false, tr("программа %1 не найдена").arg(name));
         return;
     }
     process.start(program, arguments);

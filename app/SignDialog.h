@@ -1,10 +1,11 @@
 #pragma once
 
-// Review or approval of a recorded report from the window: the next meaning
-// of the sequence, the person's certificate (those with a key in their own
-// NSS database) and the key's password, asked for at every signing. The
-// signing itself runs in tevrok-vialto-report: NSS opens one database per
-// process, and the window's may be the deployment's.
+// A signature by the person at the window (a report's review or approval,
+// the audit trail's review): what is signed and with which meaning, the
+// person's certificate (those with a key in their own NSS database) and the
+// key's password, asked for at every signing. The signing itself runs in the
+// command-line program that does it: NSS opens one database per process, and
+// the window's may be the deployment's.
 
 #include <QDialog>
 #include <QProcess>
@@ -19,8 +20,10 @@ class SignDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // meaning: the key of the next signature; meaningText: its name in the window's language.
-    SignDialog(const QString &pdfPath, const QString &meaning, const QString &meaningText, QWidget *parent);
+    // document: what is signed (its path or folder in a tooltip); meaning: the
+    // signature's key; meaningText: its name in the window's language.
+    SignDialog(const QString &document, const QString &documentTip, const QString &meaning,
+               const QString &meaningText, QWidget *parent);
 
     QString Nickname() const;
     QByteArray Password() const;
@@ -34,19 +37,19 @@ private:
     QProcess lister;
 };
 
-// Runs tevrok-vialto-report --sign for one report and tells its one line.
-class ReportSigning : public QObject
+// Runs a program that signs with the person's key and tells its line.
+class SigningProgram : public QObject
 {
     Q_OBJECT
 public:
-    explicit ReportSigning(QObject *parent = nullptr);
+    explicit SigningProgram(QObject *parent = nullptr);
 
     bool Running() const { return process.state() != QProcess::NotRunning; }
-    // The password goes to the program's standard input, never to its arguments.
-    void Start(const QString &pdfPath, const QString &meaning, const QString &nickname, QByteArray password,
-               const QString &libraryUri);
-    // The report program beside the window's, else on the PATH; empty when there is none.
-    static QString Program();
+    // name: the program's file name; nickname: empty for the only certificate
+    // with a key. The password goes to its standard input, never to its arguments.
+    void Start(const QString &name, QStringList arguments, const QString &nickname, QByteArray password);
+    // The program beside the window's, else on the PATH; empty when there is none.
+    static QString Locate(const QString &name);
 
 signals:
     // signedOk: the report carries the signature; said: the program's line.

@@ -246,6 +246,18 @@ ARCHIVE
             <source>Проверка библиотеки…</source>
             <translation>Checking the library…</translation>
         </message>
+        <message>
+            <source>ПОДПИСАТЬ ПРОВЕРКУ</source>
+            <translation>SIGN A REVIEW</translation>
+        </message>
+        <message>
+            <source>журнал: строки поиска</source>
+            <translation>audit trail: the rows found</translation>
+        </message>
+        <message>
+            <source>Подпись проверки журнала…</source>
+            <translation>Signing the audit trail review…</translation>
+        </message>
     </context>
     <context>
         <name>AuditReview</name>
@@ -1092,13 +1104,6 @@ In a local desktop session the active user has access. For a remote session (SSH
         </message>
     </context>
     <context>
-        <name>ReportSigning</name>
-        <message>
-            <source>программа tevrok-vialto-report не найдена</source>
-            <translation>the program tevrok-vialto-report is not found</translation>
-        </message>
-    </context>
-    <context>
         <name>ReportTool</name>
         <message>
             <source>нет архива: %1 байт — это только заголовок (SETTINGS.BIN?)</source>
@@ -1443,10 +1448,6 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
     <context>
         <name>SignDialog</name>
         <message>
-            <source>Подпись отчёта</source>
-            <translation>Signing a report</translation>
-        </message>
-        <message>
             <source>единственный сертификат с ключом</source>
             <translation>the only certificate with a key</translation>
         </message>
@@ -1459,10 +1460,6 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
             <translation>CANCEL</translation>
         </message>
         <message>
-            <source>Отчёт:</source>
-            <translation>Report:</translation>
-        </message>
-        <message>
             <source>Подпись:</source>
             <translation>Signature:</translation>
         </message>
@@ -1473,6 +1470,21 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         <message>
             <source>Пароль ключа:</source>
             <translation>Key password:</translation>
+        </message>
+        <message>
+            <source>Подпись</source>
+            <translation>Signature</translation>
+        </message>
+        <message>
+            <source>Документ:</source>
+            <translation>Document:</translation>
+        </message>
+    </context>
+    <context>
+        <name>SigningProgram</name>
+        <message>
+            <source>программа %1 не найдена</source>
+            <translation>the program %1 is not found</translation>
         </message>
     </context>
     <context>

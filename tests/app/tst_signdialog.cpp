@@ -12,6 +12,7 @@
 #include "app/SignDialog.h"
 #include "nfc/tagHandler.h"
 #include "resources/Resources.h"
+#include "ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -39,6 +40,7 @@ private slots:
     void initTestCase();
     void reviewFromTheWindow_data();
     void reviewFromTheWindow();
+    void auditTrailReviewFromTheWindow();
 
 private:
     QString Path(const QString &name) const { return work.filePath(name); }
@@ -65,7 +67,8 @@ void TestSignDialog::initTestCase()
     qputenv("HOME", Path("home").toUtf8());
     qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
     qputenv("XDG_DATA_HOME", Path("data").toUtf8());
-    qputenv("PATH", QFileInfo(REPORT_PROGRAM).absolutePath().toUtf8() + ":" + qgetenv("PATH"));
+    qputenv("PATH", QFileInfo(REPORT_PROGRAM).absolutePath().toUtf8() + ":" +
+                        QFileInfo(LIBRARY_PROGRAM).absolutePath().toUtf8() + ":" + qgetenv("PATH"));
     ready = true;
 }
 
@@ -128,6 +131,41 @@ void TestSignDialog::reviewFromTheWindow()
     // The library recorded it: the report now waits for approval.
     QTRY_VERIFY(table->rowCount() > row && table->item(row, 3) &&
                 QRegularExpression("Утвердил|Approved").match(table->item(row, 3)->text()).hasMatch());
+}
+
+// The audit page's review: the rows of its search as a signed PDF in the
+// documents folder, and the review a row of the trail.
+void TestSignDialog::auditTrailReviewFromTheWindow()
+{
+    REQUIRE_REAL_COMPONENT(ready, "certutil, pk12util or pdfsig is not installed");
+    FakeSleep sleep;
+    MainWindow w(nullptr, LoggerLink::Threading::CallerThread);
+    w.Detector()->SetVolumeSource([] { return QList<MountedVolume>(); });
+    w.show();
+    const QString documents = Dialogs::DocumentsFolder();
+    const QStringList before = QDir(documents).entryList({"audit-review-*.pdf"});
+    w.findChild<QPushButton *>("libraryButton")->click();
+    w.findChild<QTabWidget *>("libraryTabs")->setCurrentWidget(w.findChild<QWidget *>("auditPage"));
+    w.findChild<QPushButton *>("reviewButton")->click();
+    auto *dialog = w.findChild<SignDialog *>("signDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QTRY_COMPARE(dialog->findChild<QComboBox *>("signIdentity")->findText("petrov") >= 0, true);
+    dialog->findChild<QLineEdit *>("signPassword")->setText(ReviewerPassword);
+    dialog->findChild<QPushButton *>("signConfirm")->click();
+    auto *message = w.findChild<QLabel *>("reviewMessage");
+    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression("Проверка журнала подписана|Audit trail review signed")
+                                 .match(message->text())
+                                 .hasMatch(),
+                             30000);
+    const QStringList after = QDir(documents).entryList({"audit-review-*.pdf"});
+    QCOMPARE(after.size(), before.size() + 1);
+    QString added;
+    for (const QString &name : after)
+        if (!before.contains(name))
+            added = QDir(documents).filePath(name);
+    QCOMPARE(Run("pdfsig", {added}).out.count("Signature is Valid."), 1);
+    auto *rows = w.findChild<QTableWidget *>("auditTable");
+    QTRY_VERIFY(rows->rowCount() > 0 && rows->item(rows->rowCount() - 1, 3)->text() == "audit-reviewed");
 }
 
 QTEST_MAIN(TestSignDialog)
