@@ -15,19 +15,6 @@ using Library::AuditKind;
 using Library::OpenedLibrary;
 
 namespace {
-// Every key whose value the write changed: {"KEY": ["old", "new"]}.
-QJsonObject Changes(const SettingsFile::Entries &before, const SettingsFile::Entries &after)
-{
-    QJsonObject changes;
-    for (int i = 0; i < after.size(); ++i) {
-        const QString old =
-            i < before.size() && before[i].first == after[i].first ? before[i].second : QString();
-        if (old != after[i].second)
-            changes.insert(after[i].first, QJsonArray{old, after[i].second});
-    }
-    return changes;
-}
-
 QString ModeName(int mode)
 {
     switch (mode) {
@@ -170,14 +157,15 @@ void LibraryRecorder::RecordWrite(const FinishedWrite &write)
     AuditKind kind = AuditKind::StorageCommand;
     if (writing.kind == SettingsWriting::Settings) {
         kind = AuditKind::SettingsWrite;
-        details.insert("changes", Changes(SettingsFile::SettingsEntries(write.settingsBefore, writing.model),
-                                          SettingsFile::SettingsEntries(writing.settings, writing.model)));
+        details.insert("changes", SettingsFile::Changes(
+                                      SettingsFile::SettingsEntries(write.settingsBefore, writing.model),
+                                      SettingsFile::SettingsEntries(writing.settings, writing.model)));
         if (write.outcome.clockTried)
             details.insert("clockError", qint64(write.outcome.clockError));
     } else if (writing.kind == SettingsWriting::Factory) {
         kind = AuditKind::FactoryWrite;
-        details.insert("changes", Changes(SettingsFile::FactoryEntries(write.factoryBefore),
-                                          SettingsFile::FactoryEntries(writing.factoryImage)));
+        details.insert("changes", SettingsFile::Changes(SettingsFile::FactoryEntries(write.factoryBefore),
+                                                        SettingsFile::FactoryEntries(writing.factoryImage)));
     }
     // A configured logger refuses the write with no error code: the changes were asked, not made.
     details.insert("written", write.Written());

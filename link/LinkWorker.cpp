@@ -59,9 +59,10 @@ LinkWorker::LinkWorker(QObject *parent) : QObject(parent), client(&tag)
 
 LinkWorker::~LinkWorker() = default;
 
-void LinkWorker::StartDetection()
+void LinkWorker::StartDetection(const QString &readerName)
 {
     detector = std::make_unique<tagHandler>(&tag);
+    detector->PreferReader(readerName);
     ConnectDetector();
     detector->Start();
     // What is attached already is found now, not announced as an arrival later.
@@ -177,7 +178,8 @@ void LinkWorker::ReadSettings(quint32 model, bool serviceMode, const SettingsRec
     reading.settings = current;
     reading.factory = serviceMode;
     if (serviceMode) {
-        reading.error = Transfer(RegisterMap::ReadHoldingRegisters, RegisterMap::Factory, &reading.factoryImage);
+        reading.error =
+            Transfer(RegisterMap::ReadHoldingRegisters, RegisterMap::Factory, &reading.factoryImage);
     } else if (const std::optional<RegisterMap::Area> area = RegisterMap::SettingsArea(model)) {
         reading.error =
             Transfer(RegisterMap::ReadHoldingRegisters, *area, SettingsData(model, reading.settings));
@@ -196,7 +198,8 @@ void LinkWorker::WriteSettings(const SettingsWriting &writing)
     switch (writing.kind) {
     case SettingsWriting::StorageCommand: {
         quint32 command = RegisterMap::CommandStorageMode;
-        outcome.error = TransferOnOpenPort(RegisterMap::WriteMultipleRegisters, RegisterMap::Command, &command);
+        outcome.error =
+            TransferOnOpenPort(RegisterMap::WriteMultipleRegisters, RegisterMap::Command, &command);
         break;
     }
     case SettingsWriting::Factory: {
@@ -225,7 +228,8 @@ void LinkWorker::WriteImage(const SettingsWriting &writing, WriteOutcome &outcom
             DeviceTime clock = 0;
             DateTimeToDeviceTime(SystemClock::Now(), clock);
             outcome.clockTried = true;
-            outcome.clockError = TransferOnOpenPort(RegisterMap::WriteMultipleRegisters, RegisterMap::Clock, &clock);
+            outcome.clockError =
+                TransferOnOpenPort(RegisterMap::WriteMultipleRegisters, RegisterMap::Clock, &clock);
         }
         if (writing.status & StatusConfigured) {
             outcome.alreadyConfigured = true;

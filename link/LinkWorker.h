@@ -96,7 +96,8 @@ public:
     bool AccessRefused() const { return accessRefused; }
 
     // Link thread only.
-    void StartDetection();
+    // readerName: the reader to watch; empty: the first one the service lists, or the first to appear.
+    void StartDetection(const QString &readerName = QString());
     // The owner could not reach the tag it was told about: it is identified anew if it is still there.
     void ForgetTag();
     void Stop();

@@ -14,16 +14,17 @@ LoggerLink::LoggerLink(Threading threading, QObject *parent)
     }
 }
 
-void LoggerLink::StartDetection()
+void LoggerLink::StartDetection(const QString &readerName)
 {
-    Post([this] { worker->StartDetection(); });
+    Post([this, readerName] { worker->StartDetection(readerName); });
 }
 
 LoggerLink::~LoggerLink()
 {
     worker->Interrupt();
     if (thread) {
-        QMetaObject::invokeMethod(worker, [this] { worker->Stop(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [this] { worker->Stop(); }, Qt::BlockingQueuedConnection);
         thread->quit();
         thread->wait();
     } else {
@@ -32,8 +33,7 @@ LoggerLink::~LoggerLink()
     delete worker;
 }
 
-template <typename Function>
-void LoggerLink::Post(Function function)
+template <typename Function> void LoggerLink::Post(Function function)
 {
     QMetaObject::invokeMethod(worker, std::move(function), requestConnection);
 }

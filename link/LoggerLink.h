@@ -35,7 +35,8 @@ public:
     LinkWorker *Worker() const { return worker; }
 
     // Watches for tags and logger volumes from now on (the worker's detection signals).
-    void StartDetection();
+    // readerName: as LinkWorker::StartDetection.
+    void StartDetection(const QString &readerName = QString());
     // The tag the detector announced could not be reached: it is identified anew if it is still there.
     void ForgetTag();
     void ReadState();
@@ -46,8 +47,7 @@ public:
     bool AccessRefused() const { return worker->AccessRefused(); }
 
 private:
-    template <typename Function>
-    void Post(Function function);
+    template <typename Function> void Post(Function function);
 
     QThread *thread = nullptr;
     LinkWorker *worker;

@@ -58,7 +58,10 @@ void tagHandler::Start()
 {
     if (IsStarted())
         return;
-    ReaderList::ChooseFirst(tagApi->Device().Reader());
+    if (preferredReader.isEmpty())
+        ReaderList::ChooseFirst(tagApi->Device().Reader());
+    else
+        tagApi->Device().Reader().SetReaderName(preferredReader);
     cardWatch = new CardWatch(this);
     connect(cardWatch, &CardWatch::Changed, this, &tagHandler::checkAfterChange, Qt::QueuedConnection);
     mountWatch = new MountTableWatch(this);

@@ -45,6 +45,8 @@ public:
     static std::optional<qint64> SerialNumberFromEntry(const QString &name);
 
     bool IsStarted() const { return cardWatch != nullptr; }
+    // Before Start: watch this reader only, whether or not the service lists it yet.
+    void PreferReader(const QString &name) { preferredReader = name; }
 
     bool TagPresent = false;
     StorageInfoStruct Storage;
@@ -95,4 +97,5 @@ private:
     MountTableWatch *mountWatch = nullptr;
     QTimer *identificationRetry = nullptr;
     int identificationPauseMs = 0;
+    QString preferredReader;
 };

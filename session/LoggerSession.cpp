@@ -154,10 +154,11 @@ LoggerSession::HeldLoad LoggerSession::Hold(const LoggerFileLoad &load)
 {
     if (!load.Good())
         return HeldLoad{load, {}, {}, {}};
-    return HeldLoad{load, Sha256(load.bytes),
-                    std::make_shared<const QVector<ArchiveValue>>(
-                        ArchiveValues(*load.images.archive, load.images.state.model)),
-                    std::make_shared<const QVector<SessionStatistics>>(DecodeStatistics(*load.images.statistics))};
+    return HeldLoad{
+        load, Sha256(load.bytes),
+        std::make_shared<const QVector<ArchiveValue>>(
+            ArchiveValues(*load.images.archive, load.images.state.model)),
+        std::make_shared<const QVector<SessionStatistics>>(DecodeStatistics(*load.images.statistics))};
 }
 
 template <typename Decoded, typename Decode>

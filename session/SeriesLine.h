@@ -8,6 +8,7 @@
 #include "session/SettingsFile.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 
@@ -24,13 +25,13 @@ struct SeriesLine
     quint32 model = 0;
     QString serialText; // as the library names a logger: prefix and six digits
     Result result = Result::Failed;
-    QString reason;      // why refused or failed, in the user's language; empty when configured
-    double seconds = 0;  // from the logger's arrival to its result
-    QDateTime at;        // when the result came, the computer's local time
-    bool usb = false;    // configured through SETTINGS.TXT on its volume
-    uint32_t error = 0;  // the link's code of a failed exchange
-    bool written = false; // the logger took a settings write (it may still differ on read-back)
-    SettingsRecord before{};  // what the logger held before
+    QString reason;            // why refused or failed, in the user's language; empty when configured
+    double seconds = 0;        // from the logger's arrival to its result
+    QDateTime at;              // when the result came, the computer's local time
+    bool usb = false;          // configured through SETTINGS.TXT on its volume
+    uint32_t error = 0;        // the link's code of a failed exchange
+    bool written = false;      // the logger took a settings write (it may still differ on read-back)
+    SettingsRecord before{};   // what the logger held before
     SettingsRecord settings{}; // what was written, or would have been
 
     // "configured", "refused", "failed": the words of the tool's JSON and of the audit.
@@ -38,13 +39,19 @@ struct SeriesLine
     QString ResultName() const { return ResultName(result); }
 };
 
+struct SeriesRecord;
+// What the audit row of a handled logger says: the series and its template,
+// the result and why, and each key the write changed, old -> new ("written"
+// false: asked, not made).
+QJsonObject SeriesAuditDetails(const SeriesLine &line, const SeriesRecord &series);
+
 // A series as it is kept: who configured which loggers with which template.
 struct SeriesRecord
 {
-    QString id;                // the series' identifier (a UUID)
-    QString templateSha256;    // hex, of the template's bytes
-    QString templateName;      // the template's file name; empty for the editor's values
-    quint32 templateModel = 0; // the model the template is for
+    QString id;                     // the series' identifier (a UUID)
+    QString templateSha256;         // hex, of the template's bytes
+    QString templateName;           // the template's file name; empty for the editor's values
+    quint32 templateModel = 0;      // the model the template is for
     SettingsFile::Entries settings; // the template's values as written (the time zone the computer's)
     QString user;
     QString host;

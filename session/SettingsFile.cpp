@@ -3,6 +3,7 @@
 #include "model/DeviceText.h"
 #include "model/ModelCodes.h"
 
+#include <QJsonArray>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -91,6 +92,18 @@ QByteArray FileBytes(const Entries &entries)
     for (const Entry &entry : entries)
         bytes += ToDeviceText(entry.first + QLatin1Char('=') + entry.second) + "\r\n";
     return bytes;
+}
+
+QJsonObject Changes(const Entries &before, const Entries &after)
+{
+    QJsonObject changes;
+    for (int i = 0; i < after.size(); ++i) {
+        const QString old =
+            i < before.size() && before[i].first == after[i].first ? before[i].second : QString();
+        if (old != after[i].second)
+            changes.insert(after[i].first, QJsonArray{old, after[i].second});
+    }
+    return changes;
 }
 
 QByteArray StorageCommand()

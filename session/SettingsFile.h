@@ -8,6 +8,7 @@
 #include "model/VialtoDataStruct.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -37,6 +38,9 @@ Entries FactoryEntries(const TManufactureSettings &factory);
 
 // "KEY=VALUE" lines ended by CR LF, in Windows-1251: the bytes the logger reads.
 QByteArray FileBytes(const Entries &entries);
+// Every key whose value differs from before to after: {"KEY": ["old", "new"]}.
+QJsonObject Changes(const Entries &before, const Entries &after);
+
 // The storage-mode command: exactly these five bytes, no line end.
 QByteArray StorageCommand();
 

@@ -60,6 +60,13 @@ int StoredOffset(qint32 hours, quint32 minutes)
     return RepresentableOffset(hours < 0 ? -magnitude : magnitude);
 }
 
+void SetTimeZone(SettingsStruct::TSettings &settings, int offsetMinutes)
+{
+    const int offset = RepresentableOffset(offsetMinutes);
+    settings.utcHours = offset / 60;
+    settings.utcMinutes = quint32(std::abs(offset) % 60);
+}
+
 int TimeZoneMinutes(bool writable, const SettingsStruct::TSettings &settings, int computerOffsetMinutes)
 {
     return writable ? RepresentableOffset(computerOffsetMinutes)

@@ -61,6 +61,8 @@ int RepresentableOffset(int minutes);
 int StoredOffset(qint32 hours, quint32 minutes);
 // The zone a logger is shown with: the computer's for a writable logger (it is
 // written with the settings), the logger's own otherwise.
+// Stores the representable form of the offset in the settings: signed hours, minutes of the magnitude.
+void SetTimeZone(VialtoDataStruct::SettingsStruct::TSettings &settings, int offsetMinutes);
 int TimeZoneMinutes(bool writable, const VialtoDataStruct::SettingsStruct::TSettings &settings,
                     int computerOffsetMinutes);
 
@@ -85,7 +87,8 @@ struct TemplateSettings
 };
 // storeModes: how many store modes the editor offers; current: the start time shown now,
 // whose parts stand in for unreadable parts of the template's.
-TemplateSettings ReadTemplate(const QMap<QString, QString> &values, const VialtoDataStruct::StateStruct &state,
-                              int storeModes, const QDateTime &currentStart);
+TemplateSettings ReadTemplate(const QMap<QString, QString> &values,
+                              const VialtoDataStruct::StateStruct &state, int storeModes,
+                              const QDateTime &currentStart);
 
 } // namespace SettingsRules
