@@ -30,8 +30,10 @@ QJsonObject SeriesAuditDetails(const SeriesLine &line, const SeriesRecord &serie
         {"result", line.ResultName()},
         {"written", line.written},
         {"error", qint64(line.error)},
-        {"changes", SettingsFile::Changes(SettingsFile::SettingsEntries(line.before, line.model),
-                                          SettingsFile::SettingsEntries(line.settings, line.model))}};
+        {"changes",
+         SettingsFile::Changes(line.beforeKnown ? SettingsFile::SettingsEntries(line.before, line.model)
+                                                : SettingsFile::Entries(),
+                               SettingsFile::SettingsEntries(line.settings, line.model))}};
     if (!line.reason.isEmpty())
         details.insert("reason", line.reason);
     if (!series.templateName.isEmpty())

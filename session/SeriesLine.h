@@ -25,13 +25,16 @@ struct SeriesLine
     quint32 model = 0;
     QString serialText; // as the library names a logger: prefix and six digits
     Result result = Result::Failed;
-    QString reason;            // why refused or failed, in the user's language; empty when configured
-    double seconds = 0;        // from the logger's arrival to its result
-    QDateTime at;              // when the result came, the computer's local time
-    bool usb = false;          // configured through SETTINGS.TXT on its volume
-    uint32_t error = 0;        // the link's code of a failed exchange
-    bool written = false;      // the logger took a settings write (it may still differ on read-back)
-    SettingsRecord before{};   // what the logger held before
+    QString reason;       // why refused or failed, in the user's language; empty when configured
+    double seconds = 0;   // from the logger's arrival to its result
+    QDateTime at;         // when the result came, the computer's local time
+    bool usb = false;     // configured through SETTINGS.TXT on its volume
+    uint32_t error = 0;   // the link's code of a failed exchange
+    bool written = false; // the logger took a settings write (it may still differ on read-back)
+    // What the logger held before: a USB logger's volume tells it; an NFC
+    // logger's is not read first, which would double the time it is held.
+    bool beforeKnown = false;
+    SettingsRecord before{};
     SettingsRecord settings{}; // what was written, or would have been
 
     // "configured", "refused", "failed": the words of the tool's JSON and of the audit.

@@ -213,7 +213,9 @@ void SettingsSeries::Decide()
     line.serial = state.serial;
     line.model = state.model;
     line.serialText = DescribeDevice(state, line.usb ? 0 : session->TagUid()).serialText;
-    line.before = session->Settings();
+    line.beforeKnown = line.usb;
+    if (line.usb)
+        line.before = session->Settings();
     line.settings = checked.settings;
     SettingsRules::SetTimeZone(line.settings, SystemClock::Now().offsetFromUtc() / 60);
     if (const QString refusal = Refusal(); !refusal.isEmpty()) {

@@ -225,7 +225,10 @@ void LoggerFirmware::TakeWrite(int start, int count)
 {
     const quint16 *holding = slave.HoldingRegisters();
     const std::optional<Area> settings = RegisterMap::SettingsArea(memory.Model());
-    if (settings && Overlaps(start, count, *settings)) {
+    if (settings && Overlaps(start, count, *settings) && faults.forgetSettings) {
+        // Read back, the registers hold the settings from before the write.
+        ImageToRegisters(SettingsImage(), settings->count * 2, slave.HoldingRegisters() + settings->start);
+    } else if (settings && Overlaps(start, count, *settings)) {
         RegistersToImage(holding + settings->start, settings->count * 2, SettingsImage());
         memory.SettingsWritten();
     }

@@ -522,6 +522,12 @@ bool Parser::ApplyFaults(const Entry &entry)
         return Integer(entry, 0, 0x7FFFFFFF, faults.leaveAfter);
     if (key == QLatin1String("leave-pause"))
         return Integer(entry, 0, 600000, faults.leavePauseMs);
+    if (key == QLatin1String("forget-settings")) {
+        if (entry.value != QLatin1String("yes") && entry.value != QLatin1String("no"))
+            return Fail(entry, QStringLiteral("forget-settings is yes or no"));
+        faults.forgetSettings = entry.value == QLatin1String("yes");
+        return true;
+    }
     if (key == QLatin1String("late-answer")) {
         // "MILLISECONDS [after N]"
         static const QRegularExpression late(QStringLiteral("^(\\d+)(?:\\s+after\\s+(\\d+))?$"));

@@ -55,6 +55,7 @@ struct Faults
     int lateAfter = 0;                      // ... from the exchange after this one on
     int leaveAfter = -1;                    // the tag leaves the field when the next request arrives ...
     int leavePauseMs = 1000;                // ... and comes back after this pause
+    bool forgetSettings = false;            // a settings write is answered but not kept
     QSet<quint32> archiveExceptionQuarters; // exception 2 instead of these quarters
     QSet<quint32> statisticsExceptionQuarters;
     QSet<quint32> archiveBusyQuarters; // exception 6 the first time each of these quarters is asked
