@@ -1,5 +1,7 @@
 #include "library/AuditText.h"
 
+#include "base/CsvLine.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,17 +9,6 @@
 #include <QStringList>
 
 namespace Library {
-
-namespace {
-QString CsvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) &&
-        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-} // namespace
 
 QString AuditDetailsText(const AuditRow &row, const QString &noChange)
 {
@@ -56,9 +47,7 @@ QByteArray AuditCsv(const QVector<AuditRow> &rows)
                            AuditDetailsText(row),
                            row.dataSha256,
                            row.hash};
-        for (QString &field : fields)
-            field = CsvField(field);
-        csv += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        csv += CsvLine(fields);
     }
     return csv.toUtf8();
 }

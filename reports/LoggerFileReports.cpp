@@ -1,5 +1,6 @@
 #include "reports/LoggerFileReports.h"
 
+#include "base/CsvLine.h"
 #include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "reports/ReportSigning.h"
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 using namespace VialtoDataStruct;
 
@@ -83,13 +83,6 @@ TLoggerFileReport::TLoggerFileReport(const TLoggerFileImages &images, ReportValu
 }
 
 namespace {
-QString CsvField(const QString &text)
-{
-    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]"))))
-        return text;
-    return '"' + QString(text).replace('"', QStringLiteral("\"\"")) + '"';
-}
-
 QString IsoTime(DeviceTime time, int offsetSeconds)
 {
     QDateTime local = DeviceTimeToDateTime(time);
@@ -110,7 +103,7 @@ QByteArray MeasurementsCsv(const QVector<ArchiveValue> &values, const SettingsSt
     header << "violation";
     if (profile)
         header << "violated_ranges";
-    QStringList lines{header.join(',')};
+    QString csv = CsvLine(header);
     for (const ArchiveValue &value : values) {
         QStringList fields{QString::number(value.session), IsoTime(value.time, offset),
                            QString::number(value.celsius, 'f', 1), value.sensorError ? "1" : "0"};
@@ -124,9 +117,7 @@ QByteArray MeasurementsCsv(const QVector<ArchiveValue> &values, const SettingsSt
                     ranges << QString::number(bit + 1);
             fields << ranges.join(' ');
         }
-        for (QString &field : fields)
-            field = CsvField(field);
-        lines << fields.join(',');
+        csv += CsvLine(fields);
     }
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return csv.toUtf8();
 }

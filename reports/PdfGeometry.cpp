@@ -74,7 +74,8 @@ Paragraph SplitWords(const QByteArray &text)
 }
 
 // Takes the next line off the front of the words.
-QByteArray NextLine(Paragraph &paragraph, double width, const TextWidthFunction &textWidth)
+QByteArray NextLine(Paragraph &paragraph, double width, const TextWidthFunction &textWidth,
+                    Underscores underscores)
 {
     QList<QByteArray> &words = paragraph.words;
     QByteArray line = words.takeFirst();
@@ -94,18 +95,18 @@ QByteArray NextLine(Paragraph &paragraph, double width, const TextWidthFunction 
             line.truncate(keep);
         }
     }
-    return line.replace('_', ' ');
+    return underscores == Underscores::Kept ? line : line.replace('_', ' ');
 }
 } // namespace
 
 QList<QByteArray> LayoutCellText(const QByteArray &text, double width, int lines,
-                                 const TextWidthFunction &textWidth)
+                                 const TextWidthFunction &textWidth, Underscores underscores)
 {
     QList<QByteArray> out;
     for (const QByteArray &part : text.split('\n')) {
         Paragraph paragraph = SplitWords(part);
         while (!paragraph.words.isEmpty() && out.size() < lines)
-            out.append(NextLine(paragraph, width, textWidth));
+            out.append(NextLine(paragraph, width, textWidth, underscores));
     }
     return out;
 }

@@ -40,11 +40,20 @@ TRowCells RowCells(int cellCount, const QVector<double> &widths, int column, int
 // Width in points of a Windows-1251 text at the current font size.
 using TextWidthFunction = std::function<double(const QByteArray &)>;
 
+// What an underscore of a cell text is: a blank that never breaks a line
+// (the report's own texts), or itself (data: a settings key, a file name).
+enum class Underscores
+{
+    NoBreakBlanks,
+    Kept
+};
+
 // Fits a cell text (Windows-1251 bytes) into at most `lines` lines of
 // `width` points. Words split at blanks, commas or semicolons (the separator
 // with the shortest first word); a line break starts a new line; a word
 // wider than the cell is cut, keeping at least one character on each line so
-// that the layout always advances; underscores print as blanks but never
-// break a line. Text beyond the last line is dropped.
+// that the layout always advances; underscores never break a line. Text
+// beyond the last line is dropped.
 QList<QByteArray> LayoutCellText(const QByteArray &text, double width, int lines,
-                                 const TextWidthFunction &textWidth);
+                                 const TextWidthFunction &textWidth,
+                                 Underscores underscores = Underscores::NoBreakBlanks);

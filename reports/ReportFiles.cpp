@@ -57,21 +57,11 @@ bool TReportFiles::Build(const TReportContent &content, TMakePdf &pdf, const TRe
         failure = stopped ? QString() : pdf.ErrorText();
         return false;
     }
-    bytes.signer.clear();
-    const TSigningIdentity &identity = pdf.Deployment().signing;
-    if (!identity.configured)
-        return true;
-    TReportSigner signer(identity);
-    QByteArray signedBytes;
-    // The issuing signature is the first of the sequence.
-    const QString meaning =
-        identity.sequence.meanings.isEmpty() ? QString() : identity.sequence.meanings[0].key;
-    if (!signer.Sign(bytes.pdf, meaning, signedBytes)) {
-        failure = tr("Отчёт нельзя подписать: %1").arg(signer.ErrorText());
+    QString error;
+    if (!SignWhenConfigured(pdf.Deployment().signing, bytes.pdf, bytes.signer, error)) {
+        failure = tr("Отчёт нельзя подписать: %1").arg(error);
         return false;
     }
-    bytes.pdf = signedBytes;
-    bytes.signer = signer.SignerName();
     return true;
 }
 

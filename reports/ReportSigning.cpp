@@ -301,6 +301,24 @@ bool TReportSigner::SignBytes(Poppler::Document &document, const TSignatureSlot 
     return true;
 }
 
+bool SignWhenConfigured(const TSigningIdentity &identity, QByteArray &pdf, QString &signer, QString &error)
+{
+    signer.clear();
+    if (!identity.configured)
+        return true;
+    TReportSigner reportSigner(identity);
+    QByteArray signedPdf;
+    const QString meaning =
+        identity.sequence.meanings.isEmpty() ? QString() : identity.sequence.meanings[0].key;
+    if (!reportSigner.Sign(pdf, meaning, signedPdf)) {
+        error = reportSigner.ErrorText();
+        return false;
+    }
+    pdf = signedPdf;
+    signer = reportSigner.SignerName();
+    return true;
+}
+
 QByteArray TReportDigests::Sha256(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);

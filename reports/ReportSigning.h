@@ -99,6 +99,13 @@ private:
     QByteArray certificateSha256; // hex, of the signing certificate
 };
 
+// The issuing signature of a document the program makes: the first meaning
+// of the sequence, when the deployment's [signing] group exists. pdf becomes
+// the signed bytes and signer the certificate's common name; without the
+// group both stay as they are. False with the signer's error text, and then
+// nothing is signed.
+bool SignWhenConfigured(const TSigningIdentity &identity, QByteArray &pdf, QString &signer, QString &error);
+
 // The first page's lines that tie the text report and the logger data to
 // the signed PDF.
 class TReportDigests

@@ -19,6 +19,7 @@ namespace {
 const TMakePdf::Colour Black = TMakePdf::Black;
 const TMakePdf::Colour White{1, 1, 1};
 const TMakePdf::Colour Teal = TMakePdf::Teal;
+const TMakePdf::Colour HeaderColour{216 / 255.f, 255 / 255.f, 251 / 255.f};
 
 constexpr float HeaderFontSize = 16;
 
@@ -345,7 +346,8 @@ bool TMakePdf::AddTableRow(const QStringList &cells, const QVector<double> &widt
         FillRect(x, y, width, height, Colour{r, g, b});
         if (!cells[i].isEmpty()) {
             HPDF_Page_SetRGBFill(page, 0, 0, 0);
-            const QList<QByteArray> text = LayoutCellText(Encode(cells[i]), width, lines, textWidth);
+            const QList<QByteArray> text =
+                LayoutCellText(Encode(cells[i]), width, lines, textWidth, underscores);
             for (int j = 0; j < text.size(); ++j)
                 DrawLine(text[j], x, top - ascent - j * double(fontSize), x + width, Align::Centre);
         }
@@ -364,9 +366,42 @@ int TMakePdf::RowLinesNeeded(const QStringList &cells, const QVector<double> &wi
     const auto textWidth = [this, fontSize](const QByteArray &bytes) { return TextWidth(bytes, fontSize); };
     int needed = 1;
     for (int i = 0; i < cells.size(); ++i)
-        needed =
-            qMax(needed, int(LayoutCellText(Encode(cells[i]), row.widths[i], maxLines, textWidth).size()));
+        needed = qMax(
+            needed,
+            int(LayoutCellText(Encode(cells[i]), row.widths[i], maxLines, textWidth, underscores).size()));
     return needed;
+}
+
+void TMakePdf::AddTableHeader(const Table &table)
+{
+    if (table.header.isEmpty())
+        return;
+    const int lines = RowLinesNeeded(table.header, table.widths, table.headerSize, 0, 1, table.maxLines);
+    AddTableRow(table.header, table.widths, table.headerSize, 0, 1, lines, HeaderColour.r, HeaderColour.g,
+                HeaderColour.b);
+}
+
+void TMakePdf::AddTable(const Table &table, const QVector<QStringList> &rows)
+{
+    // Data prints as it is: a settings key or a file name keeps its underscores.
+    underscores = Underscores::Kept;
+    const auto height = [this, &table](const QStringList &cells, float fontSize) {
+        return TableRowHeight(fontSize, RowLinesNeeded(cells, table.widths, fontSize, 0, 1, table.maxLines));
+    };
+    // The header never stands alone at the foot of a page.
+    const double first = rows.isEmpty() ? 0 : height(rows.first(), table.rowSize);
+    if (!table.header.isEmpty() && y - height(table.header, table.headerSize) - first < PdfPage::BottomMargin)
+        NewPage();
+    AddTableHeader(table);
+    for (const QStringList &cells : rows) {
+        const int lines = RowLinesNeeded(cells, table.widths, table.rowSize, 0, 1, table.maxLines);
+        if (y - TableRowHeight(table.rowSize, lines) < PdfPage::BottomMargin) {
+            NewPage();
+            AddTableHeader(table);
+        }
+        AddTableRow(cells, table.widths, table.rowSize, 0, 1, lines, 1, 1, 1);
+    }
+    underscores = Underscores::NoBreakBlanks;
 }
 
 void TMakePdf::SetChartThresholds(const QVector<ChartThreshold> &thresholds)

@@ -80,6 +80,20 @@ public:
     int RowLinesNeeded(const QStringList &cells, const QVector<double> &widths, float fontSize, int column,
                        int columns, int maxLines) const;
 
+    // A table of data across the page: its texts print as they are
+    // (underscores included), its rows grow to show them whole (up to
+    // maxLines lines each), under a header row (none when it is empty) that
+    // is repeated at the top of every page the rows continue on.
+    struct Table
+    {
+        QStringList header;
+        QVector<double> widths; // as AddTableRow takes them
+        float headerSize;
+        float rowSize;
+        int maxLines;
+    };
+    void AddTable(const Table &table, const QVector<QStringList> &rows);
+
     // The logger's limits (ChartThresholds) for the charts that follow.
     void SetChartThresholds(const QVector<ChartThreshold> &thresholds);
     // A page with the chart of the points (ChartPoints) on one time scale.
@@ -113,6 +127,7 @@ private:
     bool Protect();
     bool LoadFont();
     void SetInfo(const QString &path);
+    void AddTableHeader(const Table &table);
     QByteArray Encode(const QString &text) const;
     double TextWidth(const QByteArray &bytes, float fontSize) const;
     void SetFontSize(float fontSize);
@@ -136,6 +151,7 @@ private:
     double y = PdfPage::FirstY;
     int pageCount = 0;
     float currentFontSize = 0;
+    Underscores underscores = Underscores::NoBreakBlanks; // of the table cells
 
     std::unique_ptr<TPdfChartRenderer> chart;
     std::function<bool(double)> drawObserver;

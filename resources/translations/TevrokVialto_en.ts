@@ -360,6 +360,125 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         </message>
     </context>
     <context>
+        <name>ConfigurationRecord</name>
+        <message>
+            <source>настроен</source>
+            <translation>configured</translation>
+        </message>
+        <message>
+            <source>отказ</source>
+            <translation>refused</translation>
+        </message>
+        <message>
+            <source>сбой</source>
+            <translation>failed</translation>
+        </message>
+        <message>
+            <source>идёт</source>
+            <translation>in progress</translation>
+        </message>
+        <message>
+            <source>Серия</source>
+            <translation>Series</translation>
+        </message>
+        <message>
+            <source>Шаблон</source>
+            <translation>Template</translation>
+        </message>
+        <message>
+            <source>значения редактора</source>
+            <translation>values of the editor</translation>
+        </message>
+        <message>
+            <source>SHA-256 шаблона</source>
+            <translation>Template SHA-256</translation>
+        </message>
+        <message>
+            <source>Модель шаблона</source>
+            <translation>Template model</translation>
+        </message>
+        <message>
+            <source>Пользователь</source>
+            <translation>User</translation>
+        </message>
+        <message>
+            <source>Компьютер</source>
+            <translation>Computer</translation>
+        </message>
+        <message>
+            <source>Начало</source>
+            <translation>Started</translation>
+        </message>
+        <message>
+            <source>Окончание</source>
+            <translation>Ended</translation>
+        </message>
+        <message>
+            <source>Настроено</source>
+            <translation>Configured</translation>
+        </message>
+        <message>
+            <source>Отказов</source>
+            <translation>Refused</translation>
+        </message>
+        <message>
+            <source>Сбоев</source>
+            <translation>Failed</translation>
+        </message>
+        <message>
+            <source>ЖУРНАЛ НАСТРОЙКИ</source>
+            <translation>CONFIGURATION RECORD</translation>
+        </message>
+        <message>
+            <source>ЗАПИСАННЫЕ НАСТРОЙКИ</source>
+            <translation>SETTINGS WRITTEN</translation>
+        </message>
+        <message>
+            <source>Параметр</source>
+            <translation>Key</translation>
+        </message>
+        <message>
+            <source>Значение</source>
+            <translation>Value</translation>
+        </message>
+        <message>
+            <source>ТЕРМОРЕГИСТРАТОРЫ</source>
+            <translation>DATALOGGERS</translation>
+        </message>
+        <message>
+            <source>№</source>
+            <translation>No.</translation>
+        </message>
+        <message>
+            <source>Заводской номер</source>
+            <translation>Serial number</translation>
+        </message>
+        <message>
+            <source>Модель</source>
+            <translation>Model</translation>
+        </message>
+        <message>
+            <source>Результат</source>
+            <translation>Result</translation>
+        </message>
+        <message>
+            <source>Причина</source>
+            <translation>Reason</translation>
+        </message>
+        <message>
+            <source>Время</source>
+            <translation>Time</translation>
+        </message>
+        <message>
+            <source>Секунд</source>
+            <translation>Seconds</translation>
+        </message>
+        <message>
+            <source>Журнал настройки нельзя подписать: %1</source>
+            <translation>The configuration record cannot be signed: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>HistoryPage</name>
         <message>
             <source>СФОРМИРОВАТЬ ОТЧЁТ</source>

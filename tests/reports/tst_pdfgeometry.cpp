@@ -10,15 +10,18 @@ double TenPerCharacter(const QByteArray &bytes)
     return 10.0 * bytes.size();
 }
 
-QStringList Layout(const QString &text, double width, int lines)
+QStringList Layout(const QString &text, double width, int lines, Underscores underscores)
 {
     QTextCodec *cp1251 = QTextCodec::codecForName("Windows-1251");
     QStringList out;
-    for (const QByteArray &line : LayoutCellText(cp1251->fromUnicode(text), width, lines, TenPerCharacter))
+    for (const QByteArray &line :
+         LayoutCellText(cp1251->fromUnicode(text), width, lines, TenPerCharacter, underscores))
         out << cp1251->toUnicode(line);
     return out;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Underscores)
 
 class TestPdfGeometry : public QObject
 {
@@ -91,26 +94,41 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<int>("lines");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<Underscores>("underscores");
 
         QTest::newRow("line break") << "по времени:\n01.02.2024 10:00" << 200.0 << 2
-                                    << QStringList{"по времени:", "01.02.2024 10:00"};
-        QTest::newRow("line break, one line")
-            << "по времени:\n01.02.2024 10:00" << 200.0 << 1 << QStringList{"по времени:"};
-        QTest::newRow("fits") << "aa bb" << 60.0 << 1 << QStringList{"aa bb"};
-        QTest::newRow("exact width breaks") << "aa bb" << 50.0 << 2 << QStringList{"aa", "bb"};
-        QTest::newRow("wraps at blanks") << "aa bb cc dd" << 60.0 << 2 << QStringList{"aa bb", "cc dd"};
-        QTest::newRow("rest dropped") << "aa bb cc" << 25.0 << 2 << QStringList{"aa", "bb"};
-        QTest::newRow("wraps at commas") << "1,2,3,4" << 40.0 << 2 << QStringList{"1,2", "3,4"};
-        QTest::newRow("wraps at semicolons") << "ab;cd;ef" << 30.0 << 3 << QStringList{"ab", "cd", "ef"};
-        QTest::newRow("shortest first word wins") << "ab,c d" << 40.0 << 2 << QStringList{"ab", "c d"};
-        QTest::newRow("tie goes to the blank") << "ab c,de" << 50.0 << 2 << QStringList{"ab", "c,de"};
-        QTest::newRow("word cut to the cell") << "abcdefgh" << 35.0 << 3 << QStringList{"abc", "def", "gh"};
-        QTest::newRow("character wider than the cell") << "abc" << 5.0 << 5 << QStringList{"a", "b", "c"};
+                                    << QStringList{"по времени:", "01.02.2024 10:00"}
+                                    << Underscores::NoBreakBlanks;
+        QTest::newRow("line break, one line") << "по времени:\n01.02.2024 10:00" << 200.0 << 1
+                                              << QStringList{"по времени:"} << Underscores::NoBreakBlanks;
+        QTest::newRow("fits") << "aa bb" << 60.0 << 1 << QStringList{"aa bb"} << Underscores::NoBreakBlanks;
+        QTest::newRow("exact width breaks")
+            << "aa bb" << 50.0 << 2 << QStringList{"aa", "bb"} << Underscores::NoBreakBlanks;
+        QTest::newRow("wraps at blanks")
+            << "aa bb cc dd" << 60.0 << 2 << QStringList{"aa bb", "cc dd"} << Underscores::NoBreakBlanks;
+        QTest::newRow("rest dropped")
+            << "aa bb cc" << 25.0 << 2 << QStringList{"aa", "bb"} << Underscores::NoBreakBlanks;
+        QTest::newRow("wraps at commas")
+            << "1,2,3,4" << 40.0 << 2 << QStringList{"1,2", "3,4"} << Underscores::NoBreakBlanks;
+        QTest::newRow("wraps at semicolons")
+            << "ab;cd;ef" << 30.0 << 3 << QStringList{"ab", "cd", "ef"} << Underscores::NoBreakBlanks;
+        QTest::newRow("shortest first word wins")
+            << "ab,c d" << 40.0 << 2 << QStringList{"ab", "c d"} << Underscores::NoBreakBlanks;
+        QTest::newRow("tie goes to the blank")
+            << "ab c,de" << 50.0 << 2 << QStringList{"ab", "c,de"} << Underscores::NoBreakBlanks;
+        QTest::newRow("word cut to the cell")
+            << "abcdefgh" << 35.0 << 3 << QStringList{"abc", "def", "gh"} << Underscores::NoBreakBlanks;
+        QTest::newRow("character wider than the cell")
+            << "abc" << 5.0 << 5 << QStringList{"a", "b", "c"} << Underscores::NoBreakBlanks;
         QTest::newRow("underscores keep words together")
-            << "a_b c_d" << 40.0 << 2 << QStringList{"a b", "c d"};
-        QTest::newRow("underscore header") << "Заводской_номер" << 80.0 << 1 << QStringList{"Заводско"};
-        QTest::newRow("empty") << "" << 100.0 << 2 << QStringList{};
-        QTest::newRow("empty parts dropped") << "a  b" << 100.0 << 1 << QStringList{"a b"};
+            << "a_b c_d" << 40.0 << 2 << QStringList{"a b", "c d"} << Underscores::NoBreakBlanks;
+        QTest::newRow("underscore header")
+            << "Заводской_номер" << 80.0 << 1 << QStringList{"Заводско"} << Underscores::NoBreakBlanks;
+        QTest::newRow("underscores of data kept")
+            << "ALARM_HIGH a_b" << 110.0 << 2 << QStringList{"ALARM_HIGH", "a_b"} << Underscores::Kept;
+        QTest::newRow("empty") << "" << 100.0 << 2 << QStringList{} << Underscores::NoBreakBlanks;
+        QTest::newRow("empty parts dropped")
+            << "a  b" << 100.0 << 1 << QStringList{"a b"} << Underscores::NoBreakBlanks;
     }
 
     void layout()
@@ -119,7 +137,8 @@ private slots:
         QFETCH(double, width);
         QFETCH(int, lines);
         QFETCH(QStringList, expected);
-        QCOMPARE(Layout(text, width, lines), expected);
+        QFETCH(Underscores, underscores);
+        QCOMPARE(Layout(text, width, lines, underscores), expected);
     }
 };
 

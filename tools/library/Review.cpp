@@ -5,7 +5,6 @@
 #include "LibraryTool.h"
 #include "base/OutputTarget.h"
 #include "library/AuditText.h"
-#include "reports/PdfGeometry.h"
 #include "reports/ReportContent.h"
 #include "reports/ReportSigning.h"
 #include "reports/SigningSequence.h"
@@ -66,47 +65,23 @@ QString RowsText(const QVector<AuditRow> &rows)
     return AuditReview::tr("%1 (с %2 по %3)").arg(rows.size()).arg(rows.first().seq).arg(rows.last().seq);
 }
 
-void Summary(TMakePdf &pdf, const QString &label, const QString &value)
-{
-    const QStringList cells{label, value};
-    const int lines = pdf.RowLinesNeeded(cells, SummaryWidths, RowSize, 0, 1, MaxRowLines);
-    pdf.AddTableRow(cells, SummaryWidths, RowSize, 0, 1, lines, 1, 1, 1);
-}
-
-void TableHeader(TMakePdf &pdf)
-{
-    const QStringList cells{AuditReview::tr("№"),
-                            AuditReview::tr("Время (UTC)"),
-                            AuditReview::tr("Пользователь"),
-                            AuditReview::tr("Компьютер"),
-                            AuditReview::tr("Событие"),
-                            AuditReview::tr("Номер"),
-                            AuditReview::tr("Изменения (было -> стало)"),
-                            AuditReview::tr("Хеш")};
-    const int lines = pdf.RowLinesNeeded(cells, RowWidths, HeaderSize, 0, 1, 2);
-    pdf.AddTableRow(cells, RowWidths, HeaderSize, 0, 1, lines, 216 / 255.f, 1, 251 / 255.f);
-}
-
 // The rows under a header repeated on each page they continue on.
 void DrawRows(TMakePdf &pdf, const QVector<AuditRow> &rows)
 {
-    TableHeader(pdf);
-    for (const AuditRow &row : rows) {
-        const QStringList cells{QString::number(row.seq),
-                                row.at,
-                                row.user,
-                                row.host,
-                                row.kind,
-                                row.serialText,
-                                AuditDetailsText(row),
-                                row.hash.left(HashShown)};
-        const int lines = pdf.RowLinesNeeded(cells, RowWidths, RowSize, 0, 1, MaxRowLines);
-        if (pdf.Y() - TableRowHeight(RowSize, lines) < PdfPage::BottomMargin) {
-            pdf.NewPage();
-            TableHeader(pdf);
-        }
-        pdf.AddTableRow(cells, RowWidths, RowSize, 0, 1, lines, 1, 1, 1);
-    }
+    const QStringList header{AuditReview::tr("№"),
+                             AuditReview::tr("Время (UTC)"),
+                             AuditReview::tr("Пользователь"),
+                             AuditReview::tr("Компьютер"),
+                             AuditReview::tr("Событие"),
+                             AuditReview::tr("Номер"),
+                             AuditReview::tr("Изменения (было -> стало)"),
+                             AuditReview::tr("Хеш")};
+    QVector<QStringList> cells;
+    cells.reserve(rows.size());
+    for (const AuditRow &row : rows)
+        cells.append({QString::number(row.seq), row.at, row.user, row.host, row.kind, row.serialText,
+                      AuditDetailsText(row), row.hash.left(HashShown)});
+    pdf.AddTable({header, RowWidths, HeaderSize, RowSize, MaxRowLines}, cells);
 }
 
 // The unsigned document, or the engine's error.
@@ -123,12 +98,13 @@ std::optional<QByteArray> DrawReview(const Review &review, const QString &path, 
     }
     pdf.NewPage();
     pdf.AddSectionTitle(title, TitleSize);
-    Summary(pdf, AuditReview::tr("Библиотека"), review.libraryUri);
-    Summary(pdf, AuditReview::tr("Отбор"), review.filters);
-    Summary(pdf, AuditReview::tr("Последняя строка журнала"), review.chain.head.Text());
-    Summary(pdf, AuditReview::tr("Цепочка журнала"),
-            review.chain.ok ? AuditReview::tr("цел") : review.chain.problems.join(QLatin1Char('\n')));
-    Summary(pdf, AuditReview::tr("Строк"), RowsText(review.rows));
+    pdf.AddTable({{}, SummaryWidths, HeaderSize, RowSize, MaxRowLines},
+                 {{AuditReview::tr("Библиотека"), review.libraryUri},
+                  {AuditReview::tr("Отбор"), review.filters},
+                  {AuditReview::tr("Последняя строка журнала"), review.chain.head.Text()},
+                  {AuditReview::tr("Цепочка журнала"),
+                   review.chain.ok ? AuditReview::tr("цел") : review.chain.problems.join('\n')},
+                  {AuditReview::tr("Строк"), RowsText(review.rows)}});
     DrawRows(pdf, review.rows);
     DrawSignaturesPage(pdf, ReviewSequence());
     QByteArray bytes;
