@@ -39,19 +39,6 @@ QString TimeText(const QDateTime &time)
     return IsoTime(time).replace('T', ' ');
 }
 
-QString ResultText(SeriesLine::Result result)
-{
-    switch (result) {
-    case SeriesLine::Result::Configured:
-        return ConfigurationRecord::tr("настроен");
-    case SeriesLine::Result::Refused:
-        return ConfigurationRecord::tr("отказ");
-    case SeriesLine::Result::Failed:
-        break;
-    }
-    return ConfigurationRecord::tr("сбой");
-}
-
 QVector<QStringList> SeriesRows(const SeriesRecord &record)
 {
     using Result = SeriesLine::Result;
@@ -86,8 +73,9 @@ QVector<QStringList> LoggerRows(const QVector<SeriesLine> &lines)
     rows.reserve(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const SeriesLine &line = lines[i];
-        rows.append({QString::number(i + 1), line.serialText, ModelName(line.model), ResultText(line.result),
-                     line.reason, TimeText(line.at), Seconds(line.seconds)});
+        rows.append({QString::number(i + 1), line.serialText, ModelName(line.model),
+                     SeriesLine::ResultText(line.result), line.reason, TimeText(line.at),
+                     Seconds(line.seconds)});
     }
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "session/SeriesLine.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 QString SeriesLine::ResultName(Result result)
@@ -13,6 +15,19 @@ QString SeriesLine::ResultName(Result result)
         break;
     }
     return QStringLiteral("failed");
+}
+
+QString SeriesLine::ResultText(Result result)
+{
+    switch (result) {
+    case Result::Configured:
+        return QCoreApplication::translate("SeriesLine", "настроен");
+    case Result::Refused:
+        return QCoreApplication::translate("SeriesLine", "отказ");
+    case Result::Failed:
+        break;
+    }
+    return QCoreApplication::translate("SeriesLine", "сбой");
 }
 
 int SeriesRecord::Count(SeriesLine::Result result) const

@@ -40,6 +40,8 @@ struct SeriesLine
     // "configured", "refused", "failed": the words of the tool's JSON and of the audit.
     static QString ResultName(Result result);
     QString ResultName() const { return ResultName(result); }
+    // The same for people, in the user's language.
+    static QString ResultText(Result result);
 };
 
 struct SeriesRecord;

@@ -21,19 +21,6 @@ QString Tr(const char *text)
     return QCoreApplication::translate("ConfigureTool", text);
 }
 
-QString ResultWord(SeriesLine::Result result)
-{
-    switch (result) {
-    case SeriesLine::Result::Configured:
-        return Tr("настроен");
-    case SeriesLine::Result::Refused:
-        return Tr("отказ");
-    case SeriesLine::Result::Failed:
-        break;
-    }
-    return Tr("сбой");
-}
-
 // The write end of the pipe the signal handler tells the event loop through.
 int interruptWriter = -1;
 
@@ -117,7 +104,7 @@ void SeriesRun::PrintLine(const SeriesLine &line) const
             {"series", series.Record().id}};
         text = QJsonDocument(object).toJson(QJsonDocument::Compact);
     } else {
-        QStringList fields{line.serialText, ModelName(line.model), ResultWord(line.result),
+        QStringList fields{line.serialText, ModelName(line.model), SeriesLine::ResultText(line.result),
                            Tr("%1 с").arg(line.seconds, 0, 'f', 1)};
         if (!line.reason.isEmpty())
             fields << line.reason;
