@@ -1,5 +1,7 @@
 #include "app/AuditPage.h"
 
+#include "app/AuditedOutput.h"
+
 #include "app/LibraryPage.h"
 #include "app/SignDialog.h"
 #include "base/Language.h"
@@ -273,27 +275,24 @@ namespace {
 QString WriteCsv(Library::LoggerLibrary &library, const QVector<Library::AuditRow> &rows,
                  const QString &serial, const QString &absolute)
 {
-    const QByteArray bytes = Library::AuditCsv(rows);
-    const QJsonObject details{
-        {"format", "audit-csv"}, {"rows", rows.size()}, {"path", absolute}, {"sha256", Sha256Hex(bytes)}};
-    QString error;
-    if (!library.Audit({Library::AuditKind::Export, serial, QString(), details}, error))
+    const AuditedOutput output =
+        WriteAudited(&library, serial, {{"format", "audit-csv"}, {"rows", rows.size()}},
+                     Library::AuditCsv(rows), absolute);
+    switch (output.outcome) {
+    case AuditedOutput::NotRecorded:
         return AuditPage::tr("Файл не записан: журнал библиотеки не принял запись об экспорте: %1")
-            .arg(error);
-    errno = 0;
-    if (DurableFile::Write(absolute, bytes, DurableFile::SyncToDevice))
+            .arg(output.error);
+    case AuditedOutput::Written:
         return AuditPage::tr("Строки журнала (%1) сохранены в файл %2")
             .arg(rows.size())
             .arg(QDir::toNativeSeparators(absolute));
-    const QString reason =
-        errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : AuditPage::tr("ошибка записи");
-    QString unrecorded;
-    if (!library.Audit({Library::AuditKind::OutputFailed, serial, QString(),
-                        QJsonObject{{"path", absolute}, {"error", reason}}},
-                       unrecorded))
+    case AuditedOutput::NotWritten:
+        break;
+    }
+    if (!output.failureUnrecorded.isEmpty())
         return AuditPage::tr("Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3")
-            .arg(QDir::toNativeSeparators(absolute), reason, unrecorded);
-    return AuditPage::tr("Файл %1 не записан: %2").arg(QDir::toNativeSeparators(absolute), reason);
+            .arg(QDir::toNativeSeparators(absolute), output.error, output.failureUnrecorded);
+    return AuditPage::tr("Файл %1 не записан: %2").arg(QDir::toNativeSeparators(absolute), output.error);
 }
 } // namespace
 

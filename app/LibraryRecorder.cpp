@@ -5,6 +5,7 @@
 #include "model/DeviceIdentity.h"
 #include "model/LoggerFile.h"
 #include "session/LoggerSession.h"
+#include "session/SeriesLine.h"
 #include "session/SettingsFile.h"
 
 #include <QFileInfo>
@@ -170,6 +171,11 @@ void LibraryRecorder::RecordWrite(const FinishedWrite &write)
     // A configured logger refuses the write with no error code: the changes were asked, not made.
     details.insert("written", write.Written());
     audit(AuditEvent{kind, serialText(), QString(), details});
+}
+
+void LibraryRecorder::RecordSeriesLine(const SeriesLine &line, const SeriesRecord &series)
+{
+    audit(AuditEvent{AuditKind::SettingsWrite, line.serialText, QString(), SeriesAuditDetails(line, series)});
 }
 
 // One report on its way out: what its rows say about it. Its calls wait

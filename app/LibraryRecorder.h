@@ -22,6 +22,8 @@
 class LoggerSession;
 struct FinishedWrite;
 struct LoggerStorageInfo;
+struct SeriesLine;
+struct SeriesRecord;
 
 // What the line under the title says of the library: kept as facts, so that
 // it is said again in the language the user switches to.
@@ -70,6 +72,8 @@ public:
     void RecordFileOpened(const QString &path, qint64 libraryId = 0);
     // Each changed key, old -> new; connected to LoggerSession::WriteFinished.
     void RecordWrite(const FinishedWrite &write);
+    // A logger of a series, configured or refused: its row of the series.
+    void RecordSeriesLine(const SeriesLine &line, const SeriesRecord &series);
 
     // The library's files, also when it could not be opened. Any thread.
     QStringList OwnFiles() const override;

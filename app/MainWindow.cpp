@@ -254,6 +254,10 @@ void MainWindow::setTagPresent(bool present)
 
 void MainWindow::tag_OnTagEvent(bool atStart)
 {
+    if (seriesRunning) {
+        tagPresent = true;
+        return;
+    }
     setTagPresent(true);
     recorder->ForgetShown();
     if (!atStart)
@@ -264,6 +268,10 @@ void MainWindow::tag_OnTagEvent(bool atStart)
 
 void MainWindow::tag_OnTagRemovedEvent()
 {
+    if (seriesRunning) {
+        tagPresent = false;
+        return;
+    }
     setTagPresent(false);
     if (fileOpen())
         return; // the open file stays shown
@@ -274,6 +282,8 @@ void MainWindow::tag_OnTagRemovedEvent()
 void MainWindow::tag_OnTagEvent(const LoggerStorageInfo &storageInfo, bool atStart)
 {
     attachedVolume = storageInfo;
+    if (seriesRunning)
+        return; // the series attaches it
     if (!atStart)
         CloseLoggerFile();
     session->AttachVolume(storageInfo);
@@ -288,6 +298,8 @@ void MainWindow::tag_OnTagRemovedEvent(const LoggerStorageInfo &storageInfo)
 {
     Q_UNUSED(storageInfo)
     attachedVolume = LoggerStorageInfo{};
+    if (seriesRunning)
+        return;
     session->DetachVolume();
     if (fileOpen())
         return; // the file stays; the volume it may have come from was not shown

@@ -108,6 +108,9 @@ private:
     void showLibrary(bool shown);
     void showHistory(const QString &serialText);
     void setTagPresent(bool present);
+    // CONFIGURE A SERIES: the series' dialog over the window, which holds back while it runs.
+    void openSeries(const VialtoDataStruct::SettingsStruct::TSettings &edited, quint32 model);
+    void holdForSeries(bool running);
 
     QByteArray SavedGeometry;
     // The session's connections go before the link's thread ends.
@@ -115,6 +118,8 @@ private:
     std::unique_ptr<LoggerSession> session;
     // What the detector last reported.
     bool tagPresent = false;
+    // A series owns the detector's events and the link; the window only notes what is attached.
+    bool seriesRunning = false;
     QString readerName;
     LoggerStorageInfo attachedVolume;
     QVBoxLayout *mainLayout;

@@ -5,6 +5,7 @@
 #include "app/LibraryPage.h"
 #include "app/LibraryRecorder.h"
 #include "app/MainWindow.h"
+#include "app/SeriesDialog.h"
 #include "app/VialtoWidgets.h"
 #include "data/TGetDataWidgets.h"
 #include "model/LoggerFile.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 void MainWindow::connectLibrary()
 {
@@ -23,7 +25,12 @@ void MainWindow::connectLibrary()
                 if (reason == DownloadEnd::Finished && !fileOpen())
                     recorder->StoreNfcDownload();
             });
-    connect(session.get(), &LoggerSession::WriteFinished, recorder, &LibraryRecorder::RecordWrite);
+    // A series' writes are recorded as rows of the series.
+    connect(session.get(), &LoggerSession::WriteFinished, recorder, [this](const FinishedWrite &write) {
+        if (!seriesRunning)
+            recorder->RecordWrite(write);
+    });
+    connect(workspace->Settings(), &TSettings::SeriesRequested, this, &MainWindow::openSeries);
     connect(session.get(), &LoggerSession::VolumeRead, this,
             [this] { recorder->StoreVolume(session->Storage()); });
     workspace->Data()->SetLibrary(recorder);
@@ -115,4 +122,28 @@ void MainWindow::openStored(qint64 id, const Library::DownloadSummary &summary, 
     }
     fileOpened(name, id);
     showLibrary(false);
+}
+
+void MainWindow::openSeries(const VialtoDataStruct::SettingsStruct::TSettings &edited, quint32 model)
+{
+    auto *dialog = new SeriesDialog(
+        session.get(), recorder, edited, model, [this] { return std::make_pair(tagPresent, attachedVolume); },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SeriesDialog::Running, this, &MainWindow::holdForSeries);
+    dialog->open();
+}
+
+void MainWindow::holdForSeries(bool running)
+{
+    seriesRunning = running;
+    workspace->HoldBack(running);
+    if (running) {
+        pollTimer->stop();
+        return;
+    }
+    // What the series left attached is shown afresh.
+    setTagPresent(tagPresent);
+    SetConnected(tagPresent || attachedVolume.SerialNumber != 0, false);
+    OnVialtoStatePoll(true);
 }

@@ -104,8 +104,16 @@ void VialtoWidgets::PollNfc(bool force)
     session->PollState(force);
 }
 
+void VialtoWidgets::HoldBack(bool held)
+{
+    heldBack = held;
+    settings->HoldBack(held);
+}
+
 void VialtoWidgets::OnStateRead(uint32_t error, bool newLogger, bool force)
 {
+    if (heldBack)
+        return;
     if (error != 0 && !force) {
         if (error == readerNotFound)
             emit ReaderLost();

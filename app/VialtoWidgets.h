@@ -37,6 +37,8 @@ public:
 
     VialtoState *StatePanel() const { return statePanel; }
     TSettings *Settings() const { return settings; }
+    // While a series runs the workspace neither reads nor shows the loggers it handles.
+    void HoldBack(bool held);
     TGetDataWidgets *Data() const { return data; }
     LoggerSession *Session() const { return session; }
 
@@ -65,6 +67,7 @@ private:
     QVBoxLayout *layout;
     QTabWidget *tabs;
     VialtoState *statePanel;
+    bool heldBack = false;
     TSettings *settings;
     TaskbarProgress *taskbarProgress;
     TGetDataWidgets *data;

@@ -1,5 +1,6 @@
 #include "panels/TSettings.h"
 
+#include "base/OutputRefusal.h"
 #include "modbus/ModbusClient.h"
 #include "model/DurableFile.h"
 #include "model/ModelCodes.h"
@@ -9,7 +10,6 @@
 #include "session/SettingsFile.h"
 #include "session/SettingsRules.h"
 #include "ui/Dialogs.h"
-#include "base/OutputRefusal.h"
 #include "ui/Styles.h"
 
 #include <QCoreApplication>
@@ -75,11 +75,14 @@ void TSettings::BuildButtons()
     storageButton = Button(this, "storageButton");
     loadTemplateButton = Button(this, "loadTemplateButton");
     saveTemplateButton = Button(this, "saveTemplateButton");
+    seriesButton = Button(this, "seriesButton");
     connect(readButton, &QPushButton::clicked, this, &TSettings::OnReadButtonClicked);
     connect(saveButton, &QPushButton::clicked, this, &TSettings::OnSaveButtonClicked);
     connect(storageButton, &QPushButton::clicked, this, &TSettings::OnStorageButtonClicked);
     connect(loadTemplateButton, &QPushButton::clicked, this, &TSettings::LoadTemplate);
     connect(saveTemplateButton, &QPushButton::clicked, this, &TSettings::SaveTemplate);
+    connect(seriesButton, &QPushButton::clicked, this,
+            [this] { emit SeriesRequested(form->Edited(), Model()); });
 }
 
 void TSettings::BuildLayout()
@@ -109,6 +112,7 @@ void TSettings::BuildLayout()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(storageButton);
     linkButtons = {readAndSave, storage};
+    middle->addWidget(seriesButton);
     auto *right = new QVBoxLayout;
     right->addWidget(loadTemplateButton);
     right->addWidget(saveTemplateButton);
@@ -152,6 +156,7 @@ void TSettings::Retranslate()
     storageButton->setText(tr("В РЕЖИМ ХРАНЕНИЯ"));
     loadTemplateButton->setText(tr("ВЫБРАТЬ ШАБЛОН"));
     saveTemplateButton->setText(tr("СОХРАНИТЬ ШАБЛОН"));
+    seriesButton->setText(tr("НАСТРОИТЬ СЕРИЮ"));
 
     if (showingReadError)
         ShowReadError();
@@ -165,6 +170,8 @@ void TSettings::ShowSettings()
     writable = ServiceMode() || SettingsRules::Writable(session->State(), session->Storage());
     form->ShowSettings(writable);
     form->show();
+    // A series starts from any logger's values, also a configured one's; not from a file's.
+    seriesButton->setVisible(IsModelIn(Model(), ArchiveModelsMask) && !ServiceMode() && !session->FileOpen());
     statusText->hide();
     if (ServiceMode()) {
         SetWriteEnable();
@@ -219,6 +226,8 @@ bool TSettings::ReadFromNfc()
 
 void TSettings::OnSettingsRead(uint32_t error)
 {
+    if (heldBack)
+        return;
     lastError = error;
     readButton->setEnabled(true);
     if (error == 0)
@@ -274,6 +283,8 @@ void TSettings::WriteNfc(quint32 command)
 
 void TSettings::OnSettingsWritten(const WriteOutcome &outcome)
 {
+    if (heldBack)
+        return;
     lastError = outcome.error;
     if (outcome.clockTried && outcome.clockError != 0)
         Dialogs::Warning(this, tr("Ошибка сихронизации времени, попробуйте ещё раз:\n") +
@@ -291,6 +302,8 @@ void TSettings::OnSettingsWritten(const WriteOutcome &outcome)
 
 void TSettings::OnRestartWaited()
 {
+    if (heldBack)
+        return;
     if (readBackAfterRestart)
         ReadFromNfc();
 }
@@ -370,6 +383,8 @@ void TSettings::WriteSettingsFile(quint32 command)
 
 void TSettings::OnSettingsFileWritten(bool written, const QString &path)
 {
+    if (heldBack)
+        return;
     if (!written) {
         Dialogs::Critical(this, tr("Ошибка"),
                           tr("Ошибка при открытии файла '%1'").arg(QDir::toNativeSeparators(path)));

@@ -10,6 +10,8 @@
 // unplugged. Also keeps the editable values as template files, sends the
 // storage-mode command, and in service mode writes the factory image.
 
+#include "model/VialtoDataStruct.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -33,6 +35,12 @@ public:
     void Retranslate();
 
     uint32_t LastError() const { return lastError; }
+    // The writes and reads of a series are not this page's: it neither answers nor shows them.
+    void HoldBack(bool held) { heldBack = held; }
+
+signals:
+    // CONFIGURE A SERIES: the editor's values for the model, which the series starts from.
+    void SeriesRequested(const VialtoDataStruct::SettingsStruct::TSettings &edited, quint32 model);
 
 public slots:
     // Asks the session for the logger's image over NFC; the pages show it when it
@@ -74,6 +82,7 @@ private:
     const QStringList *storeModes;
 
     bool writable = false;
+    bool heldBack = false;
     bool showingReadError = false;
     // After a write the logger restarts; a settings or factory write is read back after it.
     bool readBackAfterRestart = false;
@@ -88,6 +97,7 @@ private:
     QPushButton *storageButton;
     QPushButton *loadTemplateButton;
     QPushButton *saveTemplateButton;
+    QPushButton *seriesButton;
     QList<QWidget *> linkButtons;
     std::function<QStringList()> protectedFiles;
 };
