@@ -21,10 +21,10 @@ namespace {
 using SettingsRules::Limits;
 using Values = QMap<QString, QString>;
 
-QString Tr(const char *text)
+class TemplateCheck
 {
-    return QCoreApplication::translate("SeriesTemplate", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(TemplateCheck)
+};
 
 // The widest range any logger takes; each logger's own is checked when it comes.
 constexpr Limits AnyThreshold = {-40, 120};
@@ -68,17 +68,20 @@ Limits IntegerLimits(const QString &key)
 
 QString OutOfRange(const QString &key, const QString &value, Limits limits)
 {
-    return Tr("%1 = %2: вне диапазона %3..%4").arg(key, value).arg(limits.minimum).arg(limits.maximum);
+    return TemplateCheck::tr("%1 = %2: вне диапазона %3..%4")
+        .arg(key, value)
+        .arg(limits.minimum)
+        .arg(limits.maximum);
 }
 
 QString TextProblem(const QString &key, const QString &text)
 {
     if (text.isEmpty() || text.size() > SettingsRules::OwnerTextLength)
-        return Tr("%1: от 1 до %2 символов").arg(key).arg(SettingsRules::OwnerTextLength);
+        return TemplateCheck::tr("%1: от 1 до %2 символов").arg(key).arg(SettingsRules::OwnerTextLength);
     const QByteArray stored = ToDeviceText(text);
     if (SettingsFile::WithoutControlCharacters(text) != text ||
         FromDeviceText(stored.constData(), stored.size()) != text)
-        return Tr("%1: символы, которых прибор не хранит").arg(key);
+        return TemplateCheck::tr("%1: символы, которых прибор не хранит").arg(key);
     return QString();
 }
 
@@ -92,14 +95,14 @@ QString ValueProblem(const QString &key, const QString &value)
     if (IsThreshold(key)) {
         const double number = value.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(number))
-            return Tr("%1 = «%2»: не число").arg(key, value);
+            return TemplateCheck::tr("%1 = «%2»: не число").arg(key, value);
         return number < AnyThreshold.minimum || number > AnyThreshold.maximum
                    ? OutOfRange(key, value, AnyThreshold)
                    : QString();
     }
     const int number = value.trimmed().toInt(&ok);
     if (!ok)
-        return Tr("%1 = «%2»: не целое число").arg(key, value);
+        return TemplateCheck::tr("%1 = «%2»: не целое число").arg(key, value);
     const Limits limits = IntegerLimits(key);
     return number < limits.minimum || number > limits.maximum ? OutOfRange(key, value, limits) : QString();
 }
@@ -109,11 +112,11 @@ QStringList AttributeProblems(const Values &values, const QStringList &expected)
     QStringList problems;
     for (const QString &key : expected)
         if (!values.contains(key) && key != "UTCH" && key != "UTCM")
-            problems << Tr("Нет атрибута %1").arg(key);
+            problems << TemplateCheck::tr("Нет атрибута %1").arg(key);
     const QSet<QString> known(expected.begin(), expected.end());
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (!known.contains(it.key()))
-            problems << Tr("Неизвестный атрибут %1").arg(it.key());
+            problems << TemplateCheck::tr("Неизвестный атрибут %1").arg(it.key());
         else if (const QString problem = ValueProblem(it.key(), it.value()); !problem.isEmpty())
             problems << problem;
     }
@@ -200,12 +203,13 @@ Checked Check(const QByteArray &bytes)
     checked.sha256 = Sha256Hex(bytes);
     const std::optional<SettingsFile::ParsedTemplate> parsed = SettingsFile::ParseTemplate(bytes);
     if (!parsed) {
-        checked.problems << Tr("Это не файл шаблона: текст не читается как XML");
+        checked.problems << TemplateCheck::tr("Это не файл шаблона: текст не читается как XML");
         return checked;
     }
     checked.model = ModelNamed(parsed->modelName);
     if (checked.model == 0) {
-        checked.problems << Tr("Шаблон для «%1»: серию таких приборов не настроить").arg(parsed->modelName);
+        checked.problems
+            << TemplateCheck::tr("Шаблон для «%1»: серию таких приборов не настроить").arg(parsed->modelName);
         return checked;
     }
     checked.problems = AttributeProblems(parsed->values, KeysOf(checked.model));
@@ -215,7 +219,7 @@ Checked Check(const QByteArray &bytes)
     const QDate start(checked.settings.startYear + 2000, checked.settings.startMonth,
                       checked.settings.startDay);
     if (!start.isValid())
-        checked.problems << Tr("Дата старта %1 не существует")
+        checked.problems << TemplateCheck::tr("Дата старта %1 не существует")
                                 .arg(QStringLiteral("%1.%2.%3")
                                          .arg(checked.settings.startDay, 2, 10, QLatin1Char('0'))
                                          .arg(checked.settings.startMonth, 2, 10, QLatin1Char('0'))
@@ -231,13 +235,14 @@ Checked FromEditor(const SettingsRecord &edited, quint32 model)
 QString Misfit(const Checked &checked, const StateStruct &state)
 {
     if (Family(state.model) == 0 || Family(state.model) != Family(checked.model))
-        return Tr("шаблон для %1, а прибор — %2")
-            .arg(ModelName(checked.model), ModelName(state.model).isEmpty() ? Tr("модель %1").arg(state.model)
-                                                                            : ModelName(state.model));
+        return TemplateCheck::tr("шаблон для %1, а прибор — %2")
+            .arg(ModelName(checked.model), ModelName(state.model).isEmpty()
+                                               ? TemplateCheck::tr("модель %1").arg(state.model)
+                                               : ModelName(state.model));
     const Limits range = SettingsRules::ThresholdRange(state);
     for (const float threshold : Thresholds(checked.settings, checked.model))
         if (threshold < range.minimum || threshold > range.maximum)
-            return Tr("порог %1 °C вне диапазона прибора %2..%3 °C")
+            return TemplateCheck::tr("порог %1 °C вне диапазона прибора %2..%3 °C")
                 .arg(SettingsFile::Temperature(threshold))
                 .arg(range.minimum)
                 .arg(range.maximum);

@@ -21,11 +21,6 @@ namespace {
 // A logger that answers no state read in this many tries is given up.
 constexpr int StateReadTries = 3;
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("SettingsSeries", text);
-}
-
 QString ErrorText(uint32_t code)
 {
     return ModbusClient::ErrorText(code);
@@ -83,7 +78,7 @@ void SettingsSeries::Start(bool tagPresent, const LoggerStorageInfo &volumeAttac
         if (!reading)
             QTimer::singleShot(0, this, [this] {
                 if (phase == Phase::ReadingVolume)
-                    End(SeriesLine::Result::Failed, Tr("файл накопителя не читается"));
+                    End(SeriesLine::Result::Failed, SettingsSeries::tr("файл накопителя не читается"));
             });
     });
     connect(session, &LoggerSession::WriteFinished, this, &SettingsSeries::OnWriteFinished);
@@ -178,7 +173,8 @@ void SettingsSeries::OnStateRead(uint32_t error)
         return;
     if (error != 0) {
         if (++failedStateReads >= StateReadTries)
-            End(SeriesLine::Result::Failed, Tr("состояние не читается: %1").arg(ErrorText(error)));
+            End(SeriesLine::Result::Failed,
+                SettingsSeries::tr("состояние не читается: %1").arg(ErrorText(error)));
         return;
     }
     poll.stop();
@@ -195,15 +191,15 @@ QString SettingsSeries::Refusal() const
 {
     const StateStruct &state = session->State();
     if (configuredSerials.contains(state.serial))
-        return Tr("уже настроен в этой серии");
+        return SettingsSeries::tr("уже настроен в этой серии");
     if (session->ServiceMode())
-        return Tr("в сервисном режиме");
+        return SettingsSeries::tr("в сервисном режиме");
     if (const QString misfit = SeriesTemplate::Misfit(checked, state); !misfit.isEmpty())
         return misfit;
     const bool configurable =
         line.usb ? SettingsRules::Writable(state, session->Storage()) : !(state.status & StatusConfigured);
     if (!configurable)
-        return Tr("уже настроен: настройки записываются однократно");
+        return SettingsSeries::tr("уже настроен: настройки записываются однократно");
     return QString();
 }
 
@@ -232,7 +228,7 @@ void SettingsSeries::Write()
         const QByteArray bytes =
             SettingsFile::FileBytes(SettingsFile::SettingsEntries(line.settings, line.model));
         if (!session->WriteSettingsFile(bytes))
-            End(SeriesLine::Result::Failed, Tr("SETTINGS.TXT не записан"));
+            End(SeriesLine::Result::Failed, SettingsSeries::tr("SETTINGS.TXT не записан"));
         return;
     }
     // The window's own read may hold the link a moment: the write goes when it is free.
@@ -252,9 +248,11 @@ void SettingsSeries::OnWriteFinished(const FinishedWrite &write)
     const WriteOutcome &outcome = write.outcome;
     line.error = outcome.error;
     if (outcome.alreadyConfigured) {
-        End(SeriesLine::Result::Refused, Tr("уже настроен: настройки записываются однократно"));
+        End(SeriesLine::Result::Refused,
+            SettingsSeries::tr("уже настроен: настройки записываются однократно"));
     } else if (outcome.error != 0) {
-        End(SeriesLine::Result::Failed, Tr("настройки не записаны: %1").arg(ErrorText(outcome.error)));
+        End(SeriesLine::Result::Failed,
+            SettingsSeries::tr("настройки не записаны: %1").arg(ErrorText(outcome.error)));
     } else {
         line.written = true;
         if (outcome.clockTried && outcome.clockError != 0)
@@ -269,7 +267,7 @@ void SettingsSeries::OnRestartWaited()
         return;
     phase = Phase::ReadingBack;
     if (!session->ReadSettings())
-        End(SeriesLine::Result::Failed, Tr("настройки не прочитаны после перезапуска"));
+        End(SeriesLine::Result::Failed, SettingsSeries::tr("настройки не прочитаны после перезапуска"));
 }
 
 void SettingsSeries::OnSettingsRead(uint32_t error)
@@ -278,7 +276,7 @@ void SettingsSeries::OnSettingsRead(uint32_t error)
         return;
     if (error != 0) {
         End(SeriesLine::Result::Failed,
-            Tr("настройки не прочитаны после перезапуска: %1").arg(ErrorText(error)));
+            SettingsSeries::tr("настройки не прочитаны после перезапуска: %1").arg(ErrorText(error)));
         return;
     }
     CompareReadBack();
@@ -290,10 +288,11 @@ void SettingsSeries::CompareReadBack()
         Differences(SettingsFile::SettingsEntries(line.settings, line.model),
                     SettingsFile::SettingsEntries(session->Settings(), line.model));
     if (!differences.isEmpty())
-        End(SeriesLine::Result::Failed,
-            Tr("после перезапуска прибор хранит другое: %1").arg(differences.join(QStringLiteral("; "))));
+        End(SeriesLine::Result::Failed, SettingsSeries::tr("после перезапуска прибор хранит другое: %1")
+                                            .arg(differences.join(QStringLiteral("; "))));
     else if (line.error != 0)
-        End(SeriesLine::Result::Failed, Tr("часы прибора не установлены: %1").arg(ErrorText(line.error)));
+        End(SeriesLine::Result::Failed,
+            SettingsSeries::tr("часы прибора не установлены: %1").arg(ErrorText(line.error)));
     else
         End(SeriesLine::Result::Configured);
 }
@@ -303,7 +302,7 @@ void SettingsSeries::OnSettingsFileWritten(bool written, const QString &path)
     if (phase != Phase::Writing || !line.usb)
         return;
     if (!written) {
-        End(SeriesLine::Result::Failed, Tr("SETTINGS.TXT не записан"));
+        End(SeriesLine::Result::Failed, SettingsSeries::tr("SETTINGS.TXT не записан"));
         return;
     }
     line.written = true;
@@ -329,7 +328,8 @@ void SettingsSeries::OnSettingsFileReadBack(const QByteArray &expected, const QB
     if (phase != Phase::ReadingBack)
         return;
     if (!readable || found != expected)
-        End(SeriesLine::Result::Failed, Tr("SETTINGS.TXT на накопителе не совпадает с записанным"));
+        End(SeriesLine::Result::Failed,
+            SettingsSeries::tr("SETTINGS.TXT на накопителе не совпадает с записанным"));
     else
         End(SeriesLine::Result::Configured);
 }

@@ -4,5 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-/usr/lib/qt5/bin/lupdate -silent -locations none -no-obsolete -I . $(for d in base ui app nfc modbus model panels data reports tools; do [ -d "$d" ] && printf "%s " "$d"; done) \
+/usr/lib/qt5/bin/lupdate -silent -locations none -no-obsolete -I . $(for d in base ui app nfc modbus model link session library panels data reports tools; do [ -d "$d" ] && printf "%s " "$d"; done) \
   -ts resources/translations/TevrokVialto_en.ts

@@ -227,10 +227,6 @@ ARCHIVE
             <translation>%1 audit trail rows saved to %2</translation>
         </message>
         <message>
-            <source>ошибка записи</source>
-            <translation>write error</translation>
-        </message>
-        <message>
             <source>Файл %1 не записан: %2. Журнал библиотеки не принял запись об этом: %3</source>
             <translation>%1 was not written: %2. The library's audit trail did not take a record of that either: %3</translation>
         </message>
@@ -335,6 +331,13 @@ ARCHIVE
         </message>
     </context>
     <context>
+        <name>AuditedOutput</name>
+        <message>
+            <source>ошибка записи</source>
+            <translation>write error</translation>
+        </message>
+    </context>
+    <context>
         <name>CommandLine</name>
         <message>
             <source>Настройка регистраторов температуры Tevrok-Vialto, загрузка их архива и отчёты.
@@ -361,18 +364,6 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
     </context>
     <context>
         <name>ConfigurationRecord</name>
-        <message>
-            <source>настроен</source>
-            <translation>configured</translation>
-        </message>
-        <message>
-            <source>отказ</source>
-            <translation>refused</translation>
-        </message>
-        <message>
-            <source>сбой</source>
-            <translation>failed</translation>
-        </message>
         <message>
             <source>идёт</source>
             <translation>in progress</translation>
@@ -476,6 +467,87 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
         <message>
             <source>Журнал настройки нельзя подписать: %1</source>
             <translation>The configuration record cannot be signed: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>ConfigureTool</name>
+        <message>
+            <source>больше 1 МиБ: это не шаблон</source>
+            <translation>larger than 1 MiB: not a template</translation>
+        </message>
+        <message>
+            <source>Настраивает серию логгеров Tevrok-Vialto по шаблону (*.tpl), один за другим: ждёт логгер
+на считывателе (или том логгера USB), устанавливает его часы, записывает настройки,
+после перезапуска читает их и сравнивает с записанными. Настроенный логгер, логгер другой
+модели и логгер, уже настроенный в этой серии, не трогает. Строка на каждый логгер;
+каждая запись и каждый отказ — запись аудита в библиотеке. Ctrl+C завершает серию после
+логгера в руках.
+Код выхода 0: все логгеры настроены; 1: был отказ или сбой; 2: ошибка в командной строке
+или шаблон непригоден; 4: библиотеку не открыть или в неё не записать.</source>
+            <translation>Configures a series of Tevrok-Vialto loggers from a template (*.tpl), one after another: waits
+for a logger on the reader (or a USB logger's volume), sets its clock, writes the settings,
+reads them back after its restart and compares them with what was written. A configured
+logger, a logger of another model and one configured earlier in this series are left
+untouched. One line per logger; each write and each refusal is an audit row of the library.
+Ctrl+C ends the series after the logger in hand.
+Exit status 0: every logger configured; 1: one was refused or failed; 2: command line error
+or unusable template; 4: the library cannot be opened or written.</translation>
+        </message>
+        <message>
+            <source>Файл шаблона (*.tpl).</source>
+            <translation>Template file (*.tpl).</translation>
+        </message>
+        <message>
+            <source>Считыватель; по умолчанию первый, который назовёт служба pcscd.</source>
+            <translation>Reader; by default the first one pcscd lists.</translation>
+        </message>
+        <message>
+            <source>Закончить после N логгеров.</source>
+            <translation>Stop after N loggers.</translation>
+        </message>
+        <message>
+            <source>Строка JSON на каждый логгер.</source>
+            <translation>One JSON line per logger.</translation>
+        </message>
+        <message>
+            <source>Библиотека для записей аудита; по умолчанию библиотека программы.</source>
+            <translation>Library for the audit rows; by default the program's library.</translation>
+        </message>
+        <message>
+            <source>лишние аргументы: %1</source>
+            <translation>unexpected arguments: %1</translation>
+        </message>
+        <message>
+            <source>нужен --template FILE</source>
+            <translation>--template FILE is required</translation>
+        </message>
+        <message>
+            <source>--count: целое число от 1</source>
+            <translation>--count: a whole number from 1</translation>
+        </message>
+        <message>
+            <source>Поднесите логгеры к считывателю %1 или подключите их по USB; Ctrl+C завершает серию.</source>
+            <translation>Hold the loggers to the reader %1 or plug them in over USB; Ctrl+C ends the series.</translation>
+        </message>
+        <message>
+            <source>служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю</source>
+            <translation>the smart-card service pcscd refused this user access to the reader</translation>
+        </message>
+        <message>
+            <source>Серия завершается после логгера в руках.</source>
+            <translation>The series ends after the logger in hand.</translation>
+        </message>
+        <message>
+            <source>запись аудита не сохранена: %1</source>
+            <translation>audit row not stored: %1</translation>
+        </message>
+        <message>
+            <source>%1 с</source>
+            <translation>%1 s</translation>
+        </message>
+        <message>
+            <source>Настроено: %1, отказов: %2, сбоев: %3.</source>
+            <translation>Configured: %1, refused: %2, failed: %3.</translation>
         </message>
     </context>
     <context>
@@ -1458,6 +1530,162 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         </message>
     </context>
     <context>
+        <name>SeriesDialog</name>
+        <message>
+            <source>больше 1 МиБ: это не шаблон</source>
+            <translation>larger than 1 MiB: not a template</translation>
+        </message>
+        <message>
+            <source>Настройка серии</source>
+            <translation>Configuring a series</translation>
+        </message>
+        <message>
+            <source>ВЫБРАТЬ ШАБЛОН</source>
+            <translation>CHOOSE TEMPLATE</translation>
+        </message>
+        <message>
+            <source>НАЧАТЬ СЕРИЮ</source>
+            <translation>START THE SERIES</translation>
+        </message>
+        <message>
+            <source>ЗАВЕРШИТЬ СЕРИЮ</source>
+            <translation>FINISH THE SERIES</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ CSV</source>
+            <translation>SAVE CSV</translation>
+        </message>
+        <message>
+            <source>СОХРАНИТЬ ЖУРНАЛ PDF</source>
+            <translation>SAVE PDF RECORD</translation>
+        </message>
+        <message>
+            <source>ЗАКРЫТЬ</source>
+            <translation>CLOSE</translation>
+        </message>
+        <message>
+            <source>№</source>
+            <translation>No.</translation>
+        </message>
+        <message>
+            <source>Заводской номер</source>
+            <translation>Serial number</translation>
+        </message>
+        <message>
+            <source>Модель</source>
+            <translation>Model</translation>
+        </message>
+        <message>
+            <source>Результат</source>
+            <translation>Result</translation>
+        </message>
+        <message>
+            <source>Причина</source>
+            <translation>Reason</translation>
+        </message>
+        <message>
+            <source>Время</source>
+            <translation>Time</translation>
+        </message>
+        <message>
+            <source>Секунд</source>
+            <translation>Seconds</translation>
+        </message>
+        <message>
+            <source>Открыть файл шаблона</source>
+            <translation>Open template file</translation>
+        </message>
+        <message>
+            <source>Файл шаблона (*.tpl)</source>
+            <translation>Template file (*.tpl)</translation>
+        </message>
+        <message>
+            <source>Настройки: значения редактора (%1)</source>
+            <translation>Settings: the editor's values (%1)</translation>
+        </message>
+        <message>
+            <source>Настройки: шаблон %1 (%2)</source>
+            <translation>Settings: template %1 (%2)</translation>
+        </message>
+        <message>
+            <source>Серию не начать:
+%1</source>
+            <translation>The series cannot start:
+%1</translation>
+        </message>
+        <message>
+            <source>Нажмите «НАЧАТЬ СЕРИЮ» и подносите логгеры по одному</source>
+            <translation>Press "START THE SERIES" and present the loggers one at a time</translation>
+        </message>
+        <message>
+            <source>Поднесите следующий логгер к считывателю или подключите его по USB</source>
+            <translation>Hold the next logger to the reader or plug it in over USB</translation>
+        </message>
+        <message>
+            <source>Логгер настраивается: не убирайте его</source>
+            <translation>Configuring the logger: do not take it away</translation>
+        </message>
+        <message>
+            <source>%1: %2. Уберите его.</source>
+            <translation>%1: %2. Take it away.</translation>
+        </message>
+        <message>
+            <source>Серия завершится, когда логгер в работе будет настроен</source>
+            <translation>The series ends once the logger in hand is finished</translation>
+        </message>
+        <message>
+            <source>Серия завершена. Настроено: %1, отказов: %2, сбоев: %3</source>
+            <translation>Series finished. Configured: %1, refused: %2, failed: %3</translation>
+        </message>
+        <message>
+            <source>Файл для журнала настройки</source>
+            <translation>File for the configuration record</translation>
+        </message>
+        <message>
+            <source>Файл для списка логгеров</source>
+            <translation>File for the list of loggers</translation>
+        </message>
+        <message>
+            <source>Документ PDF (*.pdf)</source>
+            <translation>PDF document (*.pdf)</translation>
+        </message>
+        <message>
+            <source>Таблица CSV (*.csv)</source>
+            <translation>CSV table (*.csv)</translation>
+        </message>
+        <message>
+            <source>Файл не записан: %1</source>
+            <translation>File not written: %1</translation>
+        </message>
+        <message>
+            <source>Сохранено в файл %1</source>
+            <translation>Saved to the file %1</translation>
+        </message>
+        <message>
+            <source>Файл не записан: журнал библиотеки не принял запись об экспорте: %1</source>
+            <translation>File not written: the library's trail did not take the export's row: %1</translation>
+        </message>
+        <message>
+            <source>Файл %1 не записан: %2</source>
+            <translation>File %1 not written: %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>SeriesLine</name>
+        <message>
+            <source>настроен</source>
+            <translation>configured</translation>
+        </message>
+        <message>
+            <source>отказ</source>
+            <translation>refused</translation>
+        </message>
+        <message>
+            <source>сбой</source>
+            <translation>failed</translation>
+        </message>
+    </context>
+    <context>
         <name>SettingsForm</name>
         <message>
             <source>ОБЩИЕ</source>
@@ -1562,6 +1790,57 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
         <message>
             <source>Время задержки старта (%1..%2мин)</source>
             <translation>Start delay time (%1..%2min)</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingsSeries</name>
+        <message>
+            <source>файл накопителя не читается</source>
+            <translation>the volume's file cannot be read</translation>
+        </message>
+        <message>
+            <source>состояние не читается: %1</source>
+            <translation>state cannot be read: %1</translation>
+        </message>
+        <message>
+            <source>уже настроен в этой серии</source>
+            <translation>already configured in this series</translation>
+        </message>
+        <message>
+            <source>в сервисном режиме</source>
+            <translation>in service mode</translation>
+        </message>
+        <message>
+            <source>уже настроен: настройки записываются однократно</source>
+            <translation>already configured: settings are written once</translation>
+        </message>
+        <message>
+            <source>SETTINGS.TXT не записан</source>
+            <translation>SETTINGS.TXT not written</translation>
+        </message>
+        <message>
+            <source>настройки не записаны: %1</source>
+            <translation>settings not written: %1</translation>
+        </message>
+        <message>
+            <source>настройки не прочитаны после перезапуска</source>
+            <translation>settings not read after the restart</translation>
+        </message>
+        <message>
+            <source>настройки не прочитаны после перезапуска: %1</source>
+            <translation>settings not read after the restart: %1</translation>
+        </message>
+        <message>
+            <source>после перезапуска прибор хранит другое: %1</source>
+            <translation>after its restart the logger holds other values: %1</translation>
+        </message>
+        <message>
+            <source>часы прибора не установлены: %1</source>
+            <translation>the logger's clock was not set: %1</translation>
+        </message>
+        <message>
+            <source>SETTINGS.TXT на накопителе не совпадает с записанным</source>
+            <translation>SETTINGS.TXT on the volume differs from what was written</translation>
         </message>
     </context>
     <context>
@@ -2433,6 +2712,10 @@ To apply the settings, you must disconnect the device from the PC.</translation>
             <source>Ошибка записи в файл: %1</source>
             <translation>Error writing the file: %1</translation>
         </message>
+        <message>
+            <source>НАСТРОИТЬ СЕРИЮ</source>
+            <translation>CONFIGURE A SERIES</translation>
+        </message>
     </context>
     <context>
         <name>TSigningSequence</name>
@@ -2662,6 +2945,61 @@ Date Time       Ses. Profile Duration, min.
         <message>
             <source>Длительность до нарушения (1..3000мин, 0-выкл)</source>
             <translation>Duration before violation (min, 1..3000, 0-off)</translation>
+        </message>
+    </context>
+    <context>
+        <name>TemplateCheck</name>
+        <message>
+            <source>%1 = %2: вне диапазона %3..%4</source>
+            <translation>%1 = %2: outside %3..%4</translation>
+        </message>
+        <message>
+            <source>%1: от 1 до %2 символов</source>
+            <translation>%1: from 1 to %2 characters</translation>
+        </message>
+        <message>
+            <source>%1: символы, которых прибор не хранит</source>
+            <translation>%1: characters the logger cannot store</translation>
+        </message>
+        <message>
+            <source>%1 = «%2»: не число</source>
+            <translation>%1 = "%2": not a number</translation>
+        </message>
+        <message>
+            <source>%1 = «%2»: не целое число</source>
+            <translation>%1 = "%2": not a whole number</translation>
+        </message>
+        <message>
+            <source>Нет атрибута %1</source>
+            <translation>Attribute %1 missing</translation>
+        </message>
+        <message>
+            <source>Неизвестный атрибут %1</source>
+            <translation>Unknown attribute %1</translation>
+        </message>
+        <message>
+            <source>Это не файл шаблона: текст не читается как XML</source>
+            <translation>Not a template file: the text is not readable XML</translation>
+        </message>
+        <message>
+            <source>Шаблон для «%1»: серию таких приборов не настроить</source>
+            <translation>Template for "%1": a series of such devices cannot be configured</translation>
+        </message>
+        <message>
+            <source>Дата старта %1 не существует</source>
+            <translation>The start date %1 does not exist</translation>
+        </message>
+        <message>
+            <source>шаблон для %1, а прибор — %2</source>
+            <translation>the template is for %1, the logger is a %2</translation>
+        </message>
+        <message>
+            <source>модель %1</source>
+            <translation>model %1</translation>
+        </message>
+        <message>
+            <source>порог %1 °C вне диапазона прибора %2..%3 °C</source>
+            <translation>threshold %1 °C outside the logger's range %2..%3 °C</translation>
         </message>
     </context>
     <context>

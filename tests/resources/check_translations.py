@@ -11,7 +11,8 @@ import xml.etree.ElementTree as ET
 
 root = sys.argv[1]
 catalogue = os.path.join(root, "resources/translations/TevrokVialto_en.ts")
-folders = [f for f in ("app", "nfc", "modbus", "model", "panels", "data", "reports", "tools")
+folders = [f for f in ("base", "ui", "app", "nfc", "modbus", "model", "link", "session", "library", "panels", "data",
+                         "reports", "tools")
            if os.path.isdir(os.path.join(root, f))]
 
 with tempfile.TemporaryDirectory() as tmp:

@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 namespace {
-QString Tr(const char *text)
+class ConfigureTool
 {
-    return QCoreApplication::translate("ConfigureTool", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ConfigureTool)
+};
 
 // The write end of the pipe the signal handler tells the event loop through.
 int interruptWriter = -1;
@@ -55,7 +55,8 @@ void SeriesRun::FinishOnInterrupt()
     interrupt = std::make_unique<QSocketNotifier>(ends[0], QSocketNotifier::Read);
     connect(interrupt.get(), &QSocketNotifier::activated, this, [this] {
         interrupt->setEnabled(false);
-        std::fprintf(stderr, "%s\n", qUtf8Printable(Tr("Серия завершается после логгера в руках.")));
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(ConfigureTool::tr("Серия завершается после логгера в руках.")));
         series.Finish();
     });
     std::signal(SIGINT, OnSignal);
@@ -79,7 +80,7 @@ void SeriesRun::OnLoggerHandled(const SeriesLine &line)
                         SeriesAuditDetails(line, series.Record())},
                        error)) {
         // No logger more without its row.
-        ToolExit::Fail(ToolExit::Unavailable, Tr("запись аудита не сохранена: %1").arg(error));
+        ToolExit::Fail(ToolExit::Unavailable, ConfigureTool::tr("запись аудита не сохранена: %1").arg(error));
         auditFailed = true;
         series.Finish();
         return;
@@ -105,7 +106,7 @@ void SeriesRun::PrintLine(const SeriesLine &line) const
         text = QJsonDocument(object).toJson(QJsonDocument::Compact);
     } else {
         QStringList fields{line.serialText, ModelName(line.model), SeriesLine::ResultText(line.result),
-                           Tr("%1 с").arg(line.seconds, 0, 'f', 1)};
+                           ConfigureTool::tr("%1 с").arg(line.seconds, 0, 'f', 1)};
         if (!line.reason.isEmpty())
             fields << line.reason;
         text = ToolFiles::Printable(fields.join(QStringLiteral("  "))).toUtf8();
@@ -118,7 +119,7 @@ void SeriesRun::PrintSummary() const
 {
     const SeriesRecord &record = series.Record();
     std::fprintf(stderr, "%s\n",
-                 qUtf8Printable(Tr("Настроено: %1, отказов: %2, сбоев: %3.")
+                 qUtf8Printable(ConfigureTool::tr("Настроено: %1, отказов: %2, сбоев: %3.")
                                     .arg(record.Count(SeriesLine::Result::Configured))
                                     .arg(record.Count(SeriesLine::Result::Refused))
                                     .arg(record.Count(SeriesLine::Result::Failed))));

@@ -22,10 +22,10 @@ namespace {
 // A template is a few kilobytes; anything far larger is no template.
 constexpr qint64 MaxTemplateBytes = 1 << 20;
 
-QString Tr(const char *text)
+class ConfigureTool
 {
-    return QCoreApplication::translate("ConfigureTool", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ConfigureTool)
+};
 
 // The template's bytes, or the exit code with its message printed.
 std::optional<QByteArray> ReadTemplate(const QString &path, int &code)
@@ -38,7 +38,8 @@ std::optional<QByteArray> ReadTemplate(const QString &path, int &code)
     }
     const QByteArray bytes = file.read(MaxTemplateBytes + 1);
     if (bytes.size() > MaxTemplateBytes) {
-        code = ToolExit::FileFailed(ToolExit::UsageError, path, Tr("больше 1 МиБ: это не шаблон"));
+        code = ToolExit::FileFailed(ToolExit::UsageError, path,
+                                    ConfigureTool::tr("больше 1 МиБ: это не шаблон"));
         return std::nullopt;
     }
     return bytes;
@@ -60,24 +61,26 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(TEVROK_VERSION);
     ToolLanguage::Install();
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        Tr("Настраивает серию логгеров Tevrok-Vialto по шаблону (*.tpl), один за другим: ждёт логгер\n"
-           "на считывателе (или том логгера USB), устанавливает его часы, записывает настройки,\n"
-           "после перезапуска читает их и сравнивает с записанными. Настроенный логгер, логгер другой\n"
-           "модели и логгер, уже настроенный в этой серии, не трогает. Строка на каждый логгер;\n"
-           "каждая запись и каждый отказ — запись аудита в библиотеке. Ctrl+C завершает серию после\n"
-           "логгера в руках.\n"
-           "Код выхода 0: все логгеры настроены; 1: был отказ или сбой; 2: ошибка в командной строке\n"
-           "или шаблон непригоден; 4: библиотеку не открыть или в неё не записать."));
+    parser.setApplicationDescription(ConfigureTool::tr(
+        "Настраивает серию логгеров Tevrok-Vialto по шаблону (*.tpl), один за другим: ждёт логгер\n"
+        "на считывателе (или том логгера USB), устанавливает его часы, записывает настройки,\n"
+        "после перезапуска читает их и сравнивает с записанными. Настроенный логгер, логгер другой\n"
+        "модели и логгер, уже настроенный в этой серии, не трогает. Строка на каждый логгер;\n"
+        "каждая запись и каждый отказ — запись аудита в библиотеке. Ctrl+C завершает серию после\n"
+        "логгера в руках.\n"
+        "Код выхода 0: все логгеры настроены; 1: был отказ или сбой; 2: ошибка в командной строке\n"
+        "или шаблон непригоден; 4: библиотеку не открыть или в неё не записать."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption templateOption("template", Tr("Файл шаблона (*.tpl)."), "FILE");
+    const QCommandLineOption templateOption("template", ConfigureTool::tr("Файл шаблона (*.tpl)."), "FILE");
     const QCommandLineOption readerOption(
-        "reader", Tr("Считыватель; по умолчанию первый, который назовёт служба pcscd."), "NAME");
-    const QCommandLineOption countOption("count", Tr("Закончить после N логгеров."), "N");
-    const QCommandLineOption jsonOption("json", Tr("Строка JSON на каждый логгер."));
+        "reader", ConfigureTool::tr("Считыватель; по умолчанию первый, который назовёт служба pcscd."),
+        "NAME");
+    const QCommandLineOption countOption("count", ConfigureTool::tr("Закончить после N логгеров."), "N");
+    const QCommandLineOption jsonOption("json", ConfigureTool::tr("Строка JSON на каждый логгер."));
     const QCommandLineOption libraryOption(
-        "library", Tr("Библиотека для записей аудита; по умолчанию библиотека программы."), "URI");
+        "library", ConfigureTool::tr("Библиотека для записей аудита; по умолчанию библиотека программы."),
+        "URI");
     parser.addOptions({templateOption, readerOption, countOption, jsonOption, libraryOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return ToolExit::Usage(parser.errorText());
@@ -86,16 +89,17 @@ int main(int argc, char *argv[])
     if (parser.isSet("version"))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
-        return ToolExit::Usage(Tr("лишние аргументы: %1").arg(parser.positionalArguments().join(' ')));
+        return ToolExit::Usage(
+            ConfigureTool::tr("лишние аргументы: %1").arg(parser.positionalArguments().join(' ')));
     if (!parser.isSet(templateOption))
-        return ToolExit::Usage(Tr("нужен --template FILE"));
+        return ToolExit::Usage(ConfigureTool::tr("нужен --template FILE"));
     SeriesRun::Options options;
     options.json = parser.isSet(jsonOption);
     if (parser.isSet(countOption)) {
         bool ok = false;
         options.count = parser.value(countOption).toInt(&ok);
         if (!ok || *options.count < 1)
-            return ToolExit::Usage(Tr("--count: целое число от 1"));
+            return ToolExit::Usage(ConfigureTool::tr("--count: целое число от 1"));
     }
 
     const QString templatePath = parser.value(templateOption);
@@ -122,15 +126,18 @@ int main(int argc, char *argv[])
     SeriesRun run(series, *library, options);
     run.FinishOnInterrupt();
     QObject::connect(link.Worker(), &LinkWorker::ReaderConnected, &app, [](const QString &name) {
-        std::fprintf(stderr, "%s\n",
-                     qUtf8Printable(Tr("Поднесите логгеры к считывателю %1 или подключите их по USB; "
-                                       "Ctrl+C завершает серию.")
-                                        .arg(name)));
+        std::fprintf(
+            stderr, "%s\n",
+            qUtf8Printable(ConfigureTool::tr("Поднесите логгеры к считывателю %1 или подключите их по USB; "
+                                             "Ctrl+C завершает серию.")
+                               .arg(name)));
     });
     QObject::connect(link.Worker(), &LinkWorker::AccessChanged, &app, [](bool refused) {
         if (refused)
-            ToolExit::Fail(ToolExit::Unavailable,
-                           Tr("служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю"));
+            ToolExit::Fail(
+                ToolExit::Unavailable,
+                ConfigureTool::tr(
+                    "служба смарт-карт pcscd отказала этому пользователю в доступе к считывателю"));
     });
     series.Start(false, LoggerStorageInfo{});
     link.StartDetection(parser.value(readerOption));

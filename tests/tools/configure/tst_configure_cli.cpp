@@ -148,7 +148,8 @@ void TestConfigureCli::seriesOfLoggers()
         START_SIMULATOR(sim, logger.scenario);
         const QJsonObject line = run.NextObject();
         QVERIFY2(!line.isEmpty(), qPrintable(logger.scenario + run.process.readAllStandardError()));
-        QCOMPARE(line.value("result").toString(), logger.result);
+        QVERIFY2(line.value("result").toString() == logger.result,
+                 qPrintable(QJsonDocument(line).toJson(QJsonDocument::Compact)));
         QCOMPARE(line.value("reason").toString().isEmpty(), logger.result == "configured");
         QVERIFY2(line.value("reason").toString().contains(logger.reason), qPrintable(line.value("reason").toString()));
         QVERIFY(line.value("seconds").toDouble() > 0);
