@@ -116,7 +116,7 @@ void SeriesDialog::build()
     layout->addWidget(statusLabel);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
-    resize(980, 560);
+    resize(1100, 560);
 }
 
 void SeriesDialog::Retranslate()
@@ -130,7 +130,7 @@ void SeriesDialog::Retranslate()
     closeButton->setText(tr("ЗАКРЫТЬ"));
     table->setColumnCount(7);
     table->setHorizontalHeaderLabels({tr("№"), tr("Заводской номер"), tr("Модель"), tr("Результат"),
-                                      tr("Причина"), tr("Время"), tr("Секунд")});
+                                      tr("Время"), tr("Секунд"), tr("Причина")});
 }
 
 void SeriesDialog::chooseTemplate()
@@ -209,13 +209,13 @@ void SeriesDialog::addRow(const SeriesLine &line)
 {
     const int row = table->rowCount();
     table->setRowCount(row + 1);
+    // The reason last: it takes the rest of the width, and its whole text shows on hover.
     LibraryWidgets::SetRow(table, row,
                            {QString::number(row + 1), line.serialText, ModelName(line.model),
-                            SeriesLine::ResultText(line.result), line.reason,
-                            line.at.toString("dd.MM.yyyy HH:mm:ss"), QString::number(line.seconds, 'f', 1)});
+                            SeriesLine::ResultText(line.result), line.at.toString("dd.MM.yyyy HH:mm:ss"),
+                            QString::number(line.seconds, 'f', 1), line.reason});
     if (line.result != SeriesLine::Result::Configured)
         table->item(row, 3)->setForeground(QColor(200, 0, 0));
-    table->item(row, 4)->setToolTip(line.reason);
     table->scrollToBottom();
 }
 

@@ -44,6 +44,16 @@ QString Logger(int serial, const QString &status)
         .arg(status);
 }
 
+// With TEVROK_SCREENSHOTS set to a folder, the dialog goes there as series-<ru|en>.png.
+void SaveScreenshot(QWidget &dialog)
+{
+    const QString folder = qEnvironmentVariable("TEVROK_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    const bool russian = MainWindow::IsRussianLocale(QLocale::system().name());
+    QVERIFY(dialog.grab().save(QDir(folder).filePath(russian ? "series-ru.png" : "series-en.png")));
+}
+
 QStringList Column(QTableWidget *table, int column)
 {
     QStringList cells;
@@ -111,6 +121,7 @@ void TestE2eSeries::seriesFromTheWindow()
     auto *csvButton = dialog->findChild<QPushButton *>("csvButton");
     QVERIFY(QTest::qWaitFor([&] { return csvButton->isEnabled(); }, timeoutMs));
     QVERIFY(dialog->findChild<QLabel *>("statusLabel")->text().contains(": 1"));
+    SaveScreenshot(*dialog);
 
     QSignalSpy saved(dialog, &SeriesDialog::Saved);
     const QString csvPath = home.filePath("series.csv");
