@@ -74,10 +74,11 @@ void SettingsSeries::Start(bool tagPresent, const LoggerStorageInfo &volumeAttac
     connect(session, &LoggerSession::StateRead, this, &SettingsSeries::OnStateRead);
     connect(session, &LoggerSession::VolumeRead, this, &SettingsSeries::OnVolumeRead);
     // A read that ends without showing the volume failed; a good one shows it right after.
+    // A check left from an earlier volume finds the next one being read.
     connect(session, &LoggerSession::ReadingVolumeChanged, this, [this](bool reading) {
         if (!reading)
             QTimer::singleShot(0, this, [this] {
-                if (phase == Phase::ReadingVolume)
+                if (phase == Phase::ReadingVolume && !this->session->ReadingVolume())
                     End(SeriesLine::Result::Failed, SettingsSeries::tr("файл накопителя не читается"));
             });
     });
