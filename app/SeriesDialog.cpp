@@ -5,7 +5,6 @@
 #include "app/LibraryRecorder.h"
 #include "base/OutputRefusal.h"
 #include "library/LoggerLibrary.h"
-#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "reports/ConfigurationRecord.h"
 #include "session/LoggerSession.h"
@@ -24,17 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A template is a few kilobytes; anything far larger is no template.
-constexpr qint64 MaxTemplateBytes = 1 << 20;
-
-QPushButton *Button(QWidget *parent, const char *name)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setStyleSheet(ButtonStyle12);
-    return button;
-}
-
 QLabel *Label(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -42,24 +30,6 @@ QLabel *Label(QWidget *parent, const char *name)
     label->setWordWrap(true);
     label->setStyleSheet(LabelStyle);
     return label;
-}
-
-// On a worker: the template file checked, or why it cannot be read.
-SeriesTemplate::Checked ReadTemplate(const QString &path)
-{
-    QFile file;
-    QString refusal;
-    SeriesTemplate::Checked checked;
-    if (!OpenRegularFile(file, path, refusal)) {
-        checked.problems << refusal;
-        return checked;
-    }
-    const QByteArray bytes = file.read(MaxTemplateBytes + 1);
-    if (bytes.size() > MaxTemplateBytes) {
-        checked.problems << SeriesDialog::tr("больше 1 МиБ: это не шаблон");
-        return checked;
-    }
-    return SeriesTemplate::Check(bytes);
 }
 } // namespace
 
@@ -86,12 +56,12 @@ void SeriesDialog::build()
     statusLabel->setStyleSheet(TitleTextStyle);
     statusLabel->setAlignment(Qt::AlignCenter);
     table = LibraryWidgets::Table(this, "seriesTable");
-    templateButton = Button(this, "templateButton");
-    startButton = Button(this, "startButton");
-    finishButton = Button(this, "finishButton");
-    csvButton = Button(this, "csvButton");
-    pdfButton = Button(this, "pdfButton");
-    closeButton = Button(this, "closeButton");
+    templateButton = StyledButton(this, "templateButton");
+    startButton = StyledButton(this, "startButton");
+    finishButton = StyledButton(this, "finishButton");
+    csvButton = StyledButton(this, "csvButton");
+    pdfButton = StyledButton(this, "pdfButton");
+    closeButton = StyledButton(this, "closeButton");
     finishButton->setEnabled(false);
     csvButton->setEnabled(false);
     pdfButton->setEnabled(false);
@@ -143,7 +113,7 @@ void SeriesDialog::chooseTemplate()
     startButton->setEnabled(false);
     QPointer<SeriesDialog> self(this);
     QThreadPool::globalInstance()->start([self, path] {
-        const SeriesTemplate::Checked read = ReadTemplate(path);
+        const SeriesTemplate::Checked read = SeriesTemplate::CheckFile(path);
         QMetaObject::invokeMethod(self, [self, read, path] {
             if (self)
                 self->takeTemplate(read, QFileInfo(path).fileName());

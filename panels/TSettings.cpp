@@ -25,18 +25,6 @@
 
 using namespace VialtoDataStruct;
 
-namespace {
-constexpr qint64 maxTemplateBytes = 1 << 20;
-
-QPushButton *Button(QWidget *parent, const char *name)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setStyleSheet(ButtonStyle12);
-    return button;
-}
-} // namespace
-
 TSettings::TSettings(LoggerSession *session, const QStringList *storeModes, QWidget *parent)
     : QWidget(parent), session(session), storeModes(storeModes)
 {
@@ -70,12 +58,12 @@ TSettings::~TSettings() = default;
 
 void TSettings::BuildButtons()
 {
-    readButton = Button(this, "readButton");
-    saveButton = Button(this, "saveButton");
-    storageButton = Button(this, "storageButton");
-    loadTemplateButton = Button(this, "loadTemplateButton");
-    saveTemplateButton = Button(this, "saveTemplateButton");
-    seriesButton = Button(this, "seriesButton");
+    readButton = StyledButton(this, "readButton");
+    saveButton = StyledButton(this, "saveButton");
+    storageButton = StyledButton(this, "storageButton");
+    loadTemplateButton = StyledButton(this, "loadTemplateButton");
+    saveTemplateButton = StyledButton(this, "saveTemplateButton");
+    seriesButton = StyledButton(this, "seriesButton");
     connect(readButton, &QPushButton::clicked, this, &TSettings::OnReadButtonClicked);
     connect(saveButton, &QPushButton::clicked, this, &TSettings::OnSaveButtonClicked);
     connect(storageButton, &QPushButton::clicked, this, &TSettings::OnStorageButtonClicked);
@@ -446,9 +434,9 @@ void TSettings::LoadTemplate()
         Dialogs::Critical(this, QCoreApplication::applicationName(), tr("Ошибка чтения файла"));
         return;
     }
-    const QByteArray bytes = file.read(maxTemplateBytes + 1);
+    const QByteArray bytes = file.read(SettingsFile::MaxTemplateBytes + 1);
     const std::optional<SettingsFile::ParsedTemplate> parsed =
-        bytes.size() > maxTemplateBytes ? std::nullopt : SettingsFile::ParseTemplate(bytes);
+        bytes.size() > SettingsFile::MaxTemplateBytes ? std::nullopt : SettingsFile::ParseTemplate(bytes);
     // A template names the model it was saved from; any known model's values may be loaded.
     if (!parsed || parsed->modelName.isEmpty() || !modelNames.contains(parsed->modelName)) {
         Dialogs::Critical(this, QCoreApplication::applicationName(),

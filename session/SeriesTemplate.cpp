@@ -3,12 +3,14 @@
 #include "base/Sha256.h"
 #include "model/DeviceText.h"
 #include "model/DeviceTime.h"
+#include "model/LoggerFileIo.h"
 #include "model/ModelCodes.h"
 #include "session/SettingsFile.h"
 #include "session/SettingsRules.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -225,6 +227,24 @@ Checked Check(const QByteArray &bytes)
                                          .arg(checked.settings.startMonth, 2, 10, QLatin1Char('0'))
                                          .arg(checked.settings.startYear + 2000));
     return checked;
+}
+
+Checked CheckFile(const QString &path)
+{
+    QFile file;
+    QString refusal;
+    if (!OpenRegularFile(file, path, refusal)) {
+        Checked unread;
+        unread.problems << refusal;
+        return unread;
+    }
+    const QByteArray bytes = file.read(SettingsFile::MaxTemplateBytes + 1);
+    if (bytes.size() > SettingsFile::MaxTemplateBytes) {
+        Checked tooLarge;
+        tooLarge.problems << TemplateCheck::tr("больше 1 МиБ: это не шаблон");
+        return tooLarge;
+    }
+    return Check(bytes);
 }
 
 Checked FromEditor(const SettingsRecord &edited, quint32 model)

@@ -25,6 +25,9 @@ struct Checked
 
 // A template file's bytes.
 Checked Check(const QByteArray &bytes);
+// The template file at path, read when it is a regular file of at most
+// SettingsFile::MaxTemplateBytes; otherwise why not is its one problem.
+Checked CheckFile(const QString &path);
 // The editor's values for the model, as SAVE TEMPLATE would write them.
 Checked FromEditor(const SettingsRecord &edited, quint32 model);
 

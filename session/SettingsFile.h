@@ -44,6 +44,9 @@ QJsonObject Changes(const Entries &before, const Entries &after);
 // The storage-mode command: exactly these five bytes, no line end.
 QByteArray StorageCommand();
 
+// A template is a few kilobytes; a file far larger is no template and is not read whole.
+constexpr qint64 MaxTemplateBytes = 1 << 20;
+
 // A template: an empty element named by the model, carrying the entries as attributes.
 QByteArray TemplateBytes(const QString &modelName, const Entries &entries);
 

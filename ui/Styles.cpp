@@ -1,5 +1,7 @@
 #include "ui/Styles.h"
 
+#include <QPushButton>
+
 const QString FieldAlertStyle = QStringLiteral(
     ":enabled {border-image: url(:/images/border_but3_enabled.png) 10;border-width: 10px;color: "
     "rgb(66,130,175);background-color: red;font: 12pt; }:disabled {border-image: "
@@ -123,3 +125,11 @@ const QString RadioStyle = QStringLiteral(
     "url(:/images/but_off_enabled.png);}");
 
 const QString ProblemLabelStyle = QStringLiteral("QLabel {color: rgb(200,0,0); font: 12pt;}");
+
+QPushButton *StyledButton(QWidget *parent, const char *name)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setStyleSheet(ButtonStyle12);
+    return button;
+}

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QPushButton;
+class QWidget;
+
 extern const QString FieldAlertStyle;
 extern const QString FieldStyle;
 extern const QString FieldStyleDark;
@@ -26,3 +29,6 @@ extern const QString LabelStyle;
 extern const QString ProblemLabelStyle;
 extern const QString TabBarStyle;
 extern const QString RadioStyle;
+
+// A push button of the panels: its object name (tests and style find it by) and ButtonStyle12.
+QPushButton *StyledButton(QWidget *parent, const char *name);

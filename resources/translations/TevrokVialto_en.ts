@@ -472,10 +472,6 @@ Hold a logger to a contactless PC/SC reader or plug it in over USB.</translation
     <context>
         <name>ConfigureTool</name>
         <message>
-            <source>больше 1 МиБ: это не шаблон</source>
-            <translation>larger than 1 MiB: not a template</translation>
-        </message>
-        <message>
             <source>Настраивает серию логгеров Tevrok-Vialto по шаблону (*.tpl), один за другим: ждёт логгер
 на считывателе (или том логгера USB), устанавливает его часы, записывает настройки,
 после перезапуска читает их и сравнивает с записанными. Настроенный логгер, логгер другой
@@ -1531,10 +1527,6 @@ of one's own NSS database; the key's password is asked for at every signing.</tr
     </context>
     <context>
         <name>SeriesDialog</name>
-        <message>
-            <source>больше 1 МиБ: это не шаблон</source>
-            <translation>larger than 1 MiB: not a template</translation>
-        </message>
         <message>
             <source>Настройка серии</source>
             <translation>Configuring a series</translation>
@@ -3000,6 +2992,10 @@ Date Time       Ses. Profile Duration, min.
         <message>
             <source>порог %1 °C вне диапазона прибора %2..%3 °C</source>
             <translation>threshold %1 °C outside the logger's range %2..%3 °C</translation>
+        </message>
+        <message>
+            <source>больше 1 МиБ: это не шаблон</source>
+            <translation>larger than 1 MiB: not a template</translation>
         </message>
     </context>
     <context>

@@ -4,7 +4,6 @@
 
 #include "library/LoggerLibrary.h"
 #include "link/LoggerLink.h"
-#include "model/LoggerFileIo.h"
 #include "session/LoggerSession.h"
 #include "session/SettingsSeries.h"
 #include "tools/common/ToolExit.h"
@@ -13,37 +12,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
 
 namespace {
-// A template is a few kilobytes; anything far larger is no template.
-constexpr qint64 MaxTemplateBytes = 1 << 20;
-
 class ConfigureTool
 {
     Q_DECLARE_TR_FUNCTIONS(ConfigureTool)
 };
-
-// The template's bytes, or the exit code with its message printed.
-std::optional<QByteArray> ReadTemplate(const QString &path, int &code)
-{
-    QFile file;
-    QString refusal;
-    if (!OpenRegularFile(file, path, refusal)) {
-        code = ToolExit::FileFailed(ToolExit::UsageError, path, refusal);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(MaxTemplateBytes + 1);
-    if (bytes.size() > MaxTemplateBytes) {
-        code = ToolExit::FileFailed(ToolExit::UsageError, path,
-                                    ConfigureTool::tr("больше 1 МиБ: это не шаблон"));
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 // Every problem of the template, each on a line of its own; none is taken quietly.
 bool Usable(const QString &path, const SeriesTemplate::Checked &checked)
@@ -103,11 +80,7 @@ int main(int argc, char *argv[])
     }
 
     const QString templatePath = parser.value(templateOption);
-    int code = ToolExit::Good;
-    const std::optional<QByteArray> bytes = ReadTemplate(templatePath, code);
-    if (!bytes)
-        return code;
-    const SeriesTemplate::Checked checked = SeriesTemplate::Check(*bytes);
+    const SeriesTemplate::Checked checked = SeriesTemplate::CheckFile(templatePath);
     if (!Usable(templatePath, checked))
         return ToolExit::UsageError;
 
