@@ -65,8 +65,7 @@ public:
         environment.insert("LC_ALL", "C.UTF-8"); // English lines
         process.setProcessEnvironment(environment);
         process.start(CONFIGURE_PROGRAM, QStringList{"--template", templatePath, "--reader",
-                                                     SimulatorProcess::ReaderName(), "--library",
-                                                     library} +
+                                                     SimulatorProcess::ReaderName(), "--library", library} +
                                              more);
         process.waitForStarted();
     }
@@ -80,7 +79,8 @@ public:
     {
         QElapsedTimer waited;
         waited.start();
-        while (!process.canReadLine() && process.state() == QProcess::Running && waited.elapsed() < lineTimeoutMs)
+        while (!process.canReadLine() && process.state() == QProcess::Running &&
+               waited.elapsed() < lineTimeoutMs)
             process.waitForReadyRead(100);
         return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
     }
@@ -151,10 +151,11 @@ void TestConfigureCli::seriesOfLoggers()
         QVERIFY2(line.value("result").toString() == logger.result,
                  qPrintable(QJsonDocument(line).toJson(QJsonDocument::Compact)));
         QCOMPARE(line.value("reason").toString().isEmpty(), logger.result == "configured");
-        QVERIFY2(line.value("reason").toString().contains(logger.reason), qPrintable(line.value("reason").toString()));
+        QVERIFY2(line.value("reason").toString().contains(logger.reason),
+                 qPrintable(line.value("reason").toString()));
         QVERIFY(line.value("seconds").toDouble() > 0);
-        QCOMPARE(line.value("model").toString(), logger.scenario.contains("model = 13") ? "Tevrok-Vialto-NFC-I"
-                                                                                          : "Tevrok-Vialto-NFC-A");
+        QCOMPARE(line.value("model").toString(),
+                 logger.scenario.contains("model = 13") ? "Tevrok-Vialto-NFC-I" : "Tevrok-Vialto-NFC-A");
         // A refused logger is left untouched: not even its clock is set.
         QCOMPARE(Wrote(sim, RegisterMap::Clock.start), logger.written);
         QCOMPARE(Wrote(sim, SettingsStart(logger.scenario.contains("model = 13") ? 13 : 12)), logger.written);
@@ -232,9 +233,12 @@ void TestConfigureCli::refusedBeforeAnyLogger_data()
 
     QByteArray twoProblems = alarmTemplate;
     twoProblems.replace(R"(PERIOD="10")", R"(PERIOD="0")").replace(R"(TUP="8")", R"(TUP="8" COLOUR="red")");
-    QTest::newRow("template with problems") << twoProblems << QStringList() << 2
-                                            << QStringList{"PERIOD", "COLOUR"};
-    QTest::newRow("no template") << QByteArray() << QStringList{"--template"} << 2 << QStringList{"--template"};
+    QTest::newRow("template with problems")
+        << twoProblems << QStringList() << 2 << QStringList{"PERIOD", "COLOUR"};
+    QTest::newRow("no template") << QByteArray() << QStringList{"--template"} << 2
+                                 << QStringList{"--template"};
+    QTest::newRow("template is a folder")
+        << QByteArray() << QStringList{"--template", "DIR"} << 2 << QStringList{"DIR"};
     QTest::newRow("count 0") << alarmTemplate << QStringList{"--count", "0"} << 2 << QStringList{"--count"};
     QTest::newRow("library cannot be opened")
         << alarmTemplate << QStringList{"--library", "sqlite:LIBRARY/under-a-file/library.sqlite"} << 4
@@ -257,6 +261,8 @@ void TestConfigureCli::refusedBeforeAnyLogger()
         all.removeAt(2), all.removeAt(2);
         all.replaceInStrings("LIBRARY", WriteFile("a-file", "a file"));
     }
+    all.replaceInStrings("DIR", dir.path());
+    named.replaceInStrings("DIR", dir.path());
     const ToolProgram::Outcome outcome = ToolProgram::Run(CONFIGURE_PROGRAM, all);
     QCOMPARE(outcome.exitCode, exitCode);
     QVERIFY(outcome.out.isEmpty());
