@@ -13,11 +13,11 @@
 
 #include "session/SeriesTemplate.h"
 #include "tests/support/LinkOnReader.h"
+#include "tests/support/ToolProgram.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -176,21 +176,19 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     const QString templatePath = dir.filePath("series.tpl");
-    QFile file(templatePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AlarmTemplate) != AlarmTemplate.size()) {
+    if (!ToolProgram::WriteFile(templatePath, AlarmTemplate)) {
         std::fprintf(stderr, "series: the template cannot be written in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    file.close();
 
     const QVector<double> product = ProductTimes(templatePath, dir.filePath("library.sqlite"));
-    const QVector<double> floor =
+    const QVector<double> bare =
         product.isEmpty() ? product : FloorTimes(SeriesTemplate::Check(AlarmTemplate).settings);
-    if (floor.isEmpty())
+    if (bare.isEmpty())
         return 1;
     std::printf("series of %d unconfigured loggers (model 12), per logger:\n", Loggers);
     Print("tevrok-vialto-configure:", product);
-    Print("bare link (floor):", floor);
-    std::printf("%-26s %.3f (target: at most 1.1)\n", "ratio:", Mean(product) / Mean(floor));
+    Print("bare link (floor):", bare);
+    std::printf("%-26s %.3f (target: at most 1.1)\n", "ratio:", Mean(product) / Mean(bare));
     return 0;
 }
