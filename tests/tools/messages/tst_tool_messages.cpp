@@ -189,7 +189,7 @@ void TestToolMessages::refusals_data()
          {"нужен ровно один файл; см. --help", "exactly one file is needed; see --help"}},
         {"tevrok-vialto-library", {"нужна команда; см. --help", "a command is needed; see --help"}},
         {"tevrok-vialto-configure",
-         {"нужен --template FILE; см. --help", "--template FILE is needed; see --help"}},
+         {"нужен --template FILE; см. --help", "--template FILE is required; see --help"}},
     };
     for (const QString lang : {"ru_RU.UTF-8", "en_US.UTF-8", "C"}) {
         const bool russian = lang.startsWith("ru");
