@@ -67,7 +67,7 @@ desktop-file-validate "$unpacked/usr/share/applications/tevrok-vialto.desktop"
 appstreamcli validate --no-net "$unpacked/usr/share/metainfo/com.tevrok.Vialto.metainfo.xml"
 
 # The command-line programs run where no desktop is installed: none links QtWidgets.
-for tool in tevrok-vialto-report tevrok-vialto-library tevrok-vialto-inspect; do
+for tool in tevrok-vialto-report tevrok-vialto-library tevrok-vialto-inspect tevrok-vialto-configure; do
   [ -e "$unpacked/usr/bin/$tool" ] || continue
   libs=$(ldd "$unpacked/usr/bin/$tool") || fail "ldd $tool"
   grep -q 'libQt5Widgets' <<<"$libs" && fail "$tool links QtWidgets"

@@ -1,7 +1,8 @@
 // What the command-line tools say about bad input, in the user's language:
 // one line on stderr naming the file and the reason, and the exit code. The
-// same bad inputs go to every tool that reads logger files, under a Russian
-// and two English locales.
+// same bad inputs go to every tool that reads logger files, and those that are
+// no regular file (or none at all) to the configuration tool's template, under
+// a Russian and two English locales.
 
 #include "HostileTargets.h"
 #include "LoggerFixtures.h"
@@ -37,6 +38,9 @@ struct Tool
     const char *name;
     QString program;
     QStringList (*arguments)(const QString &file, const QString &work);
+    int refusedCode = 1;
+    // false: its file is a template, refused here only when missing, unreadable or no regular file.
+    bool readsLoggerFiles = true;
 };
 
 QVector<Tool> Tools()
@@ -47,9 +51,27 @@ QVector<Tool> Tools()
              }},
             {"tevrok-vialto-inspect", INSPECT_PROGRAM,
              [](const QString &file, const QString &) { return QStringList{file}; }},
-            {"tevrok-vialto-library", LIBRARY_PROGRAM, [](const QString &file, const QString &work) {
+            {"tevrok-vialto-library", LIBRARY_PROGRAM,
+             [](const QString &file, const QString &work) {
                  return QStringList{"import", "--library", "sqlite:" + work + "/library.sqlite", file};
-             }}};
+             }},
+            // An unusable template is a usage error: nothing was done yet.
+            {"tevrok-vialto-configure", CONFIGURE_PROGRAM,
+             [](const QString &file, const QString &work) {
+                 return QStringList{"--template", file, "--library", "sqlite:" + work + "/library.sqlite"};
+             },
+             2, false}};
+}
+
+// Whether the tool refuses the input for the table's reason: a folder named to
+// the library's import is imported, and a template's bytes are not checked as
+// a logger file's.
+bool Refuses(const Tool &tool, Input input)
+{
+    if (input == Input::Folder && QString(tool.name) == "tevrok-vialto-library")
+        return false;
+    const bool loggerBytes = input == Input::Foreign || input == Input::TooShort || input == Input::BadCrc;
+    return tool.readsLoggerFiles || !loggerBytes;
 }
 
 // The first bytes of a file that is no logger's (they are not text either).
@@ -166,16 +188,17 @@ void TestToolMessages::refusals_data()
         {"tevrok-vialto-inspect",
          {"нужен ровно один файл; см. --help", "exactly one file is needed; see --help"}},
         {"tevrok-vialto-library", {"нужна команда; см. --help", "a command is needed; see --help"}},
+        {"tevrok-vialto-configure",
+         {"нужен --template FILE; см. --help", "--template FILE is required; see --help"}},
     };
     for (const QString lang : {"ru_RU.UTF-8", "en_US.UTF-8", "C"}) {
         const bool russian = lang.startsWith("ru");
         for (const Tool &tool : Tools()) {
             for (const Reason &reason : reasons) {
-                // A folder named to the library's import is imported, not refused.
-                if (reason.input == Input::Folder && QString(tool.name) == "tevrok-vialto-library")
+                if (!Refuses(tool, reason.input))
                     continue;
                 QTest::addRow("%s, %s, %s", tool.name, reason.row, qPrintable(lang))
-                    << tool.name << tool.program << reason.input << lang << 1
+                    << tool.name << tool.program << reason.input << lang << tool.refusedCode
                     << QString::fromUtf8(russian ? reason.russian : reason.english);
             }
             const Usage usage = usages.value(tool.name);
