@@ -11,8 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
-#include <QPointer>
-#include <QThreadPool>
 #include <QUuid>
 
 using namespace VialtoDataStruct;
@@ -310,16 +308,14 @@ void SettingsSeries::OnSettingsFileWritten(bool written, const QString &path)
     phase = Phase::ReadingBack;
     const QByteArray expected =
         SettingsFile::FileBytes(SettingsFile::SettingsEntries(line.settings, line.model));
-    // Read back off this thread: the volume may be slow.
-    QPointer<SettingsSeries> self(this);
-    QThreadPool::globalInstance()->start([self, path, expected] {
+    // Read back off this thread: the volume may be slow. The pool is joined
+    // before the series goes, so its answer never outlives it.
+    readBack.start([this, path, expected] {
         QFile file(path);
         const bool readable = file.open(QIODevice::ReadOnly);
         const QByteArray found = readable ? file.read(expected.size() + 1) : QByteArray();
-        QMetaObject::invokeMethod(self, [self, expected, found, readable] {
-            if (self)
-                self->OnSettingsFileReadBack(expected, found, readable);
-        });
+        QMetaObject::invokeMethod(
+            this, [this, expected, found, readable] { OnSettingsFileReadBack(expected, found, readable); });
     });
 }
 

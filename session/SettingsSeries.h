@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 class LoggerSession;
@@ -96,4 +97,6 @@ private:
     bool started = false;
     bool finishing = false;
     bool ended = false;
+    // Declared last, so joined first.
+    QThreadPool readBack;
 };
