@@ -13,6 +13,7 @@
 
 #include "session/SeriesTemplate.h"
 #include "tests/support/LinkOnReader.h"
+#include "tests/support/SeriesFixtures.h"
 #include "tests/support/ToolProgram.h"
 #include "tests/tools/logger-sim/SimulatorProcess.h"
 
@@ -35,11 +36,6 @@ constexpr int FirstSerial = 204651;
 // As long as the session lets a logger restart after a settings write.
 constexpr int RestartWaitMs = 1000;
 constexpr int LineTimeoutMs = 30000;
-
-const QByteArray AlarmTemplate =
-    R"(<Tevrok-Vialto-NFC-A STOREMODE="0" TUP="8" TIMEUP="30" TDOWN="2" TIMEDOWN="30" COMPANY="ООО «Северфарм»" )"
-    R"(PRODUCT="Вакцины" PERSON="Смирнова А. П." PERIOD="10" DELAY="0" BUTTON="1" DATE="1" MONTH="1" YEAR="25" )"
-    R"(HOURS="0" MINUTES="0" LINESPERPAGE="60" UTCH="3" UTCM="0"/>)";
 
 QString Scenario(int logger)
 {
@@ -176,14 +172,15 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     const QString templatePath = dir.filePath("series.tpl");
-    if (!ToolProgram::WriteFile(templatePath, AlarmTemplate)) {
+    if (!ToolProgram::WriteFile(templatePath, SeriesFixtures::AlarmTemplate)) {
         std::fprintf(stderr, "series: the template cannot be written in %s\n", qPrintable(dir.path()));
         return 1;
     }
 
     const QVector<double> product = ProductTimes(templatePath, dir.filePath("library.sqlite"));
     const QVector<double> bare =
-        product.isEmpty() ? product : FloorTimes(SeriesTemplate::Check(AlarmTemplate).settings);
+        product.isEmpty() ? product
+                          : FloorTimes(SeriesTemplate::Check(SeriesFixtures::AlarmTemplate).settings);
     if (bare.isEmpty())
         return 1;
     std::printf("series of %d unconfigured loggers (model 12), per logger:\n", Loggers);

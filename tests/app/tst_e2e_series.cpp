@@ -7,6 +7,7 @@
 
 #include "FakeDialogs.h"
 #include "PdfTools.h"
+#include "SeriesFixtures.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "WindowVolumes.h"
@@ -31,11 +32,6 @@
 namespace {
 constexpr int timeoutMs = 30000;
 constexpr int firstReader = 0;
-
-const QByteArray alarmTemplate =
-    R"(<Tevrok-Vialto-NFC-A STOREMODE="0" TUP="8" TIMEUP="30" TDOWN="2" TIMEDOWN="30" COMPANY="ООО «Северфарм»" )"
-    R"(PRODUCT="Вакцины" PERSON="Смирнова А. П." PERIOD="10" DELAY="0" BUTTON="1" DATE="1" MONTH="1" YEAR="25" )"
-    R"(HOURS="0" MINUTES="0" LINESPERPAGE="60" UTCH="3" UTCM="0"/>)";
 
 QString Logger(int serial, const QString &status)
 {
@@ -97,7 +93,8 @@ void TestE2eSeries::seriesFromTheWindow()
 
     const QString templatePath = home.filePath("vaccines.tpl");
     QFile file(templatePath);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(alarmTemplate) == alarmTemplate.size());
+    QVERIFY(file.open(QIODevice::WriteOnly) &&
+            file.write(SeriesFixtures::AlarmTemplate) == SeriesFixtures::AlarmTemplate.size());
     file.close();
     dialogs.openNames << templatePath;
     dialog->findChild<QPushButton *>("templateButton")->click();

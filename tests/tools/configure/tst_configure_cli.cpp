@@ -5,6 +5,7 @@
 // away in the middle of the write, the audit rows, the end at Ctrl+C with the
 // logger in hand finished, and the exit codes.
 
+#include "SeriesFixtures.h"
 #include "SimulatorProcess.h"
 #include "TestSupport.h"
 #include "ToolProgram.h"
@@ -23,11 +24,6 @@
 
 namespace {
 constexpr int lineTimeoutMs = 30000;
-
-const QByteArray alarmTemplate =
-    R"(<Tevrok-Vialto-NFC-A STOREMODE="0" TUP="8" TIMEUP="30" TDOWN="2" TIMEDOWN="30" COMPANY="ООО «Северфарм»" )"
-    R"(PRODUCT="Вакцины" PERSON="Смирнова А. П." PERIOD="10" DELAY="0" BUTTON="1" DATE="1" MONTH="1" YEAR="25" )"
-    R"(HOURS="0" MINUTES="0" LINESPERPAGE="60" UTCH="3" UTCM="0"/>)";
 
 QString Logger(int model, int serial, const QString &status, const QString &more = QString())
 {
@@ -127,7 +123,7 @@ void TestConfigureCli::seriesOfLoggers()
 {
     REQUIRE_VIRTUAL_READER();
     const QString library = "sqlite:" + dir.filePath("library.sqlite");
-    ConfigureRun run(WriteTemplate(alarmTemplate), library, {"--json", "--count", "5"});
+    ConfigureRun run(WriteTemplate(SeriesFixtures::AlarmTemplate), library, {"--json", "--count", "5"});
     struct Presented
     {
         QString scenario;
@@ -178,7 +174,7 @@ void TestConfigureCli::seriesOfLoggers()
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject details = QJsonDocument::fromJson(rows[i].details.toUtf8()).object();
         QCOMPARE(rows[i].serialText + " " + details.value("result").toString(), results[i]);
-        QCOMPARE(details.value("template").toString(), Sha256Hex(alarmTemplate));
+        QCOMPARE(details.value("template").toString(), Sha256Hex(SeriesFixtures::AlarmTemplate));
         QCOMPARE(details.value("written").toBool(), loggers[i].written);
         series << details.value("series").toString();
         const QJsonObject changes = details.value("changes").toObject();
@@ -190,7 +186,7 @@ void TestConfigureCli::seriesOfLoggers()
 void TestConfigureCli::loggerTakenAwayInTheWrite()
 {
     REQUIRE_VIRTUAL_READER();
-    ConfigureRun run(WriteTemplate(alarmTemplate), "sqlite:" + dir.filePath("library.sqlite"),
+    ConfigureRun run(WriteTemplate(SeriesFixtures::AlarmTemplate), "sqlite:" + dir.filePath("library.sqlite"),
                      {"--count", "1"});
     SimulatorProcess sim;
     // The state read and the clock, then the fourth request (a settings frame) finds the tag gone.
@@ -209,7 +205,8 @@ void TestConfigureCli::loggerTakenAwayInTheWrite()
 void TestConfigureCli::interruptFinishesTheLoggerInHand()
 {
     REQUIRE_VIRTUAL_READER();
-    ConfigureRun run(WriteTemplate(alarmTemplate), "sqlite:" + dir.filePath("library.sqlite"), {"--json"});
+    ConfigureRun run(WriteTemplate(SeriesFixtures::AlarmTemplate), "sqlite:" + dir.filePath("library.sqlite"),
+                     {"--json"});
     SimulatorProcess sim;
     START_SIMULATOR(sim, Logger(12, 204620, fresh));
     // Once the clock is written the logger is in hand.
@@ -231,7 +228,7 @@ void TestConfigureCli::refusedBeforeAnyLogger_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("named");
 
-    QByteArray twoProblems = alarmTemplate;
+    QByteArray twoProblems = SeriesFixtures::AlarmTemplate;
     twoProblems.replace(R"(PERIOD="10")", R"(PERIOD="0")").replace(R"(TUP="8")", R"(TUP="8" COLOUR="red")");
     QTest::newRow("template with problems")
         << twoProblems << QStringList() << 2 << QStringList{"PERIOD", "COLOUR"};
@@ -239,9 +236,11 @@ void TestConfigureCli::refusedBeforeAnyLogger_data()
                                  << QStringList{"--template"};
     QTest::newRow("template is a folder")
         << QByteArray() << QStringList{"--template", "DIR"} << 2 << QStringList{"DIR"};
-    QTest::newRow("count 0") << alarmTemplate << QStringList{"--count", "0"} << 2 << QStringList{"--count"};
+    QTest::newRow("count 0") << SeriesFixtures::AlarmTemplate << QStringList{"--count", "0"} << 2
+                             << QStringList{"--count"};
     QTest::newRow("library cannot be opened")
-        << alarmTemplate << QStringList{"--library", "sqlite:LIBRARY/under-a-file/library.sqlite"} << 4
+        << SeriesFixtures::AlarmTemplate
+        << QStringList{"--library", "sqlite:LIBRARY/under-a-file/library.sqlite"} << 4
         << QStringList{"under-a-file"};
 }
 
