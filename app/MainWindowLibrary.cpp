@@ -130,6 +130,7 @@ void MainWindow::openSeries(const VialtoDataStruct::SettingsStruct::TSettings &e
         session.get(), recorder, edited, model, [this] { return std::make_pair(tagPresent, attachedVolume); },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetProtectedFiles([this] { return workspace->Data()->ProtectedFiles(); });
     connect(dialog, &SeriesDialog::Running, this, &MainWindow::holdForSeries);
     dialog->open();
 }

@@ -116,15 +116,16 @@ void SeriesDialog::chooseTemplate()
         const SeriesTemplate::Checked read = SeriesTemplate::CheckFile(path);
         QMetaObject::invokeMethod(self, [self, read, path] {
             if (self)
-                self->takeTemplate(read, QFileInfo(path).fileName());
+                self->takeTemplate(read, path);
         });
     });
 }
 
-void SeriesDialog::takeTemplate(const SeriesTemplate::Checked &taken, const QString &name)
+void SeriesDialog::takeTemplate(const SeriesTemplate::Checked &taken, const QString &path)
 {
     checked = taken;
-    templateName = name;
+    templatePath = path;
+    const QString name = QFileInfo(path).fileName();
     sourceLabel->setText(name.isEmpty()
                              ? tr("Настройки: значения редактора (%1)").arg(ModelName(checked.model))
                              : tr("Настройки: шаблон %1 (%2)").arg(name, ModelName(checked.model)));
@@ -141,7 +142,7 @@ void SeriesDialog::start()
 {
     if (!checked.Usable() || series)
         return;
-    series = std::make_unique<SettingsSeries>(session, checked, templateName);
+    series = std::make_unique<SettingsSeries>(session, checked, QFileInfo(templatePath).fileName());
     const Library::Actor actor = Library::Actor::Current();
     series->SetActor(actor.user, actor.host);
     connect(series.get(), &SettingsSeries::LoggerArrived, this, &SeriesDialog::onLoggerArrived);
@@ -233,7 +234,12 @@ void SeriesDialog::save(bool pdf)
         pdf ? tr("Документ PDF (*.pdf)") : tr("Таблица CSV (*.csv)"), pdf ? "pdf" : "csv");
     if (path.isEmpty())
         return;
-    if (const QString refused = TOutputRefusal::Text(path, recorder->OwnFiles()); !refused.isEmpty()) {
+    // The template read is an input too.
+    QStringList inputs = recorder->OwnFiles() << templatePath;
+    if (protectedFiles)
+        inputs << protectedFiles();
+    inputs.removeAll(QString());
+    if (const QString refused = TOutputRefusal::Text(path, inputs); !refused.isEmpty()) {
         statusLabel->setText(tr("Файл не записан: %1").arg(refused));
         emit Saved(statusLabel->text());
         return;

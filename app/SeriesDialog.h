@@ -36,6 +36,8 @@ public:
     ~SeriesDialog() override;
 
     void Retranslate();
+    // The files a saved list may not replace besides the library's (the logger file shown, the volume's).
+    void SetProtectedFiles(std::function<QStringList()> files) { protectedFiles = std::move(files); }
 
 signals:
     void Running(bool running);
@@ -48,7 +50,7 @@ public slots:
 private:
     void build();
     void chooseTemplate();
-    void takeTemplate(const SeriesTemplate::Checked &taken, const QString &name);
+    void takeTemplate(const SeriesTemplate::Checked &taken, const QString &path);
     void start();
     void finish();
     void onLoggerArrived();
@@ -62,7 +64,8 @@ private:
     LibraryRecorder *recorder;
     Attached attached;
     SeriesTemplate::Checked checked;
-    QString templateName; // empty: the editor's values
+    QString templatePath; // empty: the editor's values
+    std::function<QStringList()> protectedFiles;
     std::unique_ptr<SettingsSeries> series;
     QLabel *sourceLabel;
     QLabel *problemsLabel;

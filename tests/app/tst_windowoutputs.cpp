@@ -1,5 +1,5 @@
-// The window's writes the user names: the data page's report and SAVE DATA
-// and the history page's report, each against every hostile target (refused
+// The window's writes the user names: the data page's report and SAVE DATA,
+// the history page's report and a series' list and record, each against every hostile target (refused
 // with a message, nothing written, the target and the library as they were);
 // and a report is recorded in the library before its files appear, with the
 // library's head printed, or not written at all when the library refuses it.
@@ -9,11 +9,13 @@
 #include "HostileTargets.h"
 #include "LoggerFixtures.h"
 #include "PdfTools.h"
+#include "SeriesFixtures.h"
 #include "SessionTestPeer.h"
 #include "TestSupport.h"
 
 #include "app/HistoryPage.h"
 #include "app/LibraryRecorder.h"
+#include "app/SeriesDialog.h"
 #include "base/Sha256.h"
 #include "data/ReportJobs.h"
 #include "data/TGetDataWidgets.h"
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -212,6 +215,63 @@ private slots:
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  entries);
         QCOMPARE(f.AuditRows().size(), rows);
+    }
+
+    void seriesListTargetsAreRefused_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<Kind>("kind");
+        for (const bool pdf : {false, true})
+            for (const auto &[kindName, kind] : HostileTargets::Kinds())
+                if (kind != Kind::OtherOutput) // one file each
+                    QTest::newRow((pdf ? "record PDF: " : "CSV: ") + kindName) << pdf << kind;
+    }
+    // The series' input is its template: neither it nor the library nor the
+    // logger file shown is replaced, nothing is written, no export row.
+    void seriesListTargetsAreRefused()
+    {
+        QFETCH(bool, pdf);
+        QFETCH(Kind, kind);
+        Files f;
+        HostileTargets::Run series{f.dir.filePath("series.tpl"), f.run.library, QString()};
+        QVERIFY(Put(series.input, SeriesFixtures::AlarmTemplate));
+        const QString target = f.dir.filePath(pdf ? "series.pdf" : "series.csv");
+        QVERIFY(HostileTargets::Make(kind, target, series));
+        f.run.library = series.library;
+        Window window(f.run);
+        SeriesDialog dialog(&window.session, &window.recorder, SettingsRecord{}, ModelNfcAlarm,
+                            [] { return std::make_pair(false, LoggerStorageInfo{}); });
+        dialog.SetProtectedFiles([&window] { return window.data.ProtectedFiles(); });
+
+        // A series of one line: the logger of the fake link, whatever it answers.
+        FakeDialogs dialogs;
+        dialogs.openNames << series.input;
+        dialog.findChild<QPushButton *>("templateButton")->click();
+        QTRY_VERIFY(dialog.findChild<QPushButton *>("startButton")->isEnabled());
+        dialog.findChild<QPushButton *>("startButton")->click();
+        emit window.session.Link()->Worker()->TagArrived(false);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QTableWidget *>("seriesTable")->rowCount(), 1, 10000);
+        dialog.findChild<QPushButton *>("finishButton")->click();
+        auto *save = dialog.findChild<QPushButton *>(pdf ? "pdfButton" : "csvButton");
+        QTRY_VERIFY(save->isEnabled());
+
+        const QByteArray before = HostileTargets::Snapshot(target);
+        const QByteArray templateBytes = ReadAll(series.input);
+        const QStringList entries =
+            QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        QSignalSpy saved(&dialog, &SeriesDialog::Saved);
+        dialogs.saveNames << target;
+        save->click();
+        QTRY_COMPARE(saved.size(), 1);
+        QVERIFY2(saved.at(0).at(0).toString().contains(QDir::toNativeSeparators(target)),
+                 qPrintable(saved.at(0).at(0).toString()));
+        QCOMPARE(HostileTargets::Snapshot(target), before);
+        QCOMPARE(ReadAll(series.input), templateBytes);
+        QCOMPARE(ReadAll(f.run.input), f.archive);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 entries);
+        for (const Library::AuditRow &row : f.AuditRows())
+            QVERIFY2(row.kind != "export", qPrintable(row.details));
     }
 
     // The row before the files: absolute paths and the digests of what was
