@@ -17,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -181,6 +183,21 @@ void TestConfigureCli::seriesOfLoggers()
         QCOMPARE(changes.value("PERIOD").toArray().last().toString(), QString("10"));
     }
     QCOMPARE(series.size(), 1);
+
+    // A refusal turned into a configured logger behind the program's back shows in the trail's check.
+    QVERIFY(opened->Verify().ok);
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "behind");
+        database.setDatabaseName(dir.filePath("library.sqlite"));
+        QVERIFY(database.open());
+        QSqlQuery edit(database);
+        QVERIFY(edit.exec("UPDATE audit SET details = replace(details, '\"refused\"', '\"configured\"') "
+                          "WHERE seq = " +
+                          QString::number(rows[1].seq)));
+        QCOMPARE(edit.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase("behind");
+    QVERIFY(!opened->Verify().ok);
 }
 
 void TestConfigureCli::loggerTakenAwayInTheWrite()
@@ -238,6 +255,8 @@ void TestConfigureCli::refusedBeforeAnyLogger_data()
         << QByteArray() << QStringList{"--template", "DIR"} << 2 << QStringList{"DIR"};
     QTest::newRow("count 0") << SeriesFixtures::AlarmTemplate << QStringList{"--count", "0"} << 2
                              << QStringList{"--count"};
+    QTest::newRow("library is the template")
+        << SeriesFixtures::AlarmTemplate << QStringList{"--library", "sqlite:TEMPLATE"} << 4 << QStringList();
     QTest::newRow("library cannot be opened")
         << SeriesFixtures::AlarmTemplate
         << QStringList{"--library", "sqlite:LIBRARY/under-a-file/library.sqlite"} << 4
@@ -260,6 +279,7 @@ void TestConfigureCli::refusedBeforeAnyLogger()
         all.removeAt(2), all.removeAt(2);
         all.replaceInStrings("LIBRARY", WriteFile("a-file", "a file"));
     }
+    all.replaceInStrings("TEMPLATE", dir.filePath("series.tpl"));
     all.replaceInStrings("DIR", dir.path());
     named.replaceInStrings("DIR", dir.path());
     const ToolProgram::Outcome outcome = ToolProgram::Run(CONFIGURE_PROGRAM, all);
@@ -267,6 +287,9 @@ void TestConfigureCli::refusedBeforeAnyLogger()
     QVERIFY(outcome.out.isEmpty());
     for (const QString &word : named)
         QVERIFY2(outcome.err.contains(word), qPrintable(outcome.err));
+    // Whatever was refused, the template is as it was.
+    if (!templateBytes.isEmpty())
+        QCOMPARE(ToolProgram::ReadFile(dir.filePath("series.tpl")), templateBytes);
 }
 
 QTEST_GUILESS_MAIN(TestConfigureCli)
